@@ -1,0 +1,87 @@
+#include "desktop/desktop_window.h"
+
+#include <shellapi.h>
+
+#include "desktop/version_answer.h"
+#include "drop/drop_copy.h"
+#include "host/lsapi.h"
+#include "module/module_state.h"
+#include "mouse/click_classifier.h"
+#include "workarea/workarea.h"
+
+void pinToBottom() { SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE); }
+
+// Whoever moves, sizes, raises or activates the window, it ends at the origin, screen-sized, at
+// the bottom and inactive. Flags that keep position or size are respected.
+static void rewritePositionChange(HWND hwnd, WINDOWPOS* change) {
+  // During creation the handle is not yet kept; the record's own window is ours then.
+  change->hwnd = DesktopWindow != NULL ? DesktopWindow : hwnd;
+  change->hwndInsertAfter = HWND_BOTTOM;
+  change->x = 0;
+  change->y = 0;
+  change->cx = ScreenRect.right;
+  change->cy = ScreenRect.bottom;
+  change->flags = (change->flags & ~SWP_NOZORDER) | SWP_NOACTIVATE | SWP_NOSENDCHANGING;
+}
+
+static void postShellRequest(WPARAM request) {
+  PostMessageA(HostWindow, HM_SHELLREQUEST, request, 0);
+}
+
+static void followDisplayChange(LPARAM lParam) {
+  if (TheSettings.recycleOnRezChange) {
+    postShellRequest(SHELLREQUEST_RECYCLE);
+    return;
+  }
+  // The screen size is replaced first: the pin's position rewrite reads it.
+  SetRect(&ScreenRect, 0, 0, LOWORD(lParam), HIWORD(lParam));
+  pinToBottom();
+  applyWorkArea();
+}
+
+LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ACTIVATEAPP:
+    case WM_CHILDACTIVATE:
+    case WM_NCACTIVATE:
+    case WM_PARENTNOTIFY:
+      pinToBottom();
+      break;
+    case WM_CLOSE:
+      postShellRequest(SHELLREQUEST_CLOSE);
+      return 0;
+    case WM_ERASEBKGND:
+      PaintDesktop((HDC)wParam);
+      return 1;
+    case WM_WINDOWPOSCHANGING:
+      if (lParam != 0) rewritePositionChange(hwnd, (WINDOWPOS*)lParam);
+      return 0;
+    case WM_DISPLAYCHANGE:
+      followDisplayChange(lParam);
+      break;
+    case WM_SYSCOMMAND:
+      if (wParam == SC_CLOSE) {
+        postShellRequest(SHELLREQUEST_CLOSE);
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (classifyMouseMessage(msg, wParam)) return 0;
+      break;
+    case WM_DROPFILES:
+      copyDroppedFiles((HDROP)wParam);
+      return 0;
+    case HM_QUERYVERSION:
+      return buildVersionAnswer(wParam, (char*)lParam);
+    default:
+      if (msg >= WM_LBUTTONDOWN && msg <= WM_XBUTTONDBLCLK) {
+        classifyMouseMessage(msg, wParam);
+        return 0;
+      }
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}

@@ -1,0 +1,86 @@
+// The two exports the host calls, and the library entry point.
+#include <windows.h>
+
+#include "desktop/desktop_window.h"
+#include "host/lsapi.h"
+#include "module/module_state.h"
+#include "module/settings.h"
+#include "mouse/binding_table.h"
+#include "workarea/workarea.h"
+
+static const char DesktopClassName[] = "DesktopBackgroundClass";
+static const char StartErrorTitle[] = "kVale";
+static const LONG_PTR SHELL_WINDOW_MARKER = 0x49474541;
+
+// The messages this window answers for the host, 0-terminated.
+static const UINT32 HostMessageList[] = {HM_QUERYVERSION, 0};
+
+static void showStartError(const char* text) {
+  MessageBoxA(NULL, text, StartErrorTitle, MB_SYSTEMMODAL | MB_ICONERROR);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+
+extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
+                                                          HINSTANCE moduleInstance, LPCSTR) {
+  HostWindow = hostWindow;
+  ModuleInstance = moduleInstance;
+  TheWorkArea.startingFlag = TRUE;
+
+  WNDCLASSA windowClass;
+  ZeroMemory(&windowClass, sizeof windowClass);
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = desktopWndProc;
+  windowClass.hInstance = ModuleInstance;
+  windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
+  windowClass.lpszClassName = DesktopClassName;
+  if (!RegisterClassA(&windowClass)) {
+    showStartError("Error registering Desktop window class");
+    return 1;
+  }
+
+  SetRectEmpty(&TheWorkArea.customRect);
+  SetRect(&ScreenRect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+
+  DesktopWindow = CreateWindowExA(WS_EX_TOOLWINDOW, DesktopClassName, "",
+                                  WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                                  ScreenRect.right, ScreenRect.bottom, NULL, NULL, ModuleInstance,
+                                  NULL);
+  if (DesktopWindow == NULL) {
+    showStartError("Error creating Desktop window!");
+    // A class left registered would outlive this DLL with a window procedure pointing into
+    // unloaded code, and the next start could not register it again.
+    UnregisterClassA(DesktopClassName, ModuleInstance);
+    return 1;
+  }
+
+  TheSettings = loadSettings();
+  TheWorkArea.customAreaFlag = TheSettings.workAreaEnabled;
+  AddBangCommand("!KVALESETWORKAREA", setWorkAreaBang);
+  AddBangCommand("!KVALERESETWORKAREA", resetWorkAreaBang);
+  SendMessageA(HostWindow, HM_REGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
+  if (GetFileAttributesA(TheSettings.desktopFolder) != INVALID_FILE_ATTRIBUTES) {
+    DragAcceptFiles(DesktopWindow, TRUE);
+  }
+  SetWindowLongPtrA(DesktopWindow, GWLP_USERDATA, SHELL_WINDOW_MARKER);
+  SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+  ShowWindow(DesktopWindow, SW_SHOWNOACTIVATE);
+  return 0;
+}
+
+extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
+  if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
+  for (int source = 0; source < BindingSourceCount; ++source) {
+    releaseBindingTable(&BindingTables[source]);
+  }
+  SendMessageA(HostWindow, HM_UNREGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
+  RemoveBangCommand("!KVALESETWORKAREA");
+  RemoveBangCommand("!KVALERESETWORKAREA");
+  DestroyWindow(DesktopWindow);
+  DesktopWindow = NULL;
+  return UnregisterClassA(DesktopClassName, moduleInstance);
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on Debian: the MinGW-w64 cross compilers, Wine
+# (64- and 32-bit), Xvfb, xdotool, ImageMagick, GoogleTest sources, CMake and clang.
+# Run as root it installs what is missing; otherwise it prints the command to run.
+set -eu
+need_pkgs=()
+have() { command -v "$1" >/dev/null 2>&1; }
+have i686-w64-mingw32-g++-posix   || need_pkgs+=(mingw-w64)
+have x86_64-w64-mingw32-g++-posix || need_pkgs+=(mingw-w64)
+have wine                         || need_pkgs+=(wine wine64)
+dpkg -s wine32:i386 >/dev/null 2>&1 || need_pkgs+=(wine32:i386)
+have Xvfb                         || need_pkgs+=(xvfb)
+have xdotool                      || need_pkgs+=(xdotool)
+have import                       || need_pkgs+=(imagemagick)
+have cmake                        || need_pkgs+=(cmake)
+have ninja                        || need_pkgs+=(ninja-build)
+have clang                        || need_pkgs+=(clang)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need_pkgs+=(googletest)
+dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need_pkgs+=(libclang-rt-14-dev)
+have xwd                          || need_pkgs+=(x11-apps)
+[ ${#need_pkgs[@]} -eq 0 ] && exit 0
+# unique list
+mapfile -t need_pkgs < <(printf '%s\n' "${need_pkgs[@]}" | sort -u)
+need_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
+if [ "$(id -u)" != 0 ]; then
+  echo "Missing packages. Run as root:" >&2
+  [ $need_i386 = 1 ] && echo "  dpkg --add-architecture i386 && apt-get update" >&2
+  echo "  apt-get install -y ${need_pkgs[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+[ $need_i386 = 1 ] && dpkg --add-architecture i386
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${need_pkgs[@]}" >/dev/null

@@ -1,0 +1,58 @@
+#include "workarea/workarea.h"
+
+#include "module/module_state.h"
+#include "workarea/workarea_values.h"
+
+WorkAreaState TheWorkArea;
+
+static WorkRect toWorkRect(const RECT* rect) {
+  WorkRect result = {(int32_t)rect->left, (int32_t)rect->top, (int32_t)rect->right,
+                     (int32_t)rect->bottom};
+  return result;
+}
+
+static void fromWorkRect(RECT* rect, const WorkRect* source) {
+  rect->left = source->left;
+  rect->top = source->top;
+  rect->right = source->right;
+  rect->bottom = source->bottom;
+}
+
+void applyWorkArea() {
+  if (TheWorkArea.customAreaFlag) {
+    WorkRect custom = toWorkRect(&TheWorkArea.customRect);
+    TheWorkArea.customAreaFlag = normaliseWorkArea(&custom, ScreenRect.right, ScreenRect.bottom);
+    fromWorkRect(&TheWorkArea.customRect, &custom);
+  }
+  RECT* target = TheWorkArea.customAreaFlag ? &TheWorkArea.customRect : &ScreenRect;
+  SystemParametersInfoA(SPI_SETWORKAREA, TheWorkArea.startingFlag ? 0 : 1, target,
+                        SPIF_SENDCHANGE);
+}
+
+void clearWorkArea() { SystemParametersInfoA(SPI_SETWORKAREA, 0, NULL, SPIF_SENDCHANGE); }
+
+void LSAPI_CALL setWorkAreaBang(HWND, LPCSTR args) {
+  if (args == NULL) {
+    TheWorkArea.customAreaFlag = FALSE;
+  } else {
+    TheWorkArea.customAreaFlag = TRUE;
+    // The host's text is only read, never cut.
+    WorkRect custom = toWorkRect(&TheWorkArea.customRect);
+    mergeWorkAreaValues(&custom, args);
+    fromWorkRect(&TheWorkArea.customRect, &custom);
+  }
+  applyWorkArea();
+}
+
+void LSAPI_CALL resetWorkAreaBang(HWND, LPCSTR) {
+  TheWorkArea.customAreaFlag = TRUE;
+  CopyRect(&TheWorkArea.customRect, &TheWorkArea.resetRect);
+  applyWorkArea();
+}
+
+void startWorkArea(const char* line) {
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &TheWorkArea.customRect, 0);
+  setWorkAreaBang(NULL, line);
+  TheWorkArea.startingFlag = FALSE;
+  CopyRect(&TheWorkArea.resetRect, &TheWorkArea.customRect);
+}
