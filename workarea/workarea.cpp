@@ -29,7 +29,14 @@ void applyWorkArea() {
                         SPIF_SENDCHANGE);
 }
 
-void clearWorkArea() { SystemParametersInfoA(SPI_SETWORKAREA, 0, NULL, SPIF_SENDCHANGE); }
+void clearWorkArea() {
+  // A null rectangle asks the system to drop the area this module set. Where the system refuses
+  // it (Wine does), the whole screen is given back explicitly, so the stop never leaves a custom
+  // area behind.
+  if (!SystemParametersInfoA(SPI_SETWORKAREA, 0, NULL, SPIF_SENDCHANGE)) {
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &ScreenRect, SPIF_SENDCHANGE);
+  }
+}
 
 void LSAPI_CALL setWorkAreaBang(HWND, LPCSTR args) {
   if (args == NULL) {
