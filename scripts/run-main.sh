@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Builds kvale.dll and the stand-in host, and starts the module in the host under Wine with the
+# example configuration (standin/example/kvale.rc).
+#
+#   run-main.sh [--arch i686|x86_64] [--demo] [--screenshot FILE] [--trace] [--build-dir DIR]
+#
+#   --arch          which build to run (default x86_64)
+#   --demo          play a short scripted session on a private X display and end; without it
+#                   the host reads your commands (version, recycle, quit, !BANG args, ...) from
+#                   this terminal, on your X display when DISPLAY answers, else on a private one
+#   --screenshot F  with --demo: save the screen to F (PNG) before quitting
+#   --trace         the host also prints every service call the module makes
+#   --build-dir D   build in D (configured here, tests left out) instead of build/ARCH through
+#                   scripts/build.sh; KVALE_JOBS sets the number of build jobs (default: all cores)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() { sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
+
+arch=x86_64
+demo=0
+screenshot=
+build_dir=
+host_options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --arch) arch=${2:?--arch needs i686 or x86_64}; shift 2 ;;
+    --demo) demo=1; shift ;;
+    --screenshot) screenshot=${2:?--screenshot needs a file}; shift 2 ;;
+    --trace) host_options+=(--trace); shift ;;
+    --build-dir) build_dir=${2:?--build-dir needs a directory}; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "run-main: unknown option $1" >&2; usage >&2; exit 2 ;;
+  esac
+done
+case "$arch" in i686|x86_64) ;; *) echo "run-main: --arch is i686 or x86_64" >&2; exit 2 ;; esac
+if [ -n "$screenshot" ]; then
+  [ $demo = 1 ] || { echo "run-main: --screenshot goes with --demo" >&2; exit 2; }
+  mkdir -p "$(dirname "$screenshot")"
+  screenshot=$(cd "$(dirname "$screenshot")" && pwd)/$(basename "$screenshot")
+fi
+
+say() { echo "run-main: $*"; }
+
+bash "$root/scripts/setup.sh"
+
+if [ -n "$build_dir" ]; then
+  mkdir -p "$build_dir"
+  build_dir=$(cd "$build_dir" && pwd)
+  gen=()
+  [ -f "$build_dir/CMakeCache.txt" ] || { command -v ninja >/dev/null 2>&1 && gen=(-G Ninja); }
+  cmake -S "$root" -B "$build_dir" "${gen[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKVALE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build_dir" -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
+else
+  bash "$root/scripts/build.sh" "$arch" >/dev/null
+  build_dir=$root/build/$arch
+fi
+bin=$build_dir/bin
+for file in kvale.dll lsapi.dll kvale-host.exe; do
+  [ -f "$bin/$file" ] || { echo "run-main: $bin/$file was not built" >&2; exit 1; }
+done
+say "built $bin/kvale.dll ($arch)"
+
+# shellcheck source=wine-env.sh
+source "$root/scripts/wine-env.sh"
+
+work=$(mktemp -d)
+host_pid=
+cleanup() {
+  exec 7>&-
+  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
+  kvale_wine_down
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The demo clicks on the screen, so it never runs on your own display.
+if [ $demo = 1 ]; then kvale_display_up --private; else kvale_display_up; fi
+[ -n "${DISPLAY:-}" ] || { echo "run-main: no X display" >&2; exit 1; }
+say "X display $DISPLAY; Wine prefix $build_dir/wineprefix"
+kvale_wine_env "$build_dir"
+mkdir -p "$WINEPREFIX/drive_c/kvale-desktop"
+
+# The Windows name of a file here: through drive Z:, which a Wine prefix maps to /.
+windows_path() {
+  if [ "$(readlink "$WINEPREFIX/dosdevices/z:" 2>/dev/null)" = / ]; then
+    printf 'Z:%s\n' "${1//\//\\}"
+  else
+    winepath -w "$1"
+  fi
+}
+config=$(windows_path "$root/standin/example/kvale.rc")
+host=(wine "$bin/kvale-host.exe" --config "$config" --module "$(windows_path "$bin/kvale.dll")"
+      "${host_options[@]}")
+
+if [ $demo = 0 ]; then
+  say "type version, recycle, quit, or a command such as !KVALESETWORKAREA .none .none 20"
+  status=0
+  "${host[@]}" || status=$?
+  exit $status
+fi
+
+# --- the demo: the host reads a pipe that this script writes; after each step the new lines of
+# the host's output are shown. Each step waits, with a generous bound, for the host's answer.
+log=$work/host.log
+: >"$log"
+mkfifo "$work/input"
+"${host[@]}" <"$work/input" >"$log" 2>"$work/wine.err" &
+host_pid=$!
+exec 7>"$work/input"
+
+shown=0
+show_new() {
+  local total
+  total=$(wc -l <"$log")
+  [ "$total" -gt "$shown" ] && sed -n "$((shown + 1)),${total}p" "$log"
+  shown=$total
+}
+host_alive() { kill -0 "$host_pid" 2>/dev/null; }
+matches() { grep -c -e "$1" "$log" || true; }
+# wait_for PATTERN SECONDS [COUNT]: until COUNT lines (default 1) of the log match PATTERN.
+wait_for() {
+  local pattern=$1 seconds=$2 count=${3:-1} tenths
+  for ((tenths = 0; tenths < seconds * 10; tenths++)); do
+    [ "$(matches "$pattern")" -ge "$count" ] && break
+    host_alive || break
+    sleep 0.1
+  done
+  show_new
+  [ "$(matches "$pattern")" -ge "$count" ]
+}
+fail() {
+  show_new
+  echo "run-main: demo failed: $*" >&2
+  [ -s "$work/wine.err" ] && sed 's/^/wine: /' "$work/wine.err" >&2
+  exit 1
+}
+# send_and_wait LINE: sends a command and waits for the host to report its result.
+answer='^execute: \|^version 1 '
+send_and_wait() {
+  local before
+  before=$(matches "$answer")
+  echo "$1" >&7
+  wait_for "$answer" 30 $((before + 1)) || fail "no answer to $1"
+}
+# gesture XDOTOOL-ARGUMENTS... -- PATTERN: one mouse gesture, then waits for the command that it
+# should have run.
+gesture() {
+  local args=() pattern before
+  while [ "$1" != -- ]; do args+=("$1"); shift; done
+  pattern=$2
+  before=$(matches "$pattern")
+  xdotool "${args[@]}"
+  wait_for "$pattern" 15 $((before + 1))
+}
+
+wait_for '^registered: 9265' 90 || fail "the module did not register its window"
+# The window is shown by the end of the start; the clicks wait until X has mapped it.
+for ((tenths = 0; tenths < 300; tenths++)); do
+  xdotool search --onlyvisible --class kvale-host.exe >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool mousemove 512 384
+
+say "version answers"
+send_and_wait version
+say "work-area bang commands"
+send_and_wait '!KVALESETWORKAREA .none .none 20'
+send_and_wait '!KVALERESETWORKAREA'
+say "a click with button 1"
+gesture click 1 -- '^run: !Button1Click$' || fail "no click command"
+say "a double click with button 1"
+if ! gesture click --repeat 2 --delay 80 1 -- '^run: !Button1DoubleClick$'; then
+  say "(the two clicks came too far apart to make a double click on this machine)"
+fi
+say "a click with button 1 while Ctrl is held"
+gesture keydown ctrl click 1 keyup ctrl -- '^run: notepad.exe$' || fail "no Ctrl click command"
+say "the wheel: one turn away from you, one toward you"
+gesture click 4 -- '^run: !WheelAwayFromUser$' || fail "no wheel command"
+gesture click 5 -- '^run: !WheelTowardUser$' || fail "no wheel command"
+if [ -n "$screenshot" ]; then
+  import -window root "$screenshot" && say "screenshot $screenshot"
+fi
+say "quit"
+echo quit >&7
+exec 7>&-
+for ((tenths = 0; tenths < 300; tenths++)); do
+  host_alive || break
+  sleep 0.1
+done
+host_alive && fail "the host did not end"
+status=0
+wait "$host_pid" || status=$?
+host_pid=
+show_new
+[ $status = 0 ] || fail "the host ended with status $status"
+grep -q '^host: exit 0' "$log" || fail "the host did not end cleanly"
+say "demo done"

@@ -1,0 +1,109 @@
+# Wine environment for running the Windows builds here. Source it, then call:
+#   kvale_display_up [--private]  X display: $DISPLAY when set (and answering) unless --private;
+#                                 otherwise a private Xvfb on a free display number
+#   kvale_wine_env BUILD_ROOT     Wine prefix BUILD_ROOT/wineprefix, made once
+#   kvale_wine_down               stops this prefix's wineserver and the Xvfb started here
+# Safe under `set -eu`; calling a function twice does no harm.
+
+KVALE_XVFB_PID=${KVALE_XVFB_PID:-}
+KVALE_XVFB_DISPLAY=${KVALE_XVFB_DISPLAY:-}
+KVALE_WINE_PREFIX=${KVALE_WINE_PREFIX:-}
+
+# True when the X server at display $1 answers.
+kvale_display_answers() {
+  DISPLAY=$1 xdpyinfo >/dev/null 2>&1
+}
+
+# Prints the first display number from 90 up with neither a socket nor a lock file.
+kvale_free_display_number() {
+  local n
+  for ((n = 90; n < 200; n++)); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      echo "$n"
+      return 0
+    fi
+  done
+  return 1
+}
+
+kvale_display_up() {
+  local private=0
+  [ "${1:-}" = --private ] && private=1
+  # Already started here and still running: keep it.
+  if [ -n "$KVALE_XVFB_PID" ] && kill -0 "$KVALE_XVFB_PID" 2>/dev/null; then
+    export DISPLAY=$KVALE_XVFB_DISPLAY
+    return 0
+  fi
+  KVALE_XVFB_PID=
+  if [ $private = 0 ] && [ -n "${DISPLAY:-}" ]; then
+    if kvale_display_answers "$DISPLAY"; then
+      return 0
+    fi
+    echo "kvale: display $DISPLAY does not answer; starting a private one" >&2
+  fi
+  local attempt n pid waited
+  for attempt in 1 2 3 4 5; do
+    n=$(kvale_free_display_number) || { echo "kvale: no free X display number" >&2; return 1; }
+    # Detached from our output so that a pipe reading this script's output sees its end.
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    pid=$!
+    # Up to 20 s for the server to answer; give up on this number when the server died (the
+    # number was taken by someone else between the check and the start).
+    for ((waited = 0; waited < 200; waited++)); do
+      if ! kill -0 "$pid" 2>/dev/null; then
+        break
+      fi
+      if kvale_display_answers ":$n"; then
+        KVALE_XVFB_PID=$pid
+        KVALE_XVFB_DISPLAY=:$n
+        export DISPLAY=:$n
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  echo "kvale: could not start Xvfb" >&2
+  return 1
+}
+
+kvale_wine_env() {
+  local root=${1:?usage: kvale_wine_env BUILD_ROOT}
+  mkdir -p "$root"
+  root=$(cd "$root" && pwd)
+  export WINEPREFIX=$root/wineprefix
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  KVALE_WINE_PREFIX=$WINEPREFIX
+  local ready=$WINEPREFIX/.kvale-ready
+  # A prefix made before the 32-bit Wine was installed cannot run i686 programs: make it anew.
+  if [ -f "$ready" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ] &&
+     dpkg -s wine32:i386 >/dev/null 2>&1; then
+    rm -rf "$WINEPREFIX"
+  fi
+  if [ ! -f "$ready" ]; then
+    wineboot -i >/dev/null 2>&1 || { echo "kvale: wineboot failed" >&2; return 1; }
+    # Without a window manager, full-screen windows of a managed X11 driver make every
+    # DestroyWindow wait; a crash must end the program instead of waiting on a dialog.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      >/dev/null 2>&1
+    wineserver -w
+    touch "$ready"
+  fi
+  return 0
+}
+
+kvale_wine_down() {
+  if [ -n "$KVALE_WINE_PREFIX" ] && [ -d "$KVALE_WINE_PREFIX" ]; then
+    WINEPREFIX=$KVALE_WINE_PREFIX wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$KVALE_XVFB_PID" ]; then
+    kill "$KVALE_XVFB_PID" 2>/dev/null || true
+    wait "$KVALE_XVFB_PID" 2>/dev/null || true
+    KVALE_XVFB_PID=
+    KVALE_XVFB_DISPLAY=
+  fi
+  return 0
+}

@@ -1,0 +1,296 @@
+// kvale-host.exe: a small shell host for trying a desktop module by hand or from a script.
+//
+//   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace]
+//
+// It loads the configuration into the stand-in lsapi.dll, creates the host window, loads the
+// module and starts it, then runs the message loop and prints what it sees. Commands come from
+// standard input, one per line:
+//   version          ask the registered windows for both forms of their version answer
+//   recycle          stop the module, reload the configuration, start it again
+//   quit             stop the module and end
+//   anything else    handed to LSExecute(hostWindow, line, SW_SHOWNORMAL): a registered bang
+//                    command runs its callback, any other command is printed as `run: ...`
+// The end of the input ends the host as `quit` does.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <deque>
+#include <string>
+
+#include "host/lsapi.h"
+#include "standin/host/host_input.h"
+#include "standin/host/host_module.h"
+#include "standin/host/host_output.h"
+#include "standin/host/host_window.h"
+#include "standin/lsapi/standin_api.h"
+
+namespace {
+
+struct HostOptions {
+  char config[MAX_PATH];
+  char module[MAX_PATH];
+  char folder[MAX_PATH];
+  bool trace;
+};
+
+enum ActionKind { ActionLine, ActionInputEnd, ActionInterrupt, ActionShellRequest };
+
+struct Action {
+  ActionKind kind;
+  std::string text;
+  WPARAM code;
+};
+
+// The host's state. Everything here is used on the window thread only.
+HostOptions options;
+HostedModule module;
+HWND hostWindow;
+WNDPROC hostWindowBaseProc;
+std::deque<Action> pending;
+bool draining;
+int moduleDispatchDepth;  // > 0 while the message loop is inside a module window's procedure
+bool finished;
+
+// Actions wait while the module is busy (inside its window procedure or inside a call the host
+// made), so that a line or a request arriving through a nested message loop, such as that of
+// a message box, never stops or re-enters the module under its own feet.
+void performAction(const Action& action);
+
+void drainActions() {
+  if (draining || moduleDispatchDepth > 0 || finished) return;
+  draining = true;
+  while (!pending.empty() && !finished) {
+    Action action = pending.front();
+    pending.pop_front();
+    performAction(action);
+  }
+  draining = false;
+}
+
+void queueAction(ActionKind kind, const char* text, WPARAM code) {
+  Action action;
+  action.kind = kind;
+  if (text != NULL) action.text = text;
+  action.code = code;
+  pending.push_back(action);
+  drainActions();
+}
+
+void loadConfig() {
+  int loaded = standinConfigLoadFile(options.config);
+  printLine("config: %s%s", options.config,
+            loaded ? "" : " (not readable: the configuration is empty)");
+}
+
+void finish(const char* why) {
+  printLine("%s: stopping", why);
+  moduleStop(&module);
+  finished = true;
+  PostQuitMessage(0);
+}
+
+void recycle() {
+  printLine("recycle: stopping");
+  moduleStop(&module);
+  loadConfig();
+  moduleStart(&module, hostWindow, options.folder);
+}
+
+void trimBlanks(std::string* text) {
+  const char* blanks = " \t\r\n";
+  size_t begin = text->find_first_not_of(blanks);
+  if (begin == std::string::npos) {
+    text->clear();
+    return;
+  }
+  size_t end = text->find_last_not_of(blanks);
+  *text = text->substr(begin, end - begin + 1);
+}
+
+void performLine(std::string line) {
+  trimBlanks(&line);
+  if (line.empty()) return;
+  printLine("> %s", line.c_str());
+  if (line == "quit") {
+    finish("quit");
+  } else if (line == "recycle") {
+    recycle();
+  } else if (line == "version") {
+    moduleQueryVersions();
+  } else {
+    HINSTANCE result = LSExecute(hostWindow, line.c_str(), SW_SHOWNORMAL);
+    printLine("execute: = 0x%llx", (unsigned long long)(uintptr_t)result);
+    printWorkAreaIfChanged();
+  }
+}
+
+void performShellRequest(WPARAM code) {
+  if (code == SHELLREQUEST_CLOSE) {
+    printLine("shell request: %u (close)", (unsigned)code);
+    finish("close");
+  } else if (code == SHELLREQUEST_RECYCLE) {
+    printLine("shell request: %u (recycle)", (unsigned)code);
+    recycle();
+  } else {
+    printLine("shell request: %u (ignored)", (unsigned)code);
+  }
+}
+
+void performAction(const Action& action) {
+  switch (action.kind) {
+    case ActionLine: performLine(action.text); break;
+    case ActionInputEnd: finish("end of input"); break;
+    case ActionInterrupt: finish("interrupted"); break;
+    case ActionShellRequest: performShellRequest(action.code); break;
+  }
+}
+
+void onShellRequest(WPARAM code, void*) { queueAction(ActionShellRequest, NULL, code); }
+
+// Input lines reach the window thread through the host window; the host window library knows
+// nothing of them, so they are taken here before its procedure.
+LRESULT CALLBACK hostProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == HostInputMessage) {
+    char* line = (char*)lParam;
+    if (wParam == 1) {
+      queueAction(ActionInterrupt, NULL, 0);
+    } else if (line == NULL) {
+      queueAction(ActionInputEnd, NULL, 0);
+    } else {
+      std::string text(line);
+      free(line);
+      queueAction(ActionLine, text.c_str(), 0);
+    }
+    return 0;
+  }
+  return CallWindowProcA(hostWindowBaseProc, hwnd, msg, wParam, lParam);
+}
+
+BOOL WINAPI onConsoleControl(DWORD) {
+  return PostMessageA(hostWindow, HostInputMessage, 1, 0);
+}
+
+void __cdecl printRun(HWND, const char* command, int, void*) { printLine("run: %s", command); }
+
+void __cdecl printTrace(const char* line, void*) { printLine("trace: %s", line); }
+
+// The directory of `path` with its trailing backslash, or "" when it has none.
+void directoryOf(const char* path, char* out, size_t size) {
+  const char* slash = strrchr(path, '\\');
+  const char* other = strrchr(path, '/');
+  if (other > slash) slash = other;
+  size_t length = slash != NULL ? (size_t)(slash - path) + 1 : 0;
+  if (length >= size) length = 0;
+  memcpy(out, path, length);
+  out[length] = 0;
+}
+
+bool copyOption(char* out, const char* value) {
+  if (value == NULL || strlen(value) >= MAX_PATH) return false;
+  strcpy(out, value);
+  return true;
+}
+
+void usage() {
+  printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace]");
+}
+
+// Defaults: kvale.rc and kvale.dll beside this program; the module's own folder.
+bool readOptions(int argc, char** argv) {
+  char exeDir[MAX_PATH];
+  char exePath[MAX_PATH];
+  DWORD got = GetModuleFileNameA(NULL, exePath, MAX_PATH);
+  if (got == 0 || got >= MAX_PATH) exePath[0] = 0;
+  directoryOf(exePath, exeDir, sizeof exeDir);
+  snprintf(options.config, MAX_PATH, "%skvale.rc", exeDir);
+  snprintf(options.module, MAX_PATH, "%skvale.dll", exeDir);
+  bool folderGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : NULL;
+    bool ok = true;
+    if (strcmp(arg, "--config") == 0) {
+      ok = copyOption(options.config, value);
+      ++i;
+    } else if (strcmp(arg, "--module") == 0) {
+      ok = copyOption(options.module, value);
+      ++i;
+    } else if (strcmp(arg, "--folder") == 0) {
+      ok = copyOption(options.folder, value);
+      folderGiven = true;
+      ++i;
+    } else if (strcmp(arg, "--trace") == 0) {
+      options.trace = true;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      usage();
+      return false;
+    }
+  }
+  char fullModule[MAX_PATH];
+  got = GetFullPathNameA(options.module, MAX_PATH, fullModule, NULL);
+  if (got > 0 && got < MAX_PATH) strcpy(options.module, fullModule);
+  if (!folderGiven) directoryOf(options.module, options.folder, sizeof options.folder);
+  return true;
+}
+
+int runMessageLoop() {
+  MSG msg;
+  int result;
+  while ((result = GetMessageA(&msg, NULL, 0, 0)) > 0) {
+    TranslateMessage(&msg);
+    bool toModule = msg.hwnd != hostWindow;
+    if (toModule) ++moduleDispatchDepth;
+    DispatchMessageA(&msg);
+    if (toModule) {
+      --moduleDispatchDepth;
+      drainActions();
+    }
+  }
+  return result < 0 ? 1 : (int)msg.wParam;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  outputStart();
+  if (!readOptions(argc, argv)) return 2;
+  standinSetRunSink(printRun, NULL);
+  if (options.trace) standinSetTraceSink(printTrace, NULL);
+  loadConfig();
+
+  hostWindow = hostWindowCreate(GetModuleHandleA(NULL), onShellRequest, NULL);
+  if (hostWindow == NULL) {
+    printLine("host: cannot create the host window (error %lu)", GetLastError());
+    return 2;
+  }
+  hostWindowBaseProc =
+      (WNDPROC)SetWindowLongPtrA(hostWindow, GWLP_WNDPROC, (LONG_PTR)hostProgramProc);
+  printLine("host: window 0x%llx", (unsigned long long)(uintptr_t)hostWindow);
+
+  if (!moduleLoad(&module, options.module)) {
+    hostWindowDestroy(hostWindow);
+    return 2;
+  }
+  if (!moduleStart(&module, hostWindow, options.folder)) {
+    moduleUnload(&module);
+    hostWindowDestroy(hostWindow);
+    return 1;
+  }
+  SetConsoleCtrlHandler(onConsoleControl, TRUE);
+  if (!inputStart(hostWindow)) {
+    printLine("host: cannot read standard input");
+    PostMessageA(hostWindow, HostInputMessage, 0, 0);
+  }
+  int exitCode = runMessageLoop();
+  moduleStop(&module);
+  moduleUnload(&module);
+  hostWindowDestroy(hostWindow);
+  printLine("host: exit %d", exitCode);
+  return exitCode;
+}
