@@ -1,0 +1,49 @@
+// What every hook does around the real call: take a trace slot when the call starts, look up a
+// scripted result, fill the line when the call returns. Internal to the hooks.
+#ifndef KVALE_TESTS_HARNESS_HOOK_CALL_H
+#define KVALE_TESTS_HARNESS_HOOK_CALL_H
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "harness/format.h"
+
+namespace hooks {
+
+struct HookEntry {
+  const char* dll;       // lower case
+  const char* function;
+  void* hook;
+  void** real;  // receives the address found in the slot
+};
+
+void addUser32Hooks(std::vector<HookEntry>* table);
+void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
+void addHeapHooks(std::vector<HookEntry>* table);
+
+// True when the next call of `function` is scripted; sets *result and the last error.
+bool takeScript(const char* function, intptr_t* result, DWORD* lastError);
+
+struct Call {
+  const char* function;
+  bool recorded;
+  size_t slot;
+  bool scripted;
+  intptr_t scriptedValue;
+  DWORD scriptedError;
+
+  explicit Call(const char* name, bool record = true);
+  // The scripted result, with its last error set.
+  intptr_t result();
+  // Fills the trace line; keeps the last error the call left.
+  void done(const std::string& args, const std::string& result);
+  void doneNoResult(const std::string& args);
+};
+
+}  // namespace hooks
+
+#endif

@@ -1,0 +1,57 @@
+// Records the calls kvale.dll makes to user32, kernel32, shell32 and the C runtime's heap, by
+// patching the module's import address table in this process (once). Each hook writes
+// `Name(args) = result` into the shared trace (trace.h) and passes the call on to the real
+// function, unless a test scripted the result.
+//
+// Formats: handles and pointers 0x.. (NULL), message numbers, styles and flags 0x.., other
+// numbers decimal, strings quoted, RECT and WINDOWPOS arguments by their contents (a RECT the
+// call writes is shown as written), SendMessageA's list for the host registration messages as
+// {9265, 0}. Calls returning nothing have no " = result".
+#ifndef KVALE_TESTS_HARNESS_HOOKS_H
+#define KVALE_TESTS_HARNESS_HOOKS_H
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace hooks {
+
+// Patches the module's imports; later calls do nothing.
+void install(HMODULE module);
+
+// Imports from user32, kernel32 and shell32 that have no hook and are not known runtime
+// internals: each is a platform call the trace would miss.
+std::vector<std::string> unrecordedImports();
+
+// --- scripted results, per function, consumed in order by the next calls
+// The next `times` calls of `function` return `result` (with `lastError` set) without calling
+// the real function.
+void script(const char* function, intptr_t result, int times = 1, DWORD lastError = 0);
+// The next `times` calls of `function` go to the real function; queue before script() to
+// script a later call.
+void scriptPassThrough(const char* function, int times);
+int pendingScripts();  // calls still scripted (or passed through) but not made
+void clearScripts();
+
+// MessageBoxA answers IDOK without showing a box unless scripted or this is on (then a real
+// box appears and waits for an answer).
+void allowRealMessageBoxes(bool allow);
+
+// --- the module's heap (malloc, calloc, realloc, free, _strdup, strdup)
+int liveBlocks();   // blocks the module allocated since install() and has not freed
+int doubleFrees();  // frees of a block already freed; these are not passed on
+// Records heap calls in the trace. A freed block is shown with its text when it holds one
+// (`free(0x.. "text")`), else with its size (`free(0x.. [32 bytes])`).
+void recordHeap(bool on);
+
+// --- the module's window procedures (wrapped when the module registers a class)
+// Records each message they receive: `WndProc(DESK, 0x46, 0x0, {..}) = 0`, at the depth of the
+// caller; a WINDOWPOS is shown as received and, after the result, as left by the procedure.
+void recordWindowProc(bool on);
+
+}  // namespace hooks
+
+#endif

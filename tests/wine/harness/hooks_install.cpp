@@ -1,0 +1,76 @@
+// Puts the hooks into the module's import address table.
+#include <ctype.h>
+#include <string.h>
+
+#include "harness/hook_call.h"
+#include "harness/hooks.h"
+#include "harness/pe_tables.h"
+
+namespace hooks {
+
+namespace {
+
+HMODULE installedModule = nullptr;
+std::vector<HookEntry> installedHooks;
+
+// Imports the C runtime start-up and its thread and frame support make in the module; the
+// module's own code does not call them.
+const char* const RuntimeInternals[] = {
+    "DeleteCriticalSection", "EnterCriticalSection", "InitializeCriticalSection",
+    "LeaveCriticalSection", "GetLastError", "SetLastError", "Sleep", "TlsAlloc", "TlsFree",
+    "TlsGetValue", "TlsSetValue", "VirtualProtect", "VirtualQuery", "FreeLibrary",
+    "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress", "LoadLibraryA", "LoadLibraryW",
+    "SetUnhandledExceptionFilter", "UnhandledExceptionFilter", "GetCurrentProcess",
+    "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
+    "GetSystemTimeAsFileTime", "TerminateProcess", "IsDebuggerPresent", "RtlCaptureContext",
+    "RtlLookupFunctionEntry", "RtlVirtualUnwind", "RtlAddFunctionTable", "RtlUnwindEx",
+};
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = (char)tolower((unsigned char)c);
+  return text;
+}
+
+bool isRuntimeInternal(const std::string& function) {
+  for (const char* name : RuntimeInternals) {
+    if (function == name) return true;
+  }
+  return false;
+}
+
+const HookEntry* hookFor(const ImportSlot& slot) {
+  std::string dll = lowerCase(slot.dll);
+  for (const HookEntry& entry : installedHooks) {
+    if (dll == entry.dll && slot.function == entry.function) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void install(HMODULE module) {
+  if (installedModule != nullptr) return;
+  installedModule = module;
+  addUser32Hooks(&installedHooks);
+  addSystemHooks(&installedHooks);
+  addHeapHooks(&installedHooks);
+  for (const ImportSlot& slot : importSlots(module)) {
+    const HookEntry* entry = hookFor(slot);
+    if (entry == nullptr) continue;
+    *entry->real = patchImportSlot(slot.slot, entry->hook);
+  }
+}
+
+std::vector<std::string> unrecordedImports() {
+  std::vector<std::string> missing;
+  if (installedModule == nullptr) return missing;
+  for (const ImportSlot& slot : importSlots(installedModule)) {
+    std::string dll = lowerCase(slot.dll);
+    if (dll != "user32.dll" && dll != "kernel32.dll" && dll != "shell32.dll") continue;
+    if (hookFor(slot) != nullptr || isRuntimeInternal(slot.function)) continue;
+    missing.push_back(slot.dll + "!" + (slot.function.empty() ? "(by ordinal)" : slot.function));
+  }
+  return missing;
+}
+
+}  // namespace hooks

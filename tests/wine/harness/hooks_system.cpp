@@ -1,0 +1,87 @@
+// Hooks for the kernel32 and shell32 functions the module imports.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "harness/hook_call.h"
+#include "harness/hooks.h"
+
+using fmt::hex;
+using fmt::join;
+using fmt::num;
+using fmt::ptr;
+using fmt::str;
+
+namespace hooks {
+
+namespace {
+
+decltype(&DisableThreadLibraryCalls) realDisableThreadLibraryCalls;
+BOOL WINAPI hookDisableThreadLibraryCalls(HMODULE module) {
+  Call call("DisableThreadLibraryCalls");
+  BOOL result = call.scripted ? (BOOL)call.result() : realDisableThreadLibraryCalls(module);
+  call.done(ptr(module), num(result));
+  return result;
+}
+
+decltype(&GetFileAttributesA) realGetFileAttributesA;
+DWORD WINAPI hookGetFileAttributesA(LPCSTR path) {
+  Call call("GetFileAttributesA");
+  DWORD result = call.scripted ? (DWORD)call.result() : realGetFileAttributesA(path);
+  call.done(str(path), hex(result));
+  return result;
+}
+
+decltype(&CopyFileA) realCopyFileA;
+BOOL WINAPI hookCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+  Call call("CopyFileA");
+  BOOL result = call.scripted ? (BOOL)call.result() : realCopyFileA(from, to, failIfExists);
+  call.done(join({str(from), str(to), num(failIfExists)}), num(result));
+  return result;
+}
+
+decltype(&DragAcceptFiles) realDragAcceptFiles;
+void WINAPI hookDragAcceptFiles(HWND hwnd, BOOL accept) {
+  Call call("DragAcceptFiles");
+  if (!call.scripted) realDragAcceptFiles(hwnd, accept);
+  call.doneNoResult(join({ptr(hwnd), num(accept)}));
+}
+
+decltype(&DragQueryFileA) realDragQueryFileA;
+UINT WINAPI hookDragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size) {
+  Call call("DragQueryFileA");
+  UINT result = call.scripted ? (UINT)call.result() : realDragQueryFileA(drop, index, buffer, size);
+  // 0xFFFFFFFF asks for the count; shown as written in code.
+  std::string indexText = index == 0xFFFFFFFFu ? hex(index) : num(index);
+  std::string resultText = num(result);
+  if (buffer != nullptr && size > 0 && index != 0xFFFFFFFFu && result > 0) {
+    resultText += " " + fmt::strn(buffer, size);
+  }
+  call.done(join({ptr(drop), indexText, ptr(buffer), num(size)}), resultText);
+  return result;
+}
+
+decltype(&DragFinish) realDragFinish;
+void WINAPI hookDragFinish(HDROP drop) {
+  Call call("DragFinish");
+  if (!call.scripted) realDragFinish(drop);
+  call.doneNoResult(ptr(drop));
+}
+
+}  // namespace
+
+#define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
+
+void addSystemHooks(std::vector<HookEntry>* table) {
+  const HookEntry entries[] = {
+      HOOK("kernel32.dll", DisableThreadLibraryCalls),
+      HOOK("kernel32.dll", GetFileAttributesA),
+      HOOK("kernel32.dll", CopyFileA),
+      HOOK("shell32.dll", DragAcceptFiles),
+      HOOK("shell32.dll", DragQueryFileA),
+      HOOK("shell32.dll", DragFinish),
+  };
+  table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
+}
+
+}  // namespace hooks

@@ -1,0 +1,197 @@
+#include "harness/module_test.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/lsapi.h"
+#include "standin/host/host_window.h"
+#include "standin/lsapi/standin_api.h"
+
+namespace {
+
+typedef int(__cdecl* InitModuleEx)(HWND, HINSTANCE, const char*);
+typedef void(__cdecl* QuitModule)(HINSTANCE);
+
+// Loaded once for the whole process: a module that is loaded and unloaded per test would
+// hide faults that only show on the second start, which is what a host does on recycle.
+struct Loaded {
+  HMODULE kvale = nullptr;
+  InitModuleEx init = nullptr;
+  QuitModule quit = nullptr;
+};
+
+Loaded& loaded() {
+  static Loaded* l = nullptr;
+  if (l != nullptr) return *l;
+  l = new Loaded;
+  // kvale.dll beside the test program imports lsapi.dll by name, which the loader finds in
+  // the same folder: the pair a user installs.
+  l->kvale = LoadLibraryA("kvale.dll");
+  if (l->kvale == nullptr) {
+    fprintf(stderr, "kvale.dll could not be loaded (error %lu)\n", GetLastError());
+    abort();
+  }
+  l->init = (InitModuleEx)(void*)GetProcAddress(l->kvale, "initModuleEx");
+  l->quit = (QuitModule)(void*)GetProcAddress(l->kvale, "quitModule");
+  if (l->init == nullptr || l->quit == nullptr) {
+    fprintf(stderr, "kvale.dll lacks initModuleEx or quitModule\n");
+    abort();
+  }
+  hooks::install(l->kvale);
+  return *l;
+}
+
+// Per-test host state.
+HWND hostWindow = nullptr;
+bool moduleStarted = false;
+std::vector<RunRecord> runList;
+std::vector<WPARAM> requestList;
+
+void __cdecl onTraceLine(const char* line, void*) { trace::add(line); }
+
+void __cdecl onRun(HWND owner, const char* command, int show, void*) {
+  runList.push_back(RunRecord{owner, command != nullptr ? command : "", show});
+}
+
+void onShellRequest(WPARAM code, void*) { requestList.push_back(code); }
+
+void nameKnownHandles() {
+  trace::forgetNames();
+  trace::nameHandle(hostWindow, "HOST");
+  trace::nameHandle(loaded().kvale, "KVALE");
+}
+
+BOOL CALLBACK collectDesktop(HWND hwnd, LPARAM param) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != GetCurrentProcessId()) return TRUE;
+  char name[64] = {0};
+  GetClassNameA(hwnd, name, sizeof name);
+  if (strcmp(name, "DesktopBackgroundClass") != 0) return TRUE;
+  *(HWND*)param = hwnd;
+  return FALSE;
+}
+
+void fullWorkArea() {
+  RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoA(SPI_SETWORKAREA, 0, &screen, 0);
+}
+
+}  // namespace
+
+void ModuleTest::SetUp() {
+  loaded();
+  hooks::clearScripts();
+  hooks::allowRealMessageBoxes(false);
+  hooks::recordWindowProc(false);
+  hooks::recordHeap(false);
+  standinSetLCOpenFails(0);
+  standinClearBangs();
+  standinConfigSetText(nullptr);
+  standinSetTraceSink(onTraceLine, nullptr);
+  standinSetRunSink(onRun, nullptr);
+  runList.clear();
+  requestList.clear();
+  fullWorkArea();
+  hostWindow = hostWindowCreate(GetModuleHandleA(nullptr), onShellRequest, nullptr);
+  ASSERT_NE(hostWindow, nullptr) << "the host window could not be made";
+  moduleStarted = false;
+  trace::clear();
+  nameKnownHandles();
+}
+
+void ModuleTest::TearDown() {
+  if (moduleStarted) stop();
+  // A test that failed midway may leave a window of the module behind; it must not reach
+  // the next test.
+  HWND left = desktop();
+  if (left != nullptr) DestroyWindow(left);
+  pumpFor(0);
+  hooks::clearScripts();
+  hooks::allowRealMessageBoxes(false);
+  hooks::recordWindowProc(false);
+  hooks::recordHeap(false);
+  standinSetTraceSink(nullptr, nullptr);
+  standinSetRunSink(nullptr, nullptr);
+  standinClearBangs();
+  standinSetLCOpenFails(0);
+  if (hostWindow != nullptr) hostWindowDestroy(hostWindow);
+  hostWindow = nullptr;
+  fullWorkArea();
+}
+
+void ModuleTest::configure(const std::string& text) { standinConfigSetText(text.c_str()); }
+
+int ModuleTest::start(const char* folder) {
+  trace::clear();
+  nameKnownHandles();
+  int result = loaded().init(hostWindow, loaded().kvale, folder);
+  moduleStarted = true;
+  HWND desk = desktop();
+  if (desk != nullptr) trace::nameHandle(desk, "DESK");
+  return result;
+}
+
+void ModuleTest::stop() {
+  if (!moduleStarted) return;
+  moduleStarted = false;
+  loaded().quit(loaded().kvale);
+}
+
+bool ModuleTest::started() const { return moduleStarted; }
+
+HWND ModuleTest::host() const { return hostWindow; }
+
+HMODULE ModuleTest::module() const { return loaded().kvale; }
+
+HWND ModuleTest::desktop() const {
+  HWND found = nullptr;
+  EnumWindows(collectDesktop, (LPARAM)&found);
+  return found;
+}
+
+const std::vector<RunRecord>& ModuleTest::runs() const { return runList; }
+
+void ModuleTest::clearRuns() { runList.clear(); }
+
+const std::vector<WPARAM>& ModuleTest::shellRequests() const { return requestList; }
+
+std::vector<HWND> ModuleTest::registeredFor(UINT message) const {
+  HWND windows[64];
+  int count = hostRegisteredWindows(message, windows, 64);
+  return std::vector<HWND>(windows, windows + count);
+}
+
+void ModuleTest::execute(const char* command) { LSExecute(hostWindow, command, SW_SHOWNORMAL); }
+
+bool ModuleTest::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  DWORD startTick = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done()) return true;
+    if ((int)(GetTickCount() - startTick) >= timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+void ModuleTest::pumpFor(int ms) {
+  DWORD startTick = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    int left = ms - (int)(GetTickCount() - startTick);
+    if (left <= 0) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)(left < 5 ? left : 5), QS_ALLINPUT);
+  }
+}
+
+int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
