@@ -1,0 +1,115 @@
+// Cost of one bound wheel message sent to the desktop window, against the same message sent to
+// a window of the benchmark whose procedure returns 0 for it at once (every other message goes
+// to DefWindowProcA). The binding is live, so every message runs LSExecute in the stand-in host,
+// with its trace sink and run sink off. Blocks of messages to the two windows alternate; the
+// figure is the median of the per-round ratios. The module's heap calls are counted meanwhile.
+#include "bench/bench_configs.h"
+#include "bench/bench_measure.h"
+#include "bench/heap_count.h"
+
+#include <string.h>
+
+static const double WheelGoal = 1.5;
+static const char EmptyClassName[] = "BenchEmptyWheelWindow";
+
+static LRESULT CALLBACK emptyWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEWHEEL) return 0;
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+static HWND createEmptyWindow() {
+  WNDCLASSA windowClass;
+  ZeroMemory(&windowClass, sizeof windowClass);
+  windowClass.lpfnWndProc = emptyWndProc;
+  windowClass.hInstance = GetModuleHandleA(NULL);
+  windowClass.lpszClassName = EmptyClassName;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(WS_EX_TOOLWINDOW, EmptyClassName, "", WS_POPUP, 0, 0, 100, 100, NULL,
+                         NULL, windowClass.hInstance, NULL);
+}
+
+static int wheelRuns;
+
+static void __cdecl countWheelRun(HWND, const char* command, int, void*) {
+  if (strcmp(command, WheelAwayCommand) == 0) ++wheelRuns;
+}
+
+// The wheel turned away from the user, no modifier key: the ".none" entry's click command.
+static const WPARAM WheelAway = MAKEWPARAM(0, WHEEL_DELTA);
+
+static double timeBlock(HWND window, int messages) {
+  double t0 = nowMs();
+  for (int i = 0; i < messages; ++i) SendMessageA(window, WM_MOUSEWHEEL, WheelAway, 0);
+  return nowMs() - t0;
+}
+
+static void runRounds(const BenchContext& context, HWND desktop, HWND empty,
+                      std::vector<Figure>* figures) {
+  int block = context.options.wheelBlock;
+  std::vector<double> ratios;
+  std::vector<double> desktopUs;
+  std::vector<double> emptyUs;
+  HeapCounts before = heapCountRead();
+  for (int round = 0; round < context.options.wheelRounds; ++round) {
+    double desktopMs;
+    double emptyMs;
+    if (round % 2 == 0) {
+      desktopMs = timeBlock(desktop, block);
+      emptyMs = timeBlock(empty, block);
+    } else {
+      emptyMs = timeBlock(empty, block);
+      desktopMs = timeBlock(desktop, block);
+    }
+    ratios.push_back(desktopMs / emptyMs);
+    desktopUs.push_back(desktopMs * 1000.0 / block);
+    emptyUs.push_back(emptyMs * 1000.0 / block);
+  }
+  HeapCounts after = heapCountRead();
+  double events = (double)context.options.wheelRounds * block;
+
+  figures->push_back(figureAtMost(
+      "wheel_ratio",
+      "bound wheel message (SendMessageA), desktop window / empty window procedure (median, " +
+          std::to_string(context.options.wheelRounds) + " x " + std::to_string(block) + ")",
+      median(ratios), 2, "x", WheelGoal));
+  figures->push_back(figureContext("wheel_us", "per message, median: desktop / empty",
+                                   formatNumber(median(desktopUs), 3) + " / " +
+                                       formatNumber(median(emptyUs), 3) + " us"));
+  figures->push_back(figureAtMost("wheel_allocations", "heap allocations per wheel message",
+                                  (after.allocations - before.allocations) / events, 3, "", 0));
+  figures->push_back(figureContext("wheel_frees", "heap frees per wheel message",
+                                   formatNumber((after.frees - before.frees) / events, 3)));
+}
+
+void measureWheel(const BenchContext& context, std::vector<Figure>* figures) {
+  HWND empty = createEmptyWindow();
+  if (empty == NULL) {
+    figures->push_back(figureFailed("wheel_ratio", "wheel message", "no empty window"));
+    return;
+  }
+  context.standin.configSetText(realisticConfig(context.desktopFolder).c_str());
+  const BenchModule& kvale = context.kvale;
+  if (kvale.initModuleEx(benchHostWindow(), (HINSTANCE)kvale.library, "") != 0) {
+    figures->push_back(figureFailed("wheel_ratio", "wheel message", "kvale.dll did not start"));
+    DestroyWindow(empty);
+    return;
+  }
+  drainMessages();
+  HWND desktop = registeredDesktopWindow();
+
+  // One message first, to see that the binding really runs a command.
+  wheelRuns = 0;
+  context.standin.setRunSink(countWheelRun, NULL);
+  if (desktop != NULL) SendMessageA(desktop, WM_MOUSEWHEEL, WheelAway, 0);
+  context.standin.setRunSink(NULL, NULL);
+  if (desktop == NULL || wheelRuns != 1) {
+    figures->push_back(figureFailed("wheel_ratio", "wheel message",
+                                    desktop == NULL ? "no desktop window registered"
+                                                    : "the wheel binding ran no command"));
+  } else {
+    runRounds(context, desktop, empty, figures);
+  }
+  kvale.quitModule((HINSTANCE)kvale.library);
+  DestroyWindow(empty);
+  drainMessages();
+}
