@@ -43,7 +43,10 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   }
 
   SetRectEmpty(&TheWorkArea.customRect);
-  SetRect(&ScreenRect, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  // Width first, then height: the order of argument evaluation is not fixed.
+  int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  SetRect(&ScreenRect, 0, 0, screenWidth, screenHeight);
 
   DesktopWindow = CreateWindowExA(WS_EX_TOOLWINDOW, DesktopClassName, "",
                                   WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
