@@ -180,6 +180,21 @@ gesture keydown ctrl click 1 keyup ctrl -- '^run: notepad.exe$' || fail "no Ctrl
 say "the wheel: one turn away from you, one toward you"
 gesture click 4 -- '^run: !WheelAwayFromUser$' || fail "no wheel command"
 gesture click 5 -- '^run: !WheelTowardUser$' || fail "no wheel command"
+say "a file dropped on the desktop is copied into C:\\kvale-desktop"
+dropped=$WINEPREFIX/drive_c/kvale-desktop/kvale-demo-note.txt
+rm -f "$dropped"
+echo "dropped on the desktop by the demo" >"$work/kvale-demo-note.txt"
+send_drop() {
+  echo "drop $(windows_path "$work/kvale-demo-note.txt")" >&7
+  wait_for '^drop: ' 30 || fail "no answer to drop"
+  for ((tenths = 0; tenths < 150; tenths++)); do
+    [ -f "$dropped" ] && break
+    sleep 0.1
+  done
+  [ -f "$dropped" ] || fail "the dropped file was not copied"
+  say "copied: C:\\kvale-desktop\\kvale-demo-note.txt"
+}
+send_drop
 if [ -n "$screenshot" ]; then
   import -window root "$screenshot" && say "screenshot $screenshot"
 fi

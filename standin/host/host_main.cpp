@@ -8,6 +8,7 @@
 //   version          ask the registered windows for both forms of their version answer
 //   recycle          stop the module, reload the configuration, start it again
 //   quit             stop the module and end
+//   drop P1;P2...    hand the files to the module's window as a drop from the shell would
 //   anything else    handed to LSExecute(hostWindow, line, SW_SHOWNORMAL): a registered bang
 //                    command runs its callback, any other command is printed as `run: ...`
 // The end of the input ends the host as `quit` does.
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "host/lsapi.h"
+#include "standin/host/host_drop.h"
 #include "standin/host/host_input.h"
 #include "standin/host/host_module.h"
 #include "standin/host/host_output.h"
@@ -120,6 +122,9 @@ void performLine(std::string line) {
     recycle();
   } else if (line == "version") {
     moduleQueryVersions();
+  } else if (line.compare(0, 5, "drop ") == 0) {
+    bool posted = hostDropFiles(hostWindow, line.c_str() + 5);
+    printLine("drop: %s", posted ? "posted" : "no path, or no window of the module accepts files");
   } else {
     HINSTANCE result = LSExecute(hostWindow, line.c_str(), SW_SHOWNORMAL);
     printLine("execute: = 0x%llx", (unsigned long long)(uintptr_t)result);
