@@ -152,6 +152,9 @@ gesture() {
   while [ "$1" != -- ]; do args+=("$1"); shift; done
   pattern=$2
   before=$(matches "$pattern")
+  # Apart by more than the system's double-click time, so that the first press of a gesture
+  # is not taken as the second press of a double click with the previous one.
+  sleep 0.7
   xdotool "${args[@]}"
   wait_for "$pattern" 15 $((before + 1))
 }
