@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets natively with clang (build/fuzz) and runs each of them.
+#
+#   bash scripts/fuzz.sh --brief       20000 runs per target (the test command's share)
+#   bash scripts/fuzz.sh --runs N      N runs per target
+#   bash scripts/fuzz.sh --seconds N   N seconds per target; prints the executions each reached
+#
+# The targets run side by side, one process each.
+#
+# Every run starts from a copy of the seed corpus in tests/fuzz/corpus/<target>, so the repository's
+# corpus is never written; what a long run learns is kept in build/fuzz/corpus/<target> and taken up
+# by the next long run. A finding is saved as build/fuzz/findings/<target>/crash-* (or leak-*,
+# timeout-*, with the run's log as last.log) and makes the script exit with 1. One summary line
+# per target. Replay a finding with: build/fuzz/tests/fuzz/<target> <file>
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/fuzz"
+targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_config_text)
+
+mode=runs
+amount=20000
+case "${1:---brief}" in
+  --brief) mode=runs; amount=20000 ;;
+  --runs) mode=runs; amount=${2:?usage: fuzz.sh --runs N} ;;
+  --seconds) mode=seconds; amount=${2:?usage: fuzz.sh --seconds N} ;;
+  *) echo "usage: fuzz.sh --brief | --runs N | --seconds N" >&2; exit 2 ;;
+esac
+case "$amount" in
+  ''|*[!0-9]*) echo "fuzz.sh: not a count: $amount" >&2; exit 2 ;;
+esac
+
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz.sh: clang++ is needed for the fuzzers" >&2
+  exit 1
+fi
+# Two runs at once share the build (one builds while the other waits) but not their working files.
+mkdir -p "$build"
+gen=()
+command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ] && gen=(-G Ninja)
+buildlog=$(mktemp "$build/build.XXXXXX.log")
+(
+  flock 9
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug &&
+    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+) 9>"$build/.build-lock" >"$buildlog" 2>&1 || {
+  cat "$buildlog" >&2
+  rm -f "$buildlog"
+  exit 1
+}
+rm -f "$buildlog"
+runs=$(mktemp -d "$build/run.XXXXXX")
+trap 'rm -rf "$runs"' EXIT
+
+# Longest input per target: binding lines may run past the host's 4096-byte buffer; a
+# configuration has room for a line past its 4095-character limit and many short ones; a drop is
+# two paths of 259 characters.
+max_len() {
+  case "$1" in
+    fuzz_binding_line) echo 10000 ;;
+    fuzz_config_text) echo 5000 ;;
+    fuzz_drop_path) echo 600 ;;
+    *) echo 400 ;;
+  esac
+}
+
+run_one() {
+  local target=$1 work="$runs/$1" findings="$build/findings/$1"
+  mkdir -p "$work/corpus" "$findings"
+  cp "$root/tests/fuzz/corpus/$target/"* "$work/corpus/"
+  local corpora=("$work/corpus")
+  local limit=(-runs="$amount")
+  if [ "$mode" = seconds ]; then
+    mkdir -p "$build/corpus/$target"
+    corpora=("$build/corpus/$target" "$work/corpus")  # new inputs go to the first
+    limit=(-max_total_time="$amount")
+  fi
+  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$build/tests/fuzz/$target" "${limit[@]}" -max_len="$(max_len "$target")" -timeout=60 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "${corpora[@]}" >"$work/log" 2>&1
+  echo $? >"$work/rc"
+}
+
+for target in "${targets[@]}"; do
+  if [ ! -x "$build/tests/fuzz/$target" ]; then
+    echo "fuzz.sh: $target was not built (no libFuzzer in this clang?)" >&2
+    exit 1
+  fi
+done
+for target in "${targets[@]}"; do run_one "$target" & done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+  work="$runs/$target"
+  findings="$build/findings/$target"
+  rc=$(cat "$work/rc")
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
+  # A run stopped by a finding prints no final figures: its last status line counts instead.
+  [ -n "$execs" ] || execs=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$work/log" | tail -n 1)
+  corpus=$(sed -n 's/.*#[0-9]*[[:space:]]*DONE.*corp: \([0-9]*\).*/\1/p' "$work/log" | tail -n 1)
+  if [ "$rc" = 0 ]; then
+    echo "$target: ok, ${execs:-?} executions, corpus ${corpus:-?} inputs"
+  else
+    failed=1
+    artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$work/log" | tail -n 1)
+    cp "$work/log" "$findings/last.log"
+    echo "$target: FAULT after ${execs:-?} executions (exit $rc), input ${artifact:-unknown}," \
+      "log $findings/last.log"
+    grep -m 3 -E 'property broken|ERROR: (Address|Leak)Sanitizer|runtime error' "$work/log" |
+      sed 's/^/    /'
+  fi
+done
+exit $failed

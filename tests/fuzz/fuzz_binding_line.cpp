@@ -1,0 +1,241 @@
+// Binding lines from the host configuration, through the module's own parse and table loader.
+//
+// Input: byte 0 chooses how the host behaves (bit 0: an overlong line fills the whole 4096-byte
+// buffer without a terminator; bit 1: LCOpen fails); the rest is the text of the host's lines for
+// one key, separated by '\n'. The whole input, as one line, also goes straight to the parse.
+//
+// Properties: an accepted line gives four non-empty, trimmed texts without ';' that point into
+// the bracketed part and equal the reference reading; nothing outside the brackets is touched;
+// the loaded table holds exactly the first accepted line of each modifier, as separate copies,
+// with the configuration closed again; a failed open leaves the table empty and count unwritten.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "host/lsapi_lines.h"
+#include "mouse/binding_line.h"
+#include "mouse/binding_table.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_text_model.h"
+
+namespace {
+
+enum { LineBufferSize = 4096 };  // what the module passes to LCReadNextConfig
+
+const char BindingKey[] = "*kValeMButton1";
+
+struct ModelEntry {
+  bool accepted;
+  int runs;  // how many runs of non-';' were taken (at most 4)
+  std::string field[4];
+};
+
+// The binding-line syntax read on a copy: the inside between the first '[' and the last ']',
+// trimmed, cut into runs of non-';', three or four of them kept, each trimmed and non-empty.
+ModelEntry modelParse(const std::string& text) {
+  ModelEntry entry;
+  entry.accepted = false;
+  entry.runs = 0;
+  size_t open = text.find('[');
+  size_t close = text.rfind(']');
+  if (open == std::string::npos || close == std::string::npos || open > close) return entry;
+  std::string inside = modelTrim(text.substr(open + 1, close - open - 1));
+  if (inside.empty()) return entry;
+  std::vector<std::string> runs;
+  size_t at = 0;
+  while (runs.size() < 4) {
+    while (at < inside.size() && inside[at] == ';') ++at;
+    if (at == inside.size()) break;
+    size_t end = inside.find(';', at);
+    if (end == std::string::npos) end = inside.size();
+    runs.push_back(inside.substr(at, end - at));
+    at = end;
+  }
+  entry.runs = (int)runs.size();
+  if (runs.size() < 3) return entry;
+  if (runs.size() == 3) runs.push_back(runs[2]);
+  for (int i = 0; i < 4; ++i) {
+    entry.field[i] = modelTrim(runs[i]);
+    if (entry.field[i].empty()) return entry;
+  }
+  entry.accepted = true;
+  return entry;
+}
+
+bool isCleanField(const char* text) {
+  size_t length = strlen(text);
+  return length > 0 && !isModelSpace(text[0]) && !isModelSpace(text[length - 1]) &&
+         strchr(text, ';') == 0;
+}
+
+// --- the host's three line services, serving the fuzzed lines for BindingKey
+
+struct FakeHost {
+  std::vector<std::string> lines;
+  size_t next;
+  bool unterminatedOverlong;
+  bool openFails;
+  int opens;
+  int closes;
+  int misuses;
+};
+
+FakeHost Host;
+char HostHandle;
+
+}  // namespace
+
+extern "C" void* LSAPI_CALL LCOpen(const char* path) {
+  if (path != 0) ++Host.misuses;
+  if (Host.openFails) return 0;
+  ++Host.opens;
+  return &HostHandle;
+}
+
+extern "C" int LSAPI_CALL LCReadNextConfig(void* handle, const char* key, char* buffer, int size) {
+  if (handle != &HostHandle || key == 0 || strcmp(key, BindingKey) != 0 || buffer == 0 ||
+      size != LineBufferSize || Host.closes != 0) {
+    ++Host.misuses;
+    return 0;
+  }
+  if (Host.next >= Host.lines.size()) return 0;
+  const std::string& line = Host.lines[Host.next++];
+  size_t room = (size_t)size;
+  if (line.size() < room) {
+    memcpy(buffer, line.data(), line.size());
+    buffer[line.size()] = 0;
+  } else if (Host.unterminatedOverlong) {
+    memcpy(buffer, line.data(), room);
+  } else {
+    memcpy(buffer, line.data(), room - 1);
+    buffer[room - 1] = 0;
+  }
+  return 1;
+}
+
+extern "C" int LSAPI_CALL LCClose(void* handle) {
+  if (handle != &HostHandle) {
+    ++Host.misuses;
+    return 0;
+  }
+  ++Host.closes;
+  return 1;
+}
+
+namespace {
+
+// One line straight through the parse, in a buffer of exactly the module's size.
+void checkOneLine(const uint8_t* data, size_t size) {
+  size_t length = size < LineBufferSize - 1 ? size : LineBufferSize - 1;
+  std::vector<char> buffer(LineBufferSize, 0x5a);  // exactly the module's size, on the heap
+  char* line = buffer.data();
+  memcpy(line, data, length);
+  line[length] = 0;
+  const std::vector<char> before = buffer;
+  std::string text(line);  // up to the first zero, as the module sees it
+  ModelEntry expected = modelParse(text);
+
+  BindingFields fields;
+  memset(&fields, 0, sizeof fields);
+  int accepted = parseBindingLine(line, &fields);
+  FUZZ_CHECK(accepted == 0 || accepted == 1);
+  FUZZ_CHECK((accepted == 1) == expected.accepted);
+
+  size_t open = text.find('[');
+  size_t close = text.rfind(']');
+  bool bracketed = open != std::string::npos && close != std::string::npos && open < close;
+  if (!bracketed) {
+    FUZZ_CHECK(buffer == before);
+    return;
+  }
+  // Only the inside is rewritten and the last ']' is cut off; every other byte stays.
+  FUZZ_CHECK(memcmp(line, before.data(), open + 1) == 0);
+  FUZZ_CHECK(line[close] == 0);
+  FUZZ_CHECK(memcmp(line + close + 1, before.data() + close + 1, LineBufferSize - close - 1) == 0);
+  if (!accepted) return;
+
+  for (int i = 0; i < BindingFieldCount; ++i) {
+    const char* field = fields.field[i];
+    FUZZ_CHECK(field != 0);
+    FUZZ_CHECK(field > line + open && field < line + close);
+    FUZZ_CHECK(field + strlen(field) <= line + close);
+    FUZZ_CHECK(isCleanField(field));
+    FUZZ_CHECK(expected.field[i] == field);
+  }
+  // Without a fourth run the double-click field is the click field's text itself.
+  FUZZ_CHECK((fields.field[3] == fields.field[2]) == (expected.runs == 3));
+}
+
+// The loaded table holds the first accepted line for each modifier, in order, as it would come
+// out of the module's 4096-byte buffer.
+std::vector<ModelEntry> modelTable(const FakeHost& host) {
+  std::vector<ModelEntry> table;
+  for (const std::string& line : host.lines) {
+    std::string seen = line.substr(0, LineBufferSize - 1);
+    seen = std::string(seen.c_str());
+    ModelEntry entry = modelParse(seen);
+    if (!entry.accepted) continue;
+    bool known = false;
+    for (const ModelEntry& other : table) {
+      known = known || modelSameIgnoringCase(other.field[0], entry.field[0]);
+    }
+    if (!known) table.push_back(entry);
+  }
+  return table;
+}
+
+void checkTable(const uint8_t* data, size_t size) {
+  Host.lines.clear();
+  Host.next = 0;
+  Host.unterminatedOverlong = size > 0 && (data[0] & 1) != 0;
+  Host.openFails = size > 0 && (data[0] & 2) != 0;
+  Host.opens = Host.closes = Host.misuses = 0;
+  std::string text(size > 1 ? (const char*)data + 1 : "", size > 1 ? size - 1 : 0);
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    Host.lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+
+  const int32_t Unwritten = -12345;
+  int32_t count = Unwritten;
+  BindingEntry* entries = loadBindingTable(BindingKey, &count);
+  FUZZ_CHECK(Host.misuses == 0);
+  if (Host.openFails) {
+    FUZZ_CHECK(entries == 0 && count == Unwritten);
+    return;
+  }
+  FUZZ_CHECK(Host.opens == 1 && Host.closes == 1);
+  FUZZ_CHECK(Host.next == Host.lines.size());  // every line was read
+
+  std::vector<ModelEntry> expected = modelTable(Host);
+  FUZZ_CHECK(count == (int32_t)expected.size());
+  FUZZ_CHECK((entries == 0) == (count == 0));
+  for (int32_t i = 0; i < count; ++i) {
+    const BindingEntry& entry = entries[i];
+    const char* texts[4] = {entry.modifier, entry.pressAction, entry.clickAction,
+                            entry.doubleClickAction};
+    for (int f = 0; f < 4; ++f) {
+      FUZZ_CHECK(texts[f] != 0);
+      FUZZ_CHECK(isCleanField(texts[f]));
+      FUZZ_CHECK(expected[i].field[f] == texts[f]);
+      for (int g = 0; g < f; ++g) FUZZ_CHECK(texts[f] != texts[g]);  // each its own copy
+    }
+  }
+  BindingTable table = {entries, count};
+  releaseBindingTable(&table);  // a text freed twice or left over is reported by the sanitizers
+  FUZZ_CHECK(table.entries == 0 && table.count == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  checkOneLine(data, size);
+  checkTable(data, size);
+  return 0;
+}
