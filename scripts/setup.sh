@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian: the MinGW-w64 cross compilers, Wine
-# (64- and 32-bit), Xvfb, xdotool, ImageMagick, GoogleTest sources, CMake and clang.
+# (64- and 32-bit), Xvfb with xdpyinfo, xdotool, ImageMagick, GoogleTest sources, CMake, clang
+# with libFuzzer, and python3 (reading test reports).
 # Run as root it installs what is missing; otherwise it prints the command to run.
 set -eu
 need_pkgs=()
@@ -17,7 +18,8 @@ have ninja                        || need_pkgs+=(ninja-build)
 have clang                        || need_pkgs+=(clang)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need_pkgs+=(googletest)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need_pkgs+=(libclang-rt-14-dev)
-have xwd                          || need_pkgs+=(x11-apps)
+have xdpyinfo                     || need_pkgs+=(x11-utils)
+have python3                      || need_pkgs+=(python3)
 [ ${#need_pkgs[@]} -eq 0 ] && exit 0
 # unique list
 mapfile -t need_pkgs < <(printf '%s\n' "${need_pkgs[@]}" | sort -u)
