@@ -19,6 +19,12 @@ static void copyOneItem(HDROP drop, UINT index) {
     showDropError("File does not exist!");
     return;
   }
+  // A full buffer may hold a longer path cut short, which could name another file: such an
+  // item is refused rather than copied from the wrong place.
+  if (length >= DropPathSize - 1 && DragQueryFileA(drop, index, NULL, 0) >= DropPathSize) {
+    showDropError("Operation Failed!");
+    return;
+  }
   if (buildDropDestination(TheSettings.desktopFolder, source, destination, DropPathSize) !=
       DropPathBuilt) {
     showDropError("Operation Failed!");

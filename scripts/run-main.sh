@@ -83,17 +83,9 @@ say "X display $DISPLAY; Wine prefix $build_dir/wineprefix"
 kvale_wine_env "$build_dir"
 mkdir -p "$WINEPREFIX/drive_c/kvale-desktop"
 
-# The Windows name of a file here: through drive Z:, which a Wine prefix maps to /.
-windows_path() {
-  if [ "$(readlink "$WINEPREFIX/dosdevices/z:" 2>/dev/null)" = / ]; then
-    printf 'Z:%s\n' "${1//\//\\}"
-  else
-    winepath -w "$1"
-  fi
-}
-config=$(windows_path "$root/standin/example/kvale.rc")
-host=(wine "$bin/kvale-host.exe" --config "$config" --module "$(windows_path "$bin/kvale.dll")"
-      "${host_options[@]}")
+config=$(kvale_windows_path "$root/standin/example/kvale.rc")
+host=(wine "$bin/kvale-host.exe" --config "$config"
+      --module "$(kvale_windows_path "$bin/kvale.dll")" "${host_options[@]}")
 
 if [ $demo = 0 ]; then
   say "type version, recycle, quit, or a command such as !KVALESETWORKAREA .none .none 20"
@@ -160,11 +152,7 @@ gesture() {
 }
 
 wait_for '^registered: 9265' 90 || fail "the module did not register its window"
-# The window is shown by the end of the start; the clicks wait until X has mapped it.
-for ((tenths = 0; tenths < 300; tenths++)); do
-  xdotool search --onlyvisible --class kvale-host.exe >/dev/null 2>&1 && break
-  sleep 0.1
-done
+kvale_wait_host_window || true
 xdotool mousemove 512 384
 
 say "version answers"
@@ -188,7 +176,7 @@ dropped=$WINEPREFIX/drive_c/kvale-desktop/kvale-demo-note.txt
 rm -f "$dropped"
 echo "dropped on the desktop by the demo" >"$work/kvale-demo-note.txt"
 send_drop() {
-  echo "drop $(windows_path "$work/kvale-demo-note.txt")" >&7
+  echo "drop $(kvale_windows_path "$work/kvale-demo-note.txt")" >&7
   wait_for '^drop: ' 30 || fail "no answer to drop"
   for ((tenths = 0; tenths < 150; tenths++)); do
     [ -f "$dropped" ] && break
@@ -204,15 +192,9 @@ fi
 say "quit"
 echo quit >&7
 exec 7>&-
-for ((tenths = 0; tenths < 300; tenths++)); do
-  host_alive || break
-  sleep 0.1
-done
-host_alive && fail "the host did not end"
-status=0
-wait "$host_pid" || status=$?
+kvale_wait_exit "$host_pid" 30 || fail "the host did not end"
 host_pid=
 show_new
-[ $status = 0 ] || fail "the host ended with status $status"
+[ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
 grep -q '^host: exit 0' "$log" || fail "the host did not end cleanly"
 say "demo done"

@@ -20,14 +20,7 @@ export KVALE_STORM_MESSAGES=${KVALE_STORM_MESSAGES:-100000}
 
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
-prefixes=()
-cleanup() {
-  local p
-  for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
-  KVALE_WINE_PREFIX=
-  kvale_wine_down
-}
-trap cleanup EXIT
+trap kvale_wine_down_all EXIT
 
 passed=0
 failed=0
@@ -51,7 +44,7 @@ for arch in "${archs[@]}"; do
     continue
   fi
   kvale_wine_env "$build" || { say "FAILED $arch wine prefix"; failed=$((failed + 1)); continue; }
-  prefixes+=("$WINEPREFIX")
+  KVALE_WINE_PREFIXES+=("$WINEPREFIX")
   rm -f "$build/bin/soak.xml"
   started=$(date +%s)
   (cd "$build/bin" && timeout 3600 wine ./kvale_tests.exe --gtest_filter='SoakTest.*' \

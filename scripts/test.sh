@@ -17,14 +17,7 @@ bash scripts/setup.sh || { echo "test: set-up failed"; echo "0 passed, 1 failed"
 
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
-prefixes=()
-cleanup() {
-  local p
-  for p in "${prefixes[@]}"; do WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true; done
-  KVALE_WINE_PREFIX=
-  kvale_wine_down
-}
-trap cleanup EXIT
+trap kvale_wine_down_all EXIT
 
 # Counts from a GoogleTest XML report: "tests failures".
 gtest_counts() {
@@ -62,15 +55,20 @@ fi
 # --- Windows builds under Wine
 kvale_display_up --private || { fail "Xvfb"; echo "$passed passed, $failed failed"; exit 1; }
 say "display $DISPLAY"
+# Both builds first: each architecture's tests also read the other's DLL.
+built=()
 for arch in i686 x86_64; do
   say "$arch build"
-  if ! bash scripts/build.sh "$arch" >"build/$arch.log" 2>&1; then
+  if bash scripts/build.sh "$arch" >"build/$arch.log" 2>&1; then
+    built+=("$arch")
+  else
     tail -n 30 "build/$arch.log"
     fail "$arch build"
-    continue
   fi
+done
+for arch in "${built[@]}"; do
   kvale_wine_env "build/$arch" || { fail "$arch wine prefix"; continue; }
-  prefixes+=("$WINEPREFIX")
+  KVALE_WINE_PREFIXES+=("$WINEPREFIX")
   other=x86_64; [ "$arch" = x86_64 ] && other=i686
   bin=$root/build/$arch/bin
   rm -f "$bin/results.xml"

@@ -3,11 +3,19 @@
 #                                 otherwise a private Xvfb on a free display number
 #   kvale_wine_env BUILD_ROOT     Wine prefix BUILD_ROOT/wineprefix, made once
 #   kvale_wine_down               stops this prefix's wineserver and the Xvfb started here
+#   kvale_wine_down_all           the same for every prefix in KVALE_WINE_PREFIXES too, for a
+#                                 script that runs several builds (trap it on EXIT)
+#   kvale_windows_path FILE       the Windows name of a file here, in the current prefix
+#   kvale_wait_host_window        waits for the stand-in host's window to be mapped on X
+#   kvale_wait_exit PID SECONDS   waits for a process started here to end; its status is then
+#                                 in KVALE_EXIT_STATUS
 # Safe under `set -eu`; calling a function twice does no harm.
 
 KVALE_XVFB_PID=${KVALE_XVFB_PID:-}
 KVALE_XVFB_DISPLAY=${KVALE_XVFB_DISPLAY:-}
 KVALE_WINE_PREFIX=${KVALE_WINE_PREFIX:-}
+KVALE_WINE_PREFIXES=()
+KVALE_EXIT_STATUS=
 
 # True when the X server at display $1 answers.
 kvale_display_answers() {
@@ -105,5 +113,48 @@ kvale_wine_down() {
     KVALE_XVFB_PID=
     KVALE_XVFB_DISPLAY=
   fi
+  return 0
+}
+
+kvale_wine_down_all() {
+  local p
+  for p in "${KVALE_WINE_PREFIXES[@]}"; do
+    WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
+  done
+  KVALE_WINE_PREFIX=
+  kvale_wine_down
+}
+
+# Through drive Z:, which a Wine prefix maps to /; winepath where it does not.
+kvale_windows_path() {
+  if [ "$(readlink "$WINEPREFIX/dosdevices/z:" 2>/dev/null)" = / ]; then
+    printf 'Z:%s\n' "${1//\//\\}"
+  else
+    winepath -w "$1"
+  fi
+}
+
+# Up to 30 s for a visible window of kvale-host.exe: the window is shown by the end of the
+# module's start, but X maps it a little later, and clicks before that go nowhere.
+kvale_wait_host_window() {
+  local tenths
+  for ((tenths = 0; tenths < 300; tenths++)); do
+    xdotool search --onlyvisible --class kvale-host.exe >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# True once process $1, a child of this shell, has ended within $2 seconds; it is reaped and its
+# exit status left in KVALE_EXIT_STATUS. False while it still runs.
+kvale_wait_exit() {
+  local pid=$1 tenths
+  for ((tenths = 0; tenths < $2 * 10; tenths++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then return 1; fi
+  KVALE_EXIT_STATUS=0
+  wait "$pid" || KVALE_EXIT_STATUS=$?
   return 0
 }

@@ -32,9 +32,13 @@ void applyWorkArea() {
 void clearWorkArea() {
   // A null rectangle asks the system to drop the area this module set. Where the system refuses
   // it (Wine does), the whole screen is given back explicitly, so the stop never leaves a custom
-  // area behind.
+  // area behind. The size is read now: a stop that follows a display change answered by a
+  // recycle request has never seen the new size.
   if (!SystemParametersInfoA(SPI_SETWORKAREA, 0, NULL, SPIF_SENDCHANGE)) {
-    SystemParametersInfoA(SPI_SETWORKAREA, 0, &ScreenRect, SPIF_SENDCHANGE);
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    RECT screen = {0, 0, screenWidth, screenHeight};
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &screen, SPIF_SENDCHANGE);
   }
 }
 

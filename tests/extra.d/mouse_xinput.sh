@@ -37,14 +37,6 @@ say() { echo "mouse_xinput: $*"; }
 kvale_display_up --private
 kvale_wine_env "$build_root"
 
-windows_path() {
-  if [ "$(readlink "$WINEPREFIX/dosdevices/z:" 2>/dev/null)" = / ]; then
-    printf 'Z:%s\n' "${1//\//\\}"
-  else
-    winepath -w "$1"
-  fi
-}
-
 # --- the configuration: every source bound for every modifier, commands named
 # SOURCE-EVENT-MODIFIER (press, click, double; the wheel's press is a turn toward the user).
 config=$work/mouse.rc
@@ -69,8 +61,8 @@ write_config 1
 log=$work/host.log
 : >"$log"
 mkfifo "$work/input"
-wine "$bin/kvale-host.exe" --config "$(windows_path "$config")" \
-  --module "$(windows_path "$bin/kvale.dll")" <"$work/input" >"$log" 2>"$work/wine.err" &
+wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$config")" \
+  --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$log" 2>"$work/wine.err" &
 host_pid=$!
 exec 7>"$work/input"
 
@@ -122,10 +114,7 @@ settle() {
 }
 
 wait_for '^registered: 9265' 1 90 || fail "the module did not register its window"
-for ((tenths = 0; tenths < 300; tenths++)); do
-  xdotool search --onlyvisible --class kvale-host.exe >/dev/null 2>&1 && break
-  sleep 0.1
-done
+kvale_wait_host_window || true
 xdotool mousemove 512 384
 sleep 0.5
 
@@ -160,13 +149,7 @@ settle untimed
 
 echo quit >&7
 exec 7>&-
-for ((tenths = 0; tenths < 300; tenths++)); do
-  host_alive || break
-  sleep 0.1
-done
-host_alive && fail "the host did not end"
-status=0
-wait "$host_pid" || status=$?
+kvale_wait_exit "$host_pid" 30 || fail "the host did not end"
 host_pid=
-[ $status = 0 ] || fail "the host ended with status $status"
+[ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
 say "passed"

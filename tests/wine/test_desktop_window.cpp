@@ -5,14 +5,16 @@
 #include <windows.h>
 
 #include <shellapi.h>
-#include <shlobj.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "harness/format.h"
 #include "harness/module_test.h"
+#include "harness/test_files.h"
+#include "harness/window_facts.h"
 
 namespace {
 
@@ -24,29 +26,6 @@ const WPARAM RequestClose = 3;
 // What DefWindowProcA is scripted to answer in the routing cases: a value no handler of the
 // module returns by itself, so a passed-on result is told from one of the module's own.
 const LRESULT PassedOnResult = 0x5a5a;
-
-std::string hexText(uint64_t value) {
-  char text[24];
-  snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);
-  return text;
-}
-
-std::string rectText(const RECT& r) {
-  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-         std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
-}
-
-RECT windowRect(HWND hwnd) {
-  RECT r = {-1, -1, -1, -1};
-  GetWindowRect(hwnd, &r);
-  return r;
-}
-
-bool ownWindow(HWND hwnd) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  return process == GetCurrentProcessId();
-}
 
 // No visible top-level window of this process lies below `hwnd` in the z-order. Hidden windows
 // (the host's, the input method's) are left out: they show nothing, and their place relative to
@@ -79,20 +58,6 @@ std::string zOrderText(HWND desk, HWND other) {
     text += IsWindowVisible(w) ? " " : "(hidden) ";
   }
   return text;
-}
-
-bool fullScreen(HWND hwnd) {
-  RECT r = windowRect(hwnd);
-  return r.left == 0 && r.top == 0 && r.right == screenWidth() && r.bottom == screenHeight();
-}
-
-// An HDROP that lists no file, in the layout the shell gives one.
-HDROP emptyDrop() {
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + 2);
-  DROPFILES* files = (DROPFILES*)GlobalLock(memory);
-  files->pFiles = sizeof(DROPFILES);
-  GlobalUnlock(memory);
-  return (HDROP)memory;
 }
 
 class DesktopWindowTest : public ModuleTest {
@@ -279,8 +244,8 @@ TEST_F(DesktopWindowTest, RoutesEveryMessageAsItsRowSays) {
       SCOPED_TRACE(c.name);
       WPARAM wParam = c.wParam;
       LPARAM lParam = c.lParam;
-      std::string wText = hexText((uint64_t)wParam);
-      std::string lText = hexText((uint64_t)lParam);
+      std::string wText = fmt::hex((uint64_t)wParam);
+      std::string lText = fmt::hex((uint64_t)lParam);
       std::vector<std::string> effect;
       HDC dc = NULL;
       WINDOWPOS pos = {NULL, HWND_TOP, 3, 4, 5, 6, 0};
@@ -298,7 +263,7 @@ TEST_F(DesktopWindowTest, RoutesEveryMessageAsItsRowSays) {
           effect = {c.effect == Effect::Paint ? "PaintDesktop(DC) = 1" : "PaintDesktop(DC) = 0"};
           break;
         case Effect::Drop: {
-          HDROP drop = emptyDrop();
+          HDROP drop = makeDrop({});
           trace::nameHandle(drop, "DROP");
           wParam = (WPARAM)drop;
           wText = "DROP";
@@ -331,7 +296,7 @@ TEST_F(DesktopWindowTest, RoutesEveryMessageAsItsRowSays) {
 
       LRESULT expectedResult = c.passedOn ? PassedOnResult : c.ownResult;
       EXPECT_EQ(expectedResult, result);
-      std::string args = "DESK, " + hexText(c.msg) + ", " + wText + ", " + lText;
+      std::string args = "DESK, " + fmt::hex(c.msg) + ", " + wText + ", " + lText;
       std::string procLine = "WndProc(" + args + ") = " + std::to_string(expectedResult);
       if (lText == "<*>") procLine += "<*>";  // the record or text as the procedure left it
       std::vector<std::string> expected = {procLine};
@@ -399,7 +364,7 @@ TEST_F(DesktopWindowTest, PositionChangeRecordIsRewrittenInPlace) {
     EXPECT_EQ(0, pos.y);
     EXPECT_EQ(screenWidth(), pos.cx);
     EXPECT_EQ(screenHeight(), pos.cy);
-    EXPECT_EQ(hexText(c.flagsOut), hexText(pos.flags));
+    EXPECT_EQ(fmt::hex(c.flagsOut), fmt::hex(pos.flags));
     // Handled alone: nothing called, nothing passed on.
     EXPECT_TRACE(trace::read(), {"WndProc(DESK, 0x46, 0x0, <*>) = 0 <*>"});
   }
@@ -744,7 +709,7 @@ TEST_F(DesktopWindowTest, DisplayChangeWithoutRecyclingFollowsTheNewSize) {
   for (Size size : {Size{800, 600}, Size{1024, 768}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
     LPARAM lParam = MAKELPARAM(size.width, size.height);
-    std::string args = "DESK, 0x7e, 0x18, " + hexText((uint64_t)lParam);
+    std::string args = "DESK, 0x7e, 0x18, " + fmt::hex((uint64_t)lParam);
     std::string screen = "{0, 0, " + std::to_string(size.width) + ", " +
                          std::to_string(size.height) + "}";
     deliver(WM_DISPLAYCHANGE, 24, lParam);
@@ -763,9 +728,7 @@ TEST_F(DesktopWindowTest, DisplayChangeWithoutRecyclingFollowsTheNewSize) {
     RECT r = windowRect(desk);
     EXPECT_EQ(screen, rectText(r));
     EXPECT_TRUE(atBottom(desk));
-    RECT work = {0, 0, 0, 0};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    EXPECT_EQ(screen, rectText(work));
+    EXPECT_EQ(screen, rectText(systemWorkArea()));
   }
   pumpFor(100);
   EXPECT_EQ(requestsBefore, requestCount());  // no recycle request
@@ -776,7 +739,7 @@ TEST_F(DesktopWindowTest, DisplayChangeWithRecyclingOnlyAsksTheHost) {
   if (HasFatalFailure()) return;
   const size_t requestsBefore = requestCount();
   LPARAM lParam = MAKELPARAM(800, 600);
-  std::string args = "DESK, 0x7e, 0x20, " + hexText((uint64_t)lParam);
+  std::string args = "DESK, 0x7e, 0x20, " + fmt::hex((uint64_t)lParam);
   deliver(WM_DISPLAYCHANGE, 32, lParam);
   EXPECT_TRACE(trace::read(), {"WndProc(" + args + ") = 0", RecycleLine,
                                "DefWindowProcA(" + args + ") = 0"});

@@ -4,7 +4,6 @@
 // desktop window as WM_DROPFILES.
 #include <windows.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <atomic>
 #include <string>
@@ -13,6 +12,8 @@
 
 #include "harness/format.h"
 #include "harness/module_test.h"
+#include "harness/test_files.h"
+#include "harness/window_facts.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ const char NoFile[] = "<no such file>";
 
 // --- files
 
-bool writeFile(const std::string& path, const std::string& contents) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, contents.data(), (DWORD)contents.size(), &written, NULL);
-  CloseHandle(file);
-  return ok && written == contents.size();
-}
-
 std::string readFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -46,61 +37,6 @@ std::string readFile(const std::string& path) {
   while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) contents.append(buffer, got);
   CloseHandle(file);
   return contents;
-}
-
-bool pathExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Names in a folder, "." and ".." left out, in the order the system lists them.
-std::vector<std::string> folderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::string name = found.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
-}
-
-void removeTree(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    for (const std::string& name : folderNames(path)) removeTree(path + "\\" + name);
-    RemoveDirectoryA(path.c_str());
-  } else {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
-  }
-}
-
-// --- drops
-
-// A drop of ANSI paths as the shell hands it over: movable global memory holding a DROPFILES
-// header, then each path with its terminator, then one more terminator.
-HDROP makeDrop(const std::vector<std::string>& paths) {
-  size_t listBytes = 1;
-  for (const std::string& path : paths) listBytes += path.size() + 1;
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + listBytes);
-  if (memory == NULL) return NULL;
-  DROPFILES* header = (DROPFILES*)GlobalLock(memory);
-  header->pFiles = sizeof(DROPFILES);
-  header->pt.x = 40;
-  header->pt.y = 30;
-  header->fNC = FALSE;
-  header->fWide = FALSE;
-  char* list = (char*)(header + 1);
-  for (const std::string& path : paths) {
-    memcpy(list, path.c_str(), path.size() + 1);
-    list += path.size() + 1;
-  }
-  *list = 0;
-  GlobalUnlock(memory);
-  return (HDROP)memory;
 }
 
 // --- expected trace lines; `drop` is the name the drop handle was given
@@ -173,17 +109,9 @@ class DropFixture : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
-    char temp[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, temp);
-    ASSERT_GT(length, 0u);
-    ASSERT_LT(length, (DWORD)MAX_PATH);
-    static int serial = 0;
-    root_ = std::string(temp) + "kvdrop-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++serial);
-    removeTree(root_);
+    ASSERT_TRUE(makeTempFolder("kvdrop", &root_)) << root_;
     src_ = root_ + "\\src";
     desk_ = root_ + "\\desk";
-    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), NULL)) << root_;
     ASSERT_TRUE(CreateDirectoryA(src_.c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryA(desk_.c_str(), NULL));
   }
@@ -448,6 +376,34 @@ TEST_F(DropCopy, DestinationLongerThan259IsRefused) {
   }
 }
 
+// A dropped path fills the 260-byte buffer at most. A path of 259 characters is copied (its
+// full length is asked once more to tell it from a longer one); a longer path, cut short by the
+// buffer, is refused, even where the cut text names a file that exists.
+TEST_F(DropCopy, SourceCutShortByTheBufferIsRefused) {
+  std::string folder = src_ + "\\" + std::string(259 - src_.size() - 1 - 6, 'd');
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL)) << folder;
+  std::string full = folder + "\\f.txt";
+  ASSERT_EQ(259u, full.size());
+  ASSERT_TRUE(writeFile(full, "the 259-character path"));
+  std::string longer = full + "\\" + std::string(300 - full.size() - 1, 'x');
+  ASSERT_EQ(300u, longer.size());
+  startWithFolder(desk_);
+
+  sendDrop({full});
+  std::vector<std::string> copied = copiedItem(0, full, inDesk("f.txt"));
+  copied.insert(copied.begin() + 1, "DragQueryFileA(DROP, 0, NULL, 0) = 259");
+  EXPECT_TRACE(dropCalls(trace::read()),
+               std::vector<std::string>{countQuery(1)} + copied + std::vector<std::string>{finish()});
+  EXPECT_EQ("the 259-character path", readFile(inDesk("f.txt")));
+  ASSERT_TRUE(DeleteFileA(inDesk("f.txt").c_str()));
+
+  sendDrop({longer});
+  EXPECT_TRACE(dropCalls(trace::read()),
+               {countQuery(1), "DragQueryFileA(DROP, 0, <*>, 260) = <*>",
+                "DragQueryFileA(DROP, 0, NULL, 0) = 300", errorBox(FailedText), finish()});
+  EXPECT_TRUE(folderNames(desk_).empty());
+}
+
 // Items the module cannot name a destination for: a path that comes back empty, and names of
 // dots and blanks only, which would stand for the folder itself or its parent. Each shows its
 // box, nothing is copied for it, and the next item goes on.
@@ -548,10 +504,8 @@ bool buttonShown(HWND box, int id) {
 // Every dialog of this process: used to close a box that should not be there, so that a
 // failing test ends instead of waiting for a person.
 BOOL CALLBACK closeStrayDialog(HWND window, LPARAM) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
   char className[16];
-  if (process == GetCurrentProcessId() && GetClassNameA(window, className, sizeof className) &&
+  if (ownWindow(window) && GetClassNameA(window, className, sizeof className) &&
       strcmp(className, "#32770") == 0) {
     PostMessageA(window, WM_COMMAND, IDNO, 0);
     PostMessageA(window, WM_COMMAND, IDOK, 0);

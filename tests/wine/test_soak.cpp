@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <shellapi.h>
-#include <shlobj.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +19,8 @@
 #include <vector>
 
 #include "harness/module_test.h"
+#include "harness/test_files.h"
+#include "harness/window_facts.h"
 #include "standin/lsapi/standin_api.h"
 
 namespace {
@@ -40,63 +41,7 @@ int countFromEnvironment(const char* name, int fallback) {
   return (int)value;
 }
 
-// --- files
-
-void removeTree(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
-    return;
-  }
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name != "." && name != "..") removeTree(path + "\\" + name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(path.c_str());
-}
-
-bool writeFile(const std::string& path, const std::string& contents) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, contents.data(), (DWORD)contents.size(), &written, NULL);
-  CloseHandle(file);
-  return ok && written == contents.size();
-}
-
-// A drop of ANSI paths in the shell's layout; the receiver frees it with DragFinish.
-HDROP makeDrop(const std::vector<std::string>& paths) {
-  size_t listBytes = 1;
-  for (const std::string& path : paths) listBytes += path.size() + 1;
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + listBytes);
-  if (memory == NULL) return NULL;
-  DROPFILES* header = (DROPFILES*)GlobalLock(memory);
-  header->pFiles = sizeof(DROPFILES);
-  char* list = (char*)(header + 1);
-  for (const std::string& path : paths) {
-    memcpy(list, path.c_str(), path.size() + 1);
-    list += path.size() + 1;
-  }
-  *list = 0;
-  GlobalUnlock(memory);
-  return (HDROP)memory;
-}
-
 // --- windows
-
-bool ownWindow(HWND hwnd) {
-  DWORD process = 0;
-  GetWindowThreadProcessId(hwnd, &process);
-  return process == GetCurrentProcessId();
-}
 
 BOOL CALLBACK countOwnWindow(HWND hwnd, LPARAM count) {
   if (ownWindow(hwnd)) ++*(int*)count;
@@ -117,32 +62,8 @@ bool atBottom(HWND hwnd) {
   return true;
 }
 
-RECT workArea() {
-  RECT area = {-1, -1, -1, -1};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-  return area;
-}
-
-// The area the configuration asks for ("0 0 0 -30") and the whole screen, as text.
-std::string configuredArea() {
-  return "{0, 0, " + std::to_string(screenWidth()) + ", " + std::to_string(screenHeight() - 30) +
-         "}";
-}
-
-std::string wholeScreen() {
-  return "{0, 0, " + std::to_string(screenWidth()) + ", " + std::to_string(screenHeight()) + "}";
-}
-
-std::string rectText(const RECT& r) {
-  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-         std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
-}
-
-bool fullScreen(HWND hwnd) {
-  RECT r = {-1, -1, -1, -1};
-  GetWindowRect(hwnd, &r);
-  return r.left == 0 && r.top == 0 && r.right == screenWidth() && r.bottom == screenHeight();
-}
+// The area the configuration asks for ("0 0 0 -30").
+std::string configuredArea() { return screenText(30); }
 
 // --- what the process holds
 
@@ -244,17 +165,9 @@ class SoakTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &savedWorkArea, 0);
-    char temp[MAX_PATH];
-    DWORD length = GetTempPathA(MAX_PATH, temp);
-    ASSERT_GT(length, 0u);
-    ASSERT_LT(length, (DWORD)MAX_PATH);
-    static int serial = 0;
-    root = std::string(temp) + "kvsoak-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial);
-    removeTree(root);
+    ASSERT_TRUE(makeTempFolder("kvsoak", &root)) << root;
     folder = root + "\\desk";
     sources = root + "\\src";
-    ASSERT_TRUE(CreateDirectoryA(root.c_str(), NULL)) << root;
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryA(sources.c_str(), NULL));
     ASSERT_TRUE(writeFile(sources + "\\note.txt", "dropped"));
@@ -289,7 +202,7 @@ class SoakTest : public ModuleTest {
   // work area in force.
   void expectRunning(HWND desk) {
     ASSERT_NE(nullptr, desk);
-    EXPECT_EQ(configuredArea(), rectText(workArea()));
+    EXPECT_EQ(configuredArea(), rectText(systemWorkArea()));
     EXPECT_EQ(std::vector<HWND>{desk}, registeredFor(HostQueryVersion));
     EXPECT_EQ(2, standinBangCount());
     EXPECT_NE(0, GetWindowLongA(desk, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
@@ -299,7 +212,7 @@ class SoakTest : public ModuleTest {
   // Stopped: no window, no class, nothing left with the host, no heap block kept, the work area
   // given back to the whole screen.
   void expectGone() {
-    EXPECT_EQ(wholeScreen(), rectText(workArea()));
+    EXPECT_EQ(screenText(), rectText(systemWorkArea()));
     EXPECT_EQ(nullptr, desktop());
     EXPECT_FALSE(classRegistered());
     EXPECT_TRUE(registeredFor(HostQueryVersion).empty());
@@ -747,9 +660,9 @@ TEST_F(SoakTest, StormOfRandomMessagesAndBangsLeavesTheModuleWorking) {
   execute("!KVALESETWORKAREA 100 .none 50");
   EXPECT_EQ("{100, 50, " + std::to_string(screenWidth()) + ", " +
                 std::to_string(screenHeight() - 30) + "}",
-            rectText(workArea()));
+            rectText(systemWorkArea()));
   execute("!KVALERESETWORKAREA");
-  EXPECT_EQ(configuredArea(), rectText(workArea()));
+  EXPECT_EQ(configuredArea(), rectText(systemWorkArea()));
 
   // It goes back to the bottom, screen-sized, when raised over another window.
   HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150,

@@ -11,6 +11,7 @@
 
 #include "harness/format.h"
 #include "harness/module_test.h"
+#include "harness/window_facts.h"
 #include "standin/lsapi/standin_api.h"
 
 namespace {
@@ -35,14 +36,6 @@ const SourceKeys Sources[6] = {
 
 std::string q(const std::string& text) { return fmt::str(text.c_str()); }
 std::string n(long long value) { return std::to_string(value); }
-
-std::string rectText(int left, int top, int right, int bottom) {
-  return "{" + n(left) + ", " + n(top) + ", " + n(right) + ", " + n(bottom) + "}";
-}
-
-std::string screenText(int bottomCut = 0) {
-  return rectText(0, 0, screenWidth(), screenHeight() - bottomCut);
-}
 
 std::vector<std::string>& operator+=(std::vector<std::string>& a,
                                      const std::vector<std::string>& b) {
@@ -224,9 +217,12 @@ std::vector<std::string> stopLines(bool clearOnExit, bool clearRefused,
   std::vector<std::string> lines;
   if (clearOnExit) {
     lines.push_back(ClearLine);
-    // Where the system refuses a null rectangle (Wine does), the whole screen is given back.
+    // Where the system refuses a null rectangle (Wine does), the whole screen, as large as it
+    // is at the stop, is given back.
     if (clearRefused) {
-      lines.push_back("SystemParametersInfoA(0x2f, 0, " + screenText() + ", 2) = <*>");
+      lines += {"GetSystemMetrics(0) = " + n(screenWidth()),
+                "GetSystemMetrics(1) = " + n(screenHeight()),
+                "SystemParametersInfoA(0x2f, 0, " + screenText() + ", 2) = <*>"};
     }
   }
   lines += released;
@@ -244,19 +240,10 @@ bool anyLineMatches(const trace::View& view, const char* pattern) {
   return view.matching(pattern).size() > 0;
 }
 
-// The calls the module made itself. The screen size's two reads are put in width-then-height
-// order (ScreenSizeIsReadWidthThenHeight holds their own order), and rectangle comparisons of the
-// work-area normalisation are left to the work-area tests.
+// The calls the module made itself; rectangle comparisons of the work-area normalisation are left
+// to the work-area tests.
 trace::View ownCalls() {
-  trace::View view = trace::read().topLevel().without({"EqualRect", "IsRectEmpty"});
-  std::vector<trace::Line>& lines = view.lines;
-  for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (startsWith(lines[i].text, "GetSystemMetrics(1)") &&
-        startsWith(lines[i + 1].text, "GetSystemMetrics(0)")) {
-      std::swap(lines[i], lines[i + 1]);
-    }
-  }
-  return view;
+  return trace::read().topLevel().without({"EqualRect", "IsRectEmpty"});
 }
 
 // Every LCOpen handle is the one its lines are read from and that is closed, and none stays open.
@@ -382,9 +369,7 @@ TEST_F(StartStopTest, StartLeavesAMarkedBottomWindowRegisteredAndStopRemovesAll)
   EXPECT_TRUE(IsWindowVisible(desk));
   EXPECT_EQ((DWORD)CS_DBLCLKS, (DWORD)GetClassLongA(desk, GCL_STYLE));
   EXPECT_EQ((LONG)WS_EX_TOOLWINDOW, GetWindowLongA(desk, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-  RECT area = {-1, -1, -1, -1};
-  GetWindowRect(desk, &area);
-  EXPECT_EQ(screenText(), rectText(area.left, area.top, area.right, area.bottom));
+  EXPECT_EQ(screenText(), rectText(windowRect(desk)));
   EXPECT_EQ(std::vector<HWND>{desk}, registeredFor(HostQueryVersion));
   EXPECT_EQ((std::vector<std::string>{"!KVALESETWORKAREA", "!KVALERESETWORKAREA"}), bangNames());
 

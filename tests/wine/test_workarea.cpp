@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/module_test.h"
+#include "harness/window_facts.h"
 #include "standin/lsapi/standin_api.h"
 
 namespace {
@@ -23,19 +24,8 @@ const RECT SystemArea = {50, 40, 900, 700};
 const char SidesConfig[] = "kValeWorkArea 100 900 50 700\n";
 const RECT Sides = {100, 50, 900, 700};
 
-std::string rectText(const RECT& r) {
-  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-         std::to_string(r.right) + ", " + std::to_string(r.bottom) + "}";
-}
-
 std::string setLine(int uiParam, const RECT& r) {
   return "SystemParametersInfoA(0x2f, " + std::to_string(uiParam) + ", " + rectText(r) + ", 2) = 1";
-}
-
-RECT systemWorkArea() {
-  RECT r = {-1, -1, -1, -1};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
-  return r;
 }
 
 // Set from the test program itself, whose calls are not traced.
@@ -326,17 +316,23 @@ struct StopCase {
   const char* bang;  // run before the stop, or null
   bool clears;
   RECT before;  // the area in force before the stop
+  // A display change to 1280 x 1024 is reported first while the screen stays 1024 x 768: the
+  // whole screen given back is the one the system has at the stop, not the last one reported.
+  bool reportedLargerScreen;
 };
 
 const StopCase StopCases[] = {
     {"clearing on, configured area", "kValeWorkArea 0 0 0 -30\nkValeClearWorkAreaOnExit true\n",
-     nullptr, true, Bottom30},
+     nullptr, true, Bottom30, false},
     {"clearing on, area from a bang", "kValeClearWorkAreaOnExit yes\n",
-     "!KVALESETWORKAREA 100 900 50 700", true, Sides},
-    {"clearing on, area off", "kValeClearWorkAreaOnExit 1\n", nullptr, true, Screen},
-    {"clearing absent", "kValeWorkArea 0 0 0 -30\n", nullptr, false, Bottom30},
+     "!KVALESETWORKAREA 100 900 50 700", true, Sides, false},
+    {"clearing on, area off", "kValeClearWorkAreaOnExit 1\n", nullptr, true, Screen, false},
+    {"clearing on, after a reported display change",
+     "kValeWorkArea 0 0 0 -30\nkValeClearWorkAreaOnExit true\n", nullptr, true,
+     Bottom30, true},
+    {"clearing absent", "kValeWorkArea 0 0 0 -30\n", nullptr, false, Bottom30, false},
     {"clearing off", "kValeWorkArea 0 0 0 -30\nkValeClearWorkAreaOnExit false\n",
-     "!KVALESETWORKAREA 100 900 50 700", false, Sides},
+     "!KVALESETWORKAREA 100 900 50 700", false, Sides, false},
 };
 
 TEST_F(WorkAreaTest, StopClearsTheAreaOnlyWhenConfigured) {
@@ -345,6 +341,7 @@ TEST_F(WorkAreaTest, StopClearsTheAreaOnlyWhenConfigured) {
     startWith(c.config);
     if (HasFatalFailure()) return;
     if (c.bang != nullptr) execute(c.bang);
+    if (c.reportedLargerScreen) displayChange(1280, 1024);
     ASSERT_EQ(rectText(c.before), rectText(systemWorkArea()));
     trace::clear();
     stop();

@@ -78,6 +78,24 @@ void fullWorkArea() {
   SystemParametersInfoA(SPI_SETWORKAREA, 0, &screen, 0);
 }
 
+// Dispatches this thread's messages, waiting for more between rounds, until done() holds (when
+// given) or ms milliseconds passed; every round dispatches all that waits, so ms of 0 dispatches
+// once. True when done() held.
+bool pump(const std::function<bool()>& done, int ms) {
+  DWORD startTick = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done && done()) return true;
+    int left = ms - (int)(GetTickCount() - startTick);
+    if (left <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)(left < 5 ? left : 5), QS_ALLINPUT);
+  }
+}
+
 }  // namespace
 
 void ModuleTest::SetUp() {
@@ -166,32 +184,10 @@ std::vector<HWND> ModuleTest::registeredFor(UINT message) const {
 void ModuleTest::execute(const char* command) { LSExecute(hostWindow, command, SW_SHOWNORMAL); }
 
 bool ModuleTest::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  DWORD startTick = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if ((int)(GetTickCount() - startTick) >= timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
+  return pump(done, timeoutMs);
 }
 
-void ModuleTest::pumpFor(int ms) {
-  DWORD startTick = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    int left = ms - (int)(GetTickCount() - startTick);
-    if (left <= 0) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)(left < 5 ? left : 5), QS_ALLINPUT);
-  }
-}
+void ModuleTest::pumpFor(int ms) { pump(nullptr, ms); }
 
 int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

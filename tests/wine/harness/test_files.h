@@ -1,0 +1,35 @@
+// Files for tests that copy, drop or list them: a temporary folder of the test's own, plain
+// file writes and reads from the test program (whose calls are not traced), and drops built
+// the way the shell builds them.
+#ifndef KVALE_TESTS_HARNESS_TEST_FILES_H
+#define KVALE_TESTS_HARNESS_TEST_FILES_H
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+// Makes an empty folder PREFIX-PID-SERIAL under the system's temporary folder, so that tests
+// running at once in other processes, and earlier tests of this one, never share it. *path is
+// set to the folder's name whenever the temporary folder is known, even when making it failed.
+bool makeTempFolder(const char* prefix, std::string* path);
+
+// Removes a file, or a folder with everything inside it; read-only files too.
+void removeTree(const std::string& path);
+
+// Creates or replaces a file with exactly these bytes.
+bool writeFile(const std::string& path, const std::string& contents);
+
+bool pathExists(const std::string& path);
+
+// Names in a folder, "." and ".." left out, in the order the system lists them.
+std::vector<std::string> folderNames(const std::string& folder);
+
+// A drop of ANSI paths as the shell hands it over: movable global memory holding a DROPFILES
+// header, then each path with its terminator, then one more terminator (two for an empty
+// list, so that a reader looking for the double terminator stays inside the block). The
+// receiver frees it with DragFinish.
+HDROP makeDrop(const std::vector<std::string>& paths);
+
+#endif
