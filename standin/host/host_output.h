@@ -6,6 +6,10 @@
 // Switches standard output to binary (lines end in "\n" alone). Call once, first.
 void outputStart();
 // Prints one formatted line; the line end is added.
+#ifdef __GNUC__
 void printLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#else
+void printLine(const char* format, ...);
+#endif
 
 #endif
