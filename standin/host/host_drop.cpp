@@ -58,9 +58,8 @@ bool hostDropFiles(HWND hostWindow, const char* paths) {
     at += path.size() + 1;
   }
   GlobalUnlock(memory);
-  if (!PostMessageA(search.found, WM_DROPFILES, (WPARAM)memory, 0)) {
-    GlobalFree(memory);
-    return false;
-  }
+  // Sent rather than posted: the drop is handled before the host takes its next command, so a
+  // `quit` typed right after it cannot end the module first.
+  SendMessageA(search.found, WM_DROPFILES, (WPARAM)memory, 0);
   return true;
 }

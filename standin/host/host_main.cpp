@@ -123,8 +123,8 @@ void performLine(std::string line) {
   } else if (line == "version") {
     moduleQueryVersions();
   } else if (line.compare(0, 5, "drop ") == 0) {
-    bool posted = hostDropFiles(hostWindow, line.c_str() + 5);
-    printLine("drop: %s", posted ? "posted" : "no path, or no window of the module accepts files");
+    bool handled = hostDropFiles(hostWindow, line.c_str() + 5);
+    printLine("drop: %s", handled ? "handled" : "no path, or no window of the module accepts files");
   } else {
     HINSTANCE result = LSExecute(hostWindow, line.c_str(), SW_SHOWNORMAL);
     printLine("execute: = 0x%llx", (unsigned long long)(uintptr_t)result);
