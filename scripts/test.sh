@@ -19,34 +19,53 @@ bash scripts/setup.sh || { echo "test: set-up failed"; echo "0 passed, 1 failed"
 source "$root/scripts/wine-env.sh"
 trap kvale_wine_down_all EXIT
 
-# Counts from a GoogleTest XML report: "tests failures".
-gtest_counts() {
-  python3 - "$1" <<'PY'
+# Reads a GoogleTest or CTest JUnit XML report: one `FAILED-CASE name` line per failed case, then
+# "passed failed skipped". Prints nothing when the report cannot be read.
+report_counts() {
+  python3 - "$1" 2>/dev/null <<'PY'
 import sys, xml.etree.ElementTree as ET
-r = ET.parse(sys.argv[1]).getroot()
-tests = int(r.get("tests", 0)); fails = int(r.get("failures", 0)) + int(r.get("errors", 0))
-skipped = int(r.get("disabled", 0)) + int(r.get("skipped", 0))
-for case in r.iter("testcase"):
-    if case.find("failure") is not None:
-        print("FAILED-CASE " + case.get("classname") + "." + case.get("name"))
-print(tests - skipped, fails)
+root = ET.parse(sys.argv[1]).getroot()
+passed = failed = skipped = 0
+for case in root.iter("testcase"):
+    name = (case.get("classname") or "") + "." + (case.get("name") or "")
+    if case.find("failure") is not None or case.find("error") is not None:
+        failed += 1
+        print("FAILED-CASE " + name)
+    elif (case.find("skipped") is not None or case.get("result") == "skipped"
+          or case.get("status") in ("notrun", "disabled")):
+        skipped += 1
+    else:
+        passed += 1
+print(passed, failed, skipped)
 PY
+}
+
+# add_report LABEL REPORT EXIT-STATUS LOG: adds a test program's results to the totals. A report
+# that cannot be read or holds no test, or a failing exit status with no failed case, is a
+# failure of its own.
+add_report() {
+  local label=$1 report=$2 rc=$3 log=$4 counts n f k
+  if [ ! -f "$report" ] || ! counts=$(report_counts "$report") || [ -z "$counts" ]; then
+    tail -n 40 "$log"
+    fail "$label: no readable report, exit $rc ($log)"
+    return
+  fi
+  echo "$counts" | grep '^FAILED-CASE' | while read -r _ c; do say "FAILED $label $c"; done
+  read -r n f k < <(echo "$counts" | tail -n 1)
+  passed=$((passed + n)); failed=$((failed + f))
+  [ "$f" = 0 ] || failures+=("$label ($log)")
+  say "$label: $n passed, $f failed, $k skipped"
+  if [ "$n" = 0 ] && [ "$f" = 0 ]; then fail "$label: the report holds no test ($log)"; fi
+  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then fail "$label: exit $rc with no failed case ($log)"; fi
 }
 
 # --- native
 say "native build and sanitizer tests"
 mkdir -p build
 if bash scripts/build.sh native >build/native.log 2>&1; then
+  rm -f build/native/native.xml
   (cd build/native && ctest --output-on-failure -j "$(nproc)" --output-junit native.xml >native-ctest.log 2>&1)
-  if [ -f build/native/native.xml ]; then
-    read -r n f < <(gtest_counts build/native/native.xml | tail -n 1)
-    gtest_counts build/native/native.xml | grep '^FAILED-CASE' | while read -r _ c; do say "FAILED native $c"; done
-    passed=$((passed + n - f)); failed=$((failed + f))
-    [ "$f" = 0 ] || failures+=("native tests (build/native/native-ctest.log)")
-    say "native: $((n - f)) passed, $f failed"
-  else
-    fail "native tests did not run (build/native/native-ctest.log)"
-  fi
+  add_report native build/native/native.xml $? build/native/native-ctest.log
 else
   tail -n 30 build/native.log
   fail "native build"
@@ -59,7 +78,8 @@ say "display $DISPLAY"
 built=()
 for arch in i686 x86_64; do
   say "$arch build"
-  if bash scripts/build.sh "$arch" >"build/$arch.log" 2>&1; then
+  # The whole test program, whatever a test-file filter left in the build's cache.
+  if bash scripts/build.sh "$arch" -DKVALE_TEST_FILES= >"build/$arch.log" 2>&1; then
     built+=("$arch")
   else
     tail -n 30 "build/$arch.log"
@@ -75,19 +95,7 @@ for arch in "${built[@]}"; do
   say "$arch tests of kvale.dll under Wine"
   (cd "$bin" && KVALE_OTHER_DLL=$(winepath -w "$root/build/$other/bin/kvale.dll" 2>/dev/null) \
      timeout 1800 wine ./kvale_tests.exe --gtest_output=xml:results.xml >"$root/build/$arch/tests.log" 2>&1)
-  rc=$?
-  if [ -f "$bin/results.xml" ]; then
-    counts=$(gtest_counts "$bin/results.xml")
-    echo "$counts" | grep '^FAILED-CASE' | while read -r _ c; do say "FAILED $arch $c"; done
-    read -r n f < <(echo "$counts" | tail -n 1)
-    passed=$((passed + n - f)); failed=$((failed + f))
-    [ "$f" = 0 ] || failures+=("$arch tests (build/$arch/tests.log)")
-    [ "$f" = 0 ] && [ $rc != 0 ] && fail "$arch test program exit $rc (build/$arch/tests.log)"
-    say "$arch: $((n - f)) passed, $f failed"
-  else
-    tail -n 40 "build/$arch/tests.log"
-    fail "$arch test program ended without a report, exit $rc (build/$arch/tests.log)"
-  fi
+  add_report "$arch" "$bin/results.xml" $? "build/$arch/tests.log"
   for script in tests/extra.d/*.sh; do
     [ -f "$script" ] || continue
     name=$(basename "$script" .sh)

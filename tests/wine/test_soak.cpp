@@ -656,7 +656,10 @@ TEST_F(SoakTest, StormOfRandomMessagesAndBangsLeavesTheModuleWorking) {
     EXPECT_STREQ(versions[form], buffer);
   }
 
-  // The work-area bangs still work: the reset brings back the area the start set.
+  // The work-area bangs still work: the reset brings back the area the start set, and a set
+  // that keeps two sides keeps them from that area (not from whatever the storm left).
+  execute("!KVALERESETWORKAREA");
+  EXPECT_EQ(configuredArea(), rectText(systemWorkArea()));
   execute("!KVALESETWORKAREA 100 .none 50");
   EXPECT_EQ("{100, 50, " + std::to_string(screenWidth()) + ", " +
                 std::to_string(screenHeight() - 30) + "}",
