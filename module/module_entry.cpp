@@ -43,9 +43,8 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   }
 
   SetRectEmpty(&TheWorkArea.customRect);
-  // Width first, then height: the order of argument evaluation is not fixed.
-  int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  int screenWidth, screenHeight;
+  readScreenSize(&screenWidth, &screenHeight);
   SetRect(&ScreenRect, 0, 0, screenWidth, screenHeight);
 
   DesktopWindow = CreateWindowExA(WS_EX_TOOLWINDOW, DesktopClassName, "",

@@ -13,4 +13,7 @@ extern HWND DesktopWindow;  // null until created
 extern RECT ScreenRect;     // (0, 0, width, height)
 extern ModuleSettings TheSettings;
 
+// The screen's size as the system reports it now, width read before height.
+void readScreenSize(int* width, int* height);
+
 #endif

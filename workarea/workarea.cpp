@@ -35,8 +35,8 @@ void clearWorkArea() {
   // area behind. The size is read now: a stop that follows a display change answered by a
   // recycle request has never seen the new size.
   if (!SystemParametersInfoA(SPI_SETWORKAREA, 0, NULL, SPIF_SENDCHANGE)) {
-    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    int screenWidth, screenHeight;
+    readScreenSize(&screenWidth, &screenHeight);
     RECT screen = {0, 0, screenWidth, screenHeight};
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &screen, SPIF_SENDCHANGE);
   }
