@@ -103,6 +103,11 @@ for arch in "${built[@]}"; do
       pass; say "$arch $name passed"
     else
       tail -n 20 "build/$arch/$name.log"
+      # Each script keeps what it judged in BUILD_ROOT/NAME/, the host's output as host.log.
+      if [ -s "build/$arch/$name/host.log" ]; then
+        say "last lines of build/$arch/$name/host.log:"
+        tail -n 20 "build/$arch/$name/host.log"
+      fi
       fail "$arch $name (build/$arch/$name.log)"
     fi
   done

@@ -7,7 +7,8 @@
 #
 #   mouse_xinput.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe and kvale.dll
 #
-# Exits 0 when every gesture ran exactly its commands.
+# Exits 0 when every gesture ran exactly its commands. What it judged stays in
+# BUILD_ROOT/mouse_xinput/: the host's output (host.log) and Wine's own messages (wine.err).
 set -eu
 build_root=$(cd "${1:?usage: mouse_xinput.sh BUILD_ROOT}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,13 +21,14 @@ command -v xdotool >/dev/null 2>&1 || { echo "mouse_xinput: xdotool is missing" 
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
 
-work=$(mktemp -d)
+work=$build_root/mouse_xinput
+rm -rf "$work"
+mkdir -p "$work"
 host_pid=
 cleanup() {
   exec 7>&- 2>/dev/null || true
   if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
   kvale_wine_down
-  rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Checks the README's commands on a fresh machine: makes a minimal Debian root (debootstrap,
+# variant minbase, with git added), clones the current commit into it and runs CI's
+# `bash .ci/run` there as root, with CI=true and no standard input. With --main it then runs the
+# main job's demo, `bash scripts/run-main.sh --demo`, in the same root, which must end with its
+# closing line. Run as root:
+#
+#   bash scripts/fresh-root.sh [--main] [--cpus LIST] [--keep]
+#
+#   --main        also run the demo in the same root
+#   --cpus LIST   run everything in the root on these processors only (taskset), e.g. 0,1
+#   --keep        keep the root afterwards (by default it is removed)
+#
+# The base root is made once, from the mirror in this machine's apt sources (suite bookworm), and
+# kept in KVALE_FRESH_CACHE (default /var/cache/kvale-fresh-root); every run works in a new copy
+# of it, so it starts without the project's packages. The .deb files apt downloads are kept in
+# the cache's debs/ between runs; scripts/setup.sh still installs them anew in every root.
+# Only committed work is checked. Everything goes to build/fresh-root/RUN/fresh-root.log, beside
+# the test logs copied out of the root; the tail of the output and the verdict are printed.
+# Whatever way it ends, it stops what still runs in the root and unmounts what it mounted.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+suite=bookworm
+cache=${KVALE_FRESH_CACHE:-/var/cache/kvale-fresh-root}
+
+main=0
+cpus=
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --main) main=1; shift ;;
+    --cpus) cpus=${2:?--cpus needs a list such as 0,1}; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -h|--help) sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "fresh-root: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ "$(id -u)" = 0 ] || { echo "fresh-root: run as root" >&2; exit 2; }
+
+commit=$(git -C "$root" rev-parse HEAD) || exit 2
+stamp=$(date -u +%Y%m%d-%H%M%S)-$$
+out=$root/build/fresh-root/$stamp
+mkdir -p "$out"
+log=$out/fresh-root.log
+: >"$log"
+say() { echo "fresh-root: $*" | tee -a "$log"; }
+[ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
+  say "uncommitted changes are not part of this check"
+
+# The URI of this machine's apt source for the suite: deb822 .sources first, then one-line lists.
+machine_mirror() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v suite="$suite" '
+      function stanza_end() {
+        if (types ~ /(^| )deb( |$)/ && (suites " ") ~ (" " suite " ") && uris != "" &&
+            enabled != "no") { split(uris, u, " "); print u[1]; found = 1; exit }
+        types = suites = uris = enabled = ""
+      }
+      /^[ \t]*$/ { stanza_end(); next }
+      /^#/ { next }
+      tolower($1) == "types:" { $1 = ""; types = $0 }
+      tolower($1) == "uris:" { $1 = ""; uris = $0 }
+      tolower($1) == "suites:" { $1 = ""; suites = $0 }
+      tolower($1) == "enabled:" { enabled = tolower($2) }
+      END { if (!found) stanza_end() }' "$f"
+  done
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk -v suite="$suite" '
+    $1 == "deb" { i = 2; if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
+                  if ($(i + 1) == suite) { print $i; exit } }'
+}
+
+if ! command -v debootstrap >/dev/null 2>&1; then
+  say "installing debootstrap"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >>"$log" 2>&1 ||
+    { say "FAILED: could not install debootstrap"; exit 1; }
+fi
+
+# --- the base root, made once; a half-made one is made again
+mkdir -p "$cache/debs/partial" "$cache/runs"
+base=$cache/base-$suite
+exec 8>"$cache/.base-lock"
+flock 8
+if [ ! -f "$base.complete" ]; then
+  mirror=$(machine_mirror | head -n 1)
+  [ -n "$mirror" ] || { say "FAILED: no apt source for $suite in /etc/apt"; exit 1; }
+  say "making the base root in $base from $mirror"
+  rm -rf --one-file-system "$base" "$base.new"
+  if ! debootstrap --variant=minbase --include=git "$suite" "$base.new" "$mirror" >>"$log" 2>&1
+  then
+    tail -n 20 "$log"
+    say "FAILED: debootstrap"
+    exit 1
+  fi
+  mv "$base.new" "$base"
+  touch "$base.complete"
+fi
+exec 8>&-
+
+# --- this run's root: a copy of the base
+run=$cache/runs/$stamp
+mounted=()
+cleanup() {
+  local pids pid i round
+  # What still runs in the root (a display, a wineserver) was started by this run.
+  for round in 1 2; do
+    pids=()
+    for pid in /proc/[0-9]*; do
+      [ "$(readlink "$pid/root" 2>/dev/null)" = "$run" ] && pids+=("${pid#/proc/}")
+    done
+    [ ${#pids[@]} -eq 0 ] && break
+    if [ "$round" = 1 ]; then kill "${pids[@]}" 2>/dev/null; sleep 3; else kill -9 "${pids[@]}" 2>/dev/null; sleep 1; fi
+  done
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+    umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null ||
+      echo "fresh-root: could not unmount ${mounted[i]}" >&2
+  done
+  mounted=()
+  if [ -d "$run" ] && [ $keep = 0 ]; then
+    if grep -q " $run/" /proc/mounts; then
+      echo "fresh-root: $run still has mounts; left in place" >&2
+    else
+      rm -rf --one-file-system "$run"
+    fi
+  fi
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+say "copying the base root to $run"
+cp -a "$base" "$run" || { say "FAILED: copying the base root"; exit 1; }
+cp -L /etc/resolv.conf "$run/etc/resolv.conf" 2>/dev/null || true
+
+# mount_into TARGET MOUNT-ARGUMENTS...
+mount_into() {
+  local target=$run$1
+  shift
+  mkdir -p "$target"
+  mount "$@" "$target" || { say "FAILED: mount $* $target"; exit 1; }
+  mounted+=("$target")
+}
+mount_into /proc -t proc proc
+mount_into /sys -t sysfs sysfs
+mount_into /dev --bind /dev
+mount_into /dev/pts --bind /dev/pts
+mount_into /dev/shm -t tmpfs -o mode=1777 tmpfs
+mount_into /var/cache/apt/archives --bind "$cache/debs"
+
+git clone -q --no-hardlinks "$root" "$run/root/kvale" >>"$log" 2>&1 &&
+  git -C "$run/root/kvale" checkout -q --detach "$commit" >>"$log" 2>&1 ||
+  { say "FAILED: cloning $commit into the root"; exit 1; }
+say "commit $commit in $run/root/kvale"
+
+# in_root SECONDS COMMAND: runs the command in the clone, as CI does: root, a plain environment,
+# CI=true, no standard input, no terminal.
+pin=()
+[ -n "$cpus" ] && pin=(taskset -c "$cpus")
+in_root() {
+  timeout "$1" setsid -w "${pin[@]}" chroot "$run" /usr/bin/env -i HOME=/root USER=root \
+    LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 CI=true \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    /bin/bash -c "cd /root/kvale && $2" </dev/null
+}
+
+# Test logs and reports of the root, for reading after it is gone.
+keep_logs() {
+  (cd "$run/root/kvale" && find build -path '*/wineprefix' -prune -o \
+     \( -name '*.log' -o -name '*.xml' \) -type f -print 2>/dev/null |
+     while read -r f; do mkdir -p "$out/$(dirname "$f")"; cp "$f" "$out/$f"; done)
+}
+
+verdict=0
+say "bash .ci/run${cpus:+ on processors $cpus} (output in $out/ci.log)"
+start=$SECONDS
+in_root 5400 'bash .ci/run' >"$out/ci.log" 2>&1
+ci_status=$?
+ci_seconds=$((SECONDS - start))
+cat "$out/ci.log" >>"$log"
+keep_logs
+echo "----- tail of bash .ci/run" | tee -a "$log"
+tail -n 25 "$out/ci.log"
+closing=$(tail -n 1 "$out/ci.log")
+if [ $ci_status = 0 ] && echo "$closing" | grep -Eq '^[0-9]+ passed, 0 failed$'; then
+  say "tests PASSED in ${ci_seconds}s: $closing"
+else
+  say "tests FAILED in ${ci_seconds}s (exit $ci_status): $closing"
+  verdict=1
+fi
+
+if [ $main = 1 ]; then
+  say "bash scripts/run-main.sh --demo (output in $out/demo.log)"
+  start=$SECONDS
+  in_root 900 'bash scripts/run-main.sh --demo' >"$out/demo.log" 2>&1
+  demo_status=$?
+  demo_seconds=$((SECONDS - start))
+  cat "$out/demo.log" >>"$log"
+  echo "----- tail of bash scripts/run-main.sh --demo" | tee -a "$log"
+  tail -n 10 "$out/demo.log"
+  if [ $demo_status = 0 ] && [ "$(tail -n 1 "$out/demo.log")" = "run-main: demo done" ]; then
+    say "demo PASSED in ${demo_seconds}s"
+  else
+    say "demo FAILED in ${demo_seconds}s (exit $demo_status)"
+    verdict=1
+  fi
+fi
+
+if [ $verdict = 0 ]; then say "PASSED ($commit)"; else say "FAILED ($commit)"; fi
+exit $verdict
