@@ -148,6 +148,11 @@ mount_into /dev --bind /dev
 mount_into /dev/pts --bind /dev/pts
 mount_into /dev/shm -t tmpfs -o mode=1777 tmpfs
 mount_into /var/cache/apt/archives --bind "$cache/debs"
+# X servers started in the root and outside it see each other's sockets, so that neither takes a
+# display number that the other holds.
+mkdir -p /tmp/.X11-unix
+chmod 1777 /tmp/.X11-unix
+mount_into /tmp/.X11-unix --bind /tmp/.X11-unix
 
 git clone -q --no-hardlinks "$root" "$run/root/kvale" >>"$log" 2>&1 &&
   git -C "$run/root/kvale" checkout -q --detach "$commit" >>"$log" 2>&1 ||

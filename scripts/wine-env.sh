@@ -22,11 +22,15 @@ kvale_display_answers() {
   DISPLAY=$1 xdpyinfo >/dev/null 2>&1
 }
 
-# Prints the first display number from 90 up with neither a socket nor a lock file.
+# Prints the first display number from 90 up that no X server holds: neither a socket nor a lock
+# file in this /tmp, nor an abstract socket of that name. An X server listens on both, and the
+# abstract one is seen from every root that shares this network, a chroot with its own /tmp too.
 kvale_free_display_number() {
-  local n
+  local n taken
+  taken=" $(sed -n 's|.* @/tmp/\.X11-unix/X\([0-9][0-9]*\)$|\1|p' /proc/net/unix 2>/dev/null |
+            tr '\n' ' ')"
   for ((n = 90; n < 200; n++)); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && [[ $taken != *" $n "* ]]; then
       echo "$n"
       return 0
     fi
@@ -49,19 +53,25 @@ kvale_display_up() {
     fi
     echo "kvale: display $DISPLAY does not answer; starting a private one" >&2
   fi
-  local attempt n pid waited
+  local attempt n pid waited ready
+  ready=$(mktemp) || return 1
   for attempt in 1 2 3 4 5; do
-    n=$(kvale_free_display_number) || { echo "kvale: no free X display number" >&2; return 1; }
-    # Detached from our output so that a pipe reading this script's output sees its end.
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    n=$(kvale_free_display_number) || { echo "kvale: no free X display number" >&2; break; }
+    # Detached from our output so that a pipe reading this script's output sees its end. The
+    # server writes its number to `ready` once it listens; one that finds the number taken (by
+    # a server started since the check) ends without writing it. Its answering alone would not
+    # do: a client reaches whichever server holds the number.
+    : >"$ready"
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$ready" </dev/null \
+      >/dev/null 2>&1 &
     pid=$!
-    # Up to 20 s for the server to answer; give up on this number when the server died (the
-    # number was taken by someone else between the check and the start).
+    # Up to 20 s for the server to listen; given up on when it ended.
     for ((waited = 0; waited < 200; waited++)); do
       if ! kill -0 "$pid" 2>/dev/null; then
         break
       fi
-      if kvale_display_answers ":$n"; then
+      if [ -s "$ready" ] && kvale_display_answers ":$n"; then
+        rm -f "$ready"
         KVALE_XVFB_PID=$pid
         KVALE_XVFB_DISPLAY=:$n
         export DISPLAY=:$n
@@ -72,6 +82,7 @@ kvale_display_up() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  rm -f "$ready"
   echo "kvale: could not start Xvfb" >&2
   return 1
 }
