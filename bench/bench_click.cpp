@@ -3,7 +3,7 @@
 // the moment the stand-in's run sink sees the click command, less kValeDoubleClickTime.
 #include "bench/bench_configs.h"
 #include "bench/bench_measure.h"
-#include "bench/heap_count.h"
+#include "harness/hooks.h"
 
 #include <string.h>
 
@@ -36,7 +36,7 @@ void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures
 
   std::vector<double> lateMs;
   int lost = 0;
-  HeapCounts before = heapCountRead();
+  hooks::HeapCalls before = hooks::heapCalls();
   for (int i = 0; desktop != NULL && i < context.options.clicks; ++i) {
     drainMessages();
     clickSeen = false;
@@ -49,7 +49,7 @@ void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures
       ++lost;
     }
   }
-  HeapCounts after = heapCountRead();
+  hooks::HeapCalls after = hooks::heapCalls();
   context.standin.setRunSink(NULL, NULL);
   kvale.quitModule((HINSTANCE)kvale.library);
   drainMessages();

@@ -10,7 +10,7 @@
 
 #include "bench/bench_configs.h"
 #include "bench/bench_measure.h"
-#include "bench/heap_count.h"
+#include "harness/hooks.h"
 
 static const char* verdictText(GoalVerdict verdict) {
   switch (verdict) {
@@ -86,7 +86,7 @@ static bool prepare(BenchContext* context, std::string* why) {
   if (!loadModule(&context->floor, context->dir + "floor.dll", why)) return false;
   if (!loadModule(&context->floorPaint, context->dir + "floor-paint.dll", why)) return false;
   if (!findStandin(&context->standin, why)) return false;
-  if (heapCountInstall(context->kvale.library) == 0) {
+  if (hooks::installHeapCounter(context->kvale.library) == 0) {
     *why = "kvale.dll imports no heap function to count";
     return false;
   }

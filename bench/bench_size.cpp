@@ -2,7 +2,7 @@
 #include <ctype.h>
 
 #include "bench/bench_measure.h"
-#include "bench/pe_imports.h"
+#include "harness/pe_tables.h"
 
 static const double SizeGoalKiB = 48;
 
@@ -33,9 +33,18 @@ void measureSize(const BenchContext& context, std::vector<Figure>* figures) {
     figures->push_back(figureFailed("dll_size_kib", "kvale.dll size", "cannot read " + path));
   }
 
+  PeTables tables;
+  std::string error;
+  if (!readPeFile(path, &tables, &error)) {
+    figures->push_back(figureFailed("dll_imports", "kvale.dll imports", error));
+    return;
+  }
+  std::vector<std::string> dlls;
+  for (const PeImportedDll& imported : tables.imports) dlls.push_back(imported.dll);
+  for (const std::string& dll : tables.delayImportDlls) dlls.push_back(dll + " (delay-loaded)");
   std::string list;
   std::string others;
-  for (const std::string& dll : importedDllNames(context.kvale.library)) {
+  for (const std::string& dll : dlls) {
     list += (list.empty() ? "" : ", ") + dll;
     if (!isAllowedImport(dll)) others += (others.empty() ? "" : ", ") + dll;
   }

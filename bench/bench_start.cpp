@@ -6,7 +6,7 @@
 // the desktop (what the painting alone costs).
 #include "bench/bench_configs.h"
 #include "bench/bench_measure.h"
-#include "bench/heap_count.h"
+#include "harness/hooks.h"
 
 enum {
   VariantFloor,
@@ -36,11 +36,11 @@ struct StartStop {
 static bool timeStartStop(const BenchModule& module, StartStop* timing) {
   HWND host = benchHostWindow();
   drainMessages();
-  long allocationsBefore = heapCountRead().allocations;
+  long allocationsBefore = hooks::heapCalls().allocations;
   double t0 = nowMs();
   int result = module.initModuleEx(host, (HINSTANCE)module.library, "");
   double t1 = nowMs();
-  timing->startAllocations = heapCountRead().allocations - allocationsBefore;
+  timing->startAllocations = hooks::heapCalls().allocations - allocationsBefore;
   if (result != 0) return false;
   drainMessages();
   double t2 = nowMs();

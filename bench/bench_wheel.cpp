@@ -5,7 +5,7 @@
 // figure is the median of the per-round ratios. The module's heap calls are counted meanwhile.
 #include "bench/bench_configs.h"
 #include "bench/bench_measure.h"
-#include "bench/heap_count.h"
+#include "harness/hooks.h"
 
 #include <string.h>
 
@@ -49,7 +49,7 @@ static void runRounds(const BenchContext& context, HWND desktop, HWND empty,
   std::vector<double> ratios;
   std::vector<double> desktopUs;
   std::vector<double> emptyUs;
-  HeapCounts before = heapCountRead();
+  hooks::HeapCalls before = hooks::heapCalls();
   for (int round = 0; round < context.options.wheelRounds; ++round) {
     double desktopMs;
     double emptyMs;
@@ -64,7 +64,7 @@ static void runRounds(const BenchContext& context, HWND desktop, HWND empty,
     desktopUs.push_back(desktopMs * 1000.0 / block);
     emptyUs.push_back(emptyMs * 1000.0 / block);
   }
-  HeapCounts after = heapCountRead();
+  hooks::HeapCalls after = hooks::heapCalls();
   double events = (double)context.options.wheelRounds * block;
 
   figures->push_back(figureAtMost(

@@ -110,7 +110,13 @@ cleanup() {
       [ "$(readlink "$pid/root" 2>/dev/null)" = "$run" ] && pids+=("${pid#/proc/}")
     done
     [ ${#pids[@]} -eq 0 ] && break
-    if [ "$round" = 1 ]; then kill "${pids[@]}" 2>/dev/null; sleep 3; else kill -9 "${pids[@]}" 2>/dev/null; sleep 1; fi
+    if [ "$round" = 1 ]; then
+      kill "${pids[@]}" 2>/dev/null
+      sleep 3
+    else
+      kill -9 "${pids[@]}" 2>/dev/null
+      sleep 1
+    fi
   done
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null ||
@@ -154,9 +160,11 @@ mkdir -p /tmp/.X11-unix
 chmod 1777 /tmp/.X11-unix
 mount_into /tmp/.X11-unix --bind /tmp/.X11-unix
 
-git clone -q --no-hardlinks "$root" "$run/root/kvale" >>"$log" 2>&1 &&
-  git -C "$run/root/kvale" checkout -q --detach "$commit" >>"$log" 2>&1 ||
-  { say "FAILED: cloning $commit into the root"; exit 1; }
+if ! { git clone -q --no-hardlinks "$root" "$run/root/kvale" &&
+        git -C "$run/root/kvale" checkout -q --detach "$commit"; } >>"$log" 2>&1; then
+  say "FAILED: cloning $commit into the root"
+  exit 1
+fi
 say "commit $commit in $run/root/kvale"
 
 # in_root SECONDS COMMAND: runs the command in the clone, as CI does: root, a plain environment,
@@ -177,39 +185,32 @@ keep_logs() {
      while read -r f; do mkdir -p "$out/$(dirname "$f")"; cp "$f" "$out/$f"; done)
 }
 
-verdict=0
-say "bash .ci/run${cpus:+ on processors $cpus} (output in $out/ci.log)"
-start=$SECONDS
-in_root 5400 'bash .ci/run' >"$out/ci.log" 2>&1
-ci_status=$?
-ci_seconds=$((SECONDS - start))
-cat "$out/ci.log" >>"$log"
-keep_logs
-echo "----- tail of bash .ci/run" | tee -a "$log"
-tail -n 25 "$out/ci.log"
-closing=$(tail -n 1 "$out/ci.log")
-if [ $ci_status = 0 ] && echo "$closing" | grep -Eq '^[0-9]+ passed, 0 failed$'; then
-  say "tests PASSED in ${ci_seconds}s: $closing"
-else
-  say "tests FAILED in ${ci_seconds}s (exit $ci_status): $closing"
-  verdict=1
-fi
-
-if [ $main = 1 ]; then
-  say "bash scripts/run-main.sh --demo (output in $out/demo.log)"
-  start=$SECONDS
-  in_root 900 'bash scripts/run-main.sh --demo' >"$out/demo.log" 2>&1
-  demo_status=$?
-  demo_seconds=$((SECONDS - start))
-  cat "$out/demo.log" >>"$log"
-  echo "----- tail of bash scripts/run-main.sh --demo" | tee -a "$log"
-  tail -n 10 "$out/demo.log"
-  if [ $demo_status = 0 ] && [ "$(tail -n 1 "$out/demo.log")" = "run-main: demo done" ]; then
-    say "demo PASSED in ${demo_seconds}s"
-  else
-    say "demo FAILED in ${demo_seconds}s (exit $demo_status)"
-    verdict=1
+# step LABEL FILE SECONDS COMMAND LINES CLOSING: runs the command in the root with its output in
+# $out/FILE and prints its last LINES lines; it passes when it exits 0 and its last line is
+# CLOSING (an extended regular expression).
+step() {
+  local label=$1 file=$out/$2 seconds=$3 command=$4 lines=$5 closing=$6 started status last
+  say "$command${cpus:+ on processors $cpus} (output in $file)"
+  started=$SECONDS
+  in_root "$seconds" "$command" >"$file" 2>&1
+  status=$?
+  cat "$file" >>"$log"
+  echo "----- tail of $command" | tee -a "$log"
+  tail -n "$lines" "$file"
+  last=$(tail -n 1 "$file")
+  if [ $status = 0 ] && echo "$last" | grep -Eqx "$closing"; then
+    say "$label PASSED in $((SECONDS - started))s: $last"
+    return 0
   fi
+  say "$label FAILED in $((SECONDS - started))s (exit $status): $last"
+  return 1
+}
+
+verdict=0
+step tests ci.log 5400 'bash .ci/run' 25 '[0-9]+ passed, 0 failed' || verdict=1
+keep_logs
+if [ $main = 1 ]; then
+  step demo demo.log 900 'bash scripts/run-main.sh --demo' 10 'run-main: demo done' || verdict=1
 fi
 
 if [ $verdict = 0 ]; then say "PASSED ($commit)"; else say "FAILED ($commit)"; fi

@@ -20,6 +20,8 @@ struct Script {
 struct Scripts {
   CRITICAL_SECTION lock;
   std::map<std::string, std::deque<Script>> queues;
+  // Entries in all queues: with none, a call looks no further (the heap hooks run often).
+  volatile LONG entries = 0;
   Scripts() { InitializeCriticalSection(&lock); }
 };
 
@@ -32,6 +34,7 @@ void queueScript(const char* function, const Script& script) {
   if (script.remaining <= 0) return;
   EnterCriticalSection(&scripts().lock);
   scripts().queues[function].push_back(script);
+  InterlockedIncrement(&scripts().entries);
   LeaveCriticalSection(&scripts().lock);
 }
 
@@ -58,11 +61,13 @@ int pendingScripts() {
 void clearScripts() {
   EnterCriticalSection(&scripts().lock);
   scripts().queues.clear();
+  InterlockedExchange(&scripts().entries, 0);
   LeaveCriticalSection(&scripts().lock);
 }
 
 bool takeScript(const char* function, intptr_t* result, DWORD* lastError) {
   bool scripted = false;
+  if (InterlockedCompareExchange(&scripts().entries, 0, 0) == 0) return false;
   EnterCriticalSection(&scripts().lock);
   auto found = scripts().queues.find(function);
   if (found != scripts().queues.end() && !found->second.empty()) {
@@ -70,7 +75,10 @@ bool takeScript(const char* function, intptr_t* result, DWORD* lastError) {
     scripted = !next.passThrough;
     *result = next.result;
     *lastError = next.lastError;
-    if (--next.remaining == 0) found->second.pop_front();
+    if (--next.remaining == 0) {
+      found->second.pop_front();
+      InterlockedDecrement(&scripts().entries);
+    }
   }
   LeaveCriticalSection(&scripts().lock);
   return scripted;

@@ -24,6 +24,8 @@ struct HookEntry {
 void addUser32Hooks(std::vector<HookEntry>* table);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
 void addHeapHooks(std::vector<HookEntry>* table);
+// Whether the heap hooks keep the set of the module's blocks (on unless only counting).
+void keepHeapBlocks(bool keep);
 
 // True when the next call of `function` is scripted; sets *result and the last error.
 bool takeScript(const char* function, intptr_t* result, DWORD* lastError);

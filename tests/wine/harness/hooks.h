@@ -22,6 +22,11 @@ namespace hooks {
 // Patches the module's imports; later calls do nothing.
 void install(HMODULE module);
 
+// For measuring: patches only the module's heap imports, whose hooks then count the calls and
+// pass them on, keeping no record of the blocks and writing no trace. Returns how many imports
+// were patched: 0 when the module imports none, or when hooks are in already.
+int installHeapCounter(HMODULE module);
+
 // Imports from user32, kernel32 and shell32 that have no hook and are not known runtime
 // internals: each is a platform call the trace would miss.
 std::vector<std::string> unrecordedImports();
@@ -41,6 +46,11 @@ void clearScripts();
 void allowRealMessageBoxes(bool allow);
 
 // --- the module's heap (malloc, calloc, realloc, free, _strdup, strdup)
+struct HeapCalls {
+  long allocations;  // malloc, calloc, _strdup, strdup, realloc to a non-zero size
+  long frees;        // free of a non-null block, realloc to size 0
+};
+HeapCalls heapCalls();  // made since the hooks went in
 int liveBlocks();   // blocks the module allocated since install() and has not freed
 int doubleFrees();  // frees of a block already freed; these are not passed on
 // Records heap calls in the trace. A freed block is shown with its text when it holds one

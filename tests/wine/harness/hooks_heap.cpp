@@ -1,6 +1,7 @@
-// Hooks for the C runtime heap functions the module imports. They keep the set of blocks the
-// module holds, so a test can see leaks and double frees, and record into the trace only when
-// asked (the module allocates often).
+// Hooks for the C runtime heap functions the module imports. They count the calls and keep the
+// set of blocks the module holds, so a test can see leaks and double frees, and record into the
+// trace only when asked (the module allocates often). Only counting, for the benchmark, they keep
+// no blocks.
 #include <stdlib.h>
 #include <string.h>
 
@@ -19,6 +20,9 @@ namespace hooks {
 namespace {
 
 bool heapRecorded = false;
+bool blocksKept = true;
+volatile LONG allocationCalls = 0;
+volatile LONG freeCalls = 0;
 
 struct Heap {
   CRITICAL_SECTION lock;
@@ -39,7 +43,7 @@ struct Locked {
 };
 
 void keep(void* block, size_t size) {
-  if (block == nullptr) return;
+  if (block == nullptr || !blocksKept) return;
   Locked locked;
   heap().live[block] = size;
   heap().freed.erase(block);
@@ -47,26 +51,29 @@ void keep(void* block, size_t size) {
 
 enum FreeKind { FreeOfLive, FreeOfForeign, FreeTwice };
 
-// Takes the block out of the live set; *text describes it for the trace.
+// Takes the block out of the live set; *text, when given, describes it for the trace.
 FreeKind release(void* block, std::string* text) {
+  if (!blocksKept) return FreeOfForeign;  // nothing known of it: passed on
   Locked locked;
   auto found = heap().live.find(block);
   if (found == heap().live.end()) {
     if (heap().freed.count(block) != 0) {
       ++heap().doubleFrees;
-      *text = ptr(block) + " [freed before]";
+      if (text != nullptr) *text = ptr(block) + " [freed before]";
       return FreeTwice;
     }
-    *text = ptr(block) + " [not from the module]";
+    if (text != nullptr) *text = ptr(block) + " [not from the module]";
     return FreeOfForeign;
   }
   size_t size = found->second;
   const char* bytes = (const char*)block;
-  // A block that is exactly one terminated text is shown as that text.
-  if (size > 0 && memchr(bytes, 0, size) == bytes + size - 1) {
-    *text = ptr(block) + " " + fmt::strn(bytes, size);
-  } else {
-    *text = ptr(block) + " [" + num((int64_t)size) + " bytes]";
+  if (text != nullptr) {
+    // A block that is exactly one terminated text is shown as that text.
+    if (size > 0 && memchr(bytes, 0, size) == bytes + size - 1) {
+      *text = ptr(block) + " " + fmt::strn(bytes, size);
+    } else {
+      *text = ptr(block) + " [" + num((int64_t)size) + " bytes]";
+    }
   }
   heap().live.erase(found);
   heap().freed.insert(block);
@@ -74,6 +81,7 @@ FreeKind release(void* block, std::string* text) {
 }
 
 bool isFreed(void* block) {
+  if (!blocksKept) return false;
   Locked locked;
   if (heap().live.count(block) != 0 || heap().freed.count(block) == 0) return false;
   ++heap().doubleFrees;
@@ -86,27 +94,37 @@ typedef void* (__cdecl* ReallocFn)(void*, size_t);
 typedef void(__cdecl* FreeFn)(void*);
 typedef char* (__cdecl* StrdupFn)(const char*);
 
+void countAllocation() { InterlockedIncrement(&allocationCalls); }
+void countFree() { InterlockedIncrement(&freeCalls); }
+
 MallocFn realmalloc;
 void* __cdecl hookmalloc(size_t size) {
   Call call("malloc", heapRecorded);
+  countAllocation();
   void* block = call.scripted ? (void*)call.result() : realmalloc(size);
   if (!call.scripted) keep(block, size);
-  call.done(num((int64_t)size), ptr(block));
+  if (call.recorded) call.done(num((int64_t)size), ptr(block));
   return block;
 }
 
 CallocFn realcalloc;
 void* __cdecl hookcalloc(size_t count, size_t size) {
   Call call("calloc", heapRecorded);
+  countAllocation();
   void* block = call.scripted ? (void*)call.result() : realcalloc(count, size);
   if (!call.scripted) keep(block, count * size);
-  call.done(join({num((int64_t)count), num((int64_t)size)}), ptr(block));
+  if (call.recorded) call.done(join({num((int64_t)count), num((int64_t)size)}), ptr(block));
   return block;
 }
 
 ReallocFn realrealloc;
 void* __cdecl hookrealloc(void* old, size_t size) {
   Call call("realloc", heapRecorded);
+  if (size != 0) {
+    countAllocation();
+  } else if (old != nullptr) {
+    countFree();
+  }
   void* block;
   if (call.scripted) {
     block = (void*)call.result();
@@ -115,13 +133,10 @@ void* __cdecl hookrealloc(void* old, size_t size) {
   } else {
     block = realrealloc(old, size);
     // The old block is gone when a new one came back, or when size 0 freed it.
-    if (old != nullptr && (block != nullptr || size == 0)) {
-      std::string ignored;
-      release(old, &ignored);
-    }
+    if (old != nullptr && (block != nullptr || size == 0)) release(old, nullptr);
     keep(block, size);
   }
-  call.done(join({ptr(old), num((int64_t)size)}), ptr(block));
+  if (call.recorded) call.done(join({ptr(old), num((int64_t)size)}), ptr(block));
   return block;
 }
 
@@ -129,27 +144,30 @@ FreeFn realfree;
 void __cdecl hookfree(void* block) {
   Call call("free", heapRecorded);
   std::string text = "NULL";
+  if (block != nullptr) countFree();
   if (block != nullptr && !call.scripted) {
-    if (release(block, &text) != FreeTwice) realfree(block);
+    if (release(block, call.recorded ? &text : nullptr) != FreeTwice) realfree(block);
   }
-  call.doneNoResult(text);
+  if (call.recorded) call.doneNoResult(text);
 }
 
 StrdupFn real_strdup;
 char* __cdecl hook_strdup(const char* text) {
   Call call("_strdup", heapRecorded);
+  countAllocation();
   char* copy = call.scripted ? (char*)call.result() : real_strdup(text);
   if (!call.scripted && copy != nullptr) keep(copy, strlen(copy) + 1);
-  call.done(fmt::str(text), ptr(copy));
+  if (call.recorded) call.done(fmt::str(text), ptr(copy));
   return copy;
 }
 
 StrdupFn realstrdup;
 char* __cdecl hookstrdup(const char* text) {
   Call call("strdup", heapRecorded);
+  countAllocation();
   char* copy = call.scripted ? (char*)call.result() : realstrdup(text);
   if (!call.scripted && copy != nullptr) keep(copy, strlen(copy) + 1);
-  call.done(fmt::str(text), ptr(copy));
+  if (call.recorded) call.done(fmt::str(text), ptr(copy));
   return copy;
 }
 
@@ -166,6 +184,15 @@ int doubleFrees() {
 }
 
 void recordHeap(bool on) { heapRecorded = on; }
+
+void keepHeapBlocks(bool keep) { blocksKept = keep; }
+
+HeapCalls heapCalls() {
+  HeapCalls calls;
+  calls.allocations = InterlockedCompareExchange(&allocationCalls, 0, 0);
+  calls.frees = InterlockedCompareExchange(&freeCalls, 0, 0);
+  return calls;
+}
 
 #define HOOK(name) {"msvcrt.dll", #name, (void*)hook##name, (void**)&real##name}
 

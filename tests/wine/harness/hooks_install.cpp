@@ -46,6 +46,17 @@ const HookEntry* hookFor(const ImportSlot& slot) {
   return nullptr;
 }
 
+int patchHooked(HMODULE module) {
+  int patched = 0;
+  for (const ImportSlot& slot : importSlots(module)) {
+    const HookEntry* entry = hookFor(slot);
+    if (entry == nullptr) continue;
+    *entry->real = patchImportSlot(slot.slot, entry->hook);
+    ++patched;
+  }
+  return patched;
+}
+
 }  // namespace
 
 void install(HMODULE module) {
@@ -54,11 +65,15 @@ void install(HMODULE module) {
   addUser32Hooks(&installedHooks);
   addSystemHooks(&installedHooks);
   addHeapHooks(&installedHooks);
-  for (const ImportSlot& slot : importSlots(module)) {
-    const HookEntry* entry = hookFor(slot);
-    if (entry == nullptr) continue;
-    *entry->real = patchImportSlot(slot.slot, entry->hook);
-  }
+  patchHooked(module);
+}
+
+int installHeapCounter(HMODULE module) {
+  if (installedModule != nullptr) return 0;
+  installedModule = module;
+  keepHeapBlocks(false);
+  addHeapHooks(&installedHooks);
+  return patchHooked(module);
 }
 
 std::vector<std::string> unrecordedImports() {
