@@ -14,7 +14,8 @@
 # The base root is made once, from the mirror in this machine's apt sources (suite bookworm), and
 # kept in KVALE_FRESH_CACHE (default /var/cache/kvale-fresh-root); every run works in a new copy
 # of it, so it starts without the project's packages. The .deb files apt downloads are kept in
-# the cache's debs/ between runs; scripts/setup.sh still installs them anew in every root.
+# the cache's debs/ between runs and handed to the next roots, where scripts/setup.sh still
+# installs them anew.
 # Only committed work is checked. Everything goes to build/fresh-root/RUN/fresh-root.log, beside
 # the test logs copied out of the root; the tail of the output and the verdict are printed.
 # Whatever way it ends, it stops what still runs in the root and unmounts what it mounted.
@@ -78,7 +79,7 @@ if ! command -v debootstrap >/dev/null 2>&1; then
 fi
 
 # --- the base root, made once; a half-made one is made again
-mkdir -p "$cache/debs/partial" "$cache/runs"
+mkdir -p "$cache/debs" "$cache/runs"
 base=$cache/base-$suite
 exec 8>"$cache/.base-lock"
 flock 8
@@ -123,6 +124,9 @@ cleanup() {
       echo "fresh-root: could not unmount ${mounted[i]}" >&2
   done
   mounted=()
+  # What this run downloaded, for the next ones.
+  find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+    -exec cp -l -n -t "$cache/debs" {} + 2>/dev/null
   if [ -d "$run" ] && [ $keep = 0 ]; then
     if grep -q " $run/" /proc/mounts; then
       echo "fresh-root: $run still has mounts; left in place" >&2
@@ -138,6 +142,10 @@ trap 'exit 143' TERM
 
 say "copying the base root to $run"
 cp -a "$base" "$run" || { say "FAILED: copying the base root"; exit 1; }
+# The packages downloaded by earlier runs, as links: apt finds them and installs them anew here;
+# each root has its own apt lock, so runs at the same time do not wait on each other.
+find "$cache/debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/var/cache/apt/archives" {} + \
+  2>/dev/null
 cp -L /etc/resolv.conf "$run/etc/resolv.conf" 2>/dev/null || true
 
 # mount_into TARGET MOUNT-ARGUMENTS...
@@ -153,7 +161,6 @@ mount_into /sys -t sysfs sysfs
 mount_into /dev --bind /dev
 mount_into /dev/pts --bind /dev/pts
 mount_into /dev/shm -t tmpfs -o mode=1777 tmpfs
-mount_into /var/cache/apt/archives --bind "$cache/debs"
 # X servers started in the root and outside it see each other's sockets, so that neither takes a
 # display number that the other holds.
 mkdir -p /tmp/.X11-unix
@@ -171,11 +178,13 @@ say "commit $commit in $run/root/kvale"
 # CI=true, no standard input, no terminal.
 pin=()
 [ -n "$cpus" ] && pin=(taskset -c "$cpus")
+# Waited for in the background, so that a signal to this script ends the run at once.
 in_root() {
   timeout "$1" setsid -w "${pin[@]}" chroot "$run" /usr/bin/env -i HOME=/root USER=root \
     LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /root/kvale && $2" </dev/null
+    /bin/bash -c "cd /root/kvale && $2" </dev/null &
+  wait $!
 }
 
 # Test logs and reports of the root, for reading after it is gone.
