@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native sanitizer tests of the pure logic, the
-# tests of the shipped kvale.dll under Wine for i686 and x86_64 (on a private Xvfb display),
-# the scripts in tests/extra.d for each architecture, and a short run of each fuzzer.
+# checks of the scripts themselves (tests/scripts), the tests of the shipped kvale.dll under Wine
+# for i686 and x86_64 (on a private Xvfb display), the scripts in tests/extra.d for each
+# architecture, and a short run of each fuzzer.
 # Ends with one line: `N passed, N failed`; exits nonzero when anything failed.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,6 +71,18 @@ else
   tail -n 30 build/native.log
   fail "native build"
 fi
+
+# --- the scripts' own checks (tests/scripts), once
+for script in tests/scripts/*.sh; do
+  [ -f "$script" ] || continue
+  name=$(basename "$script" .sh)
+  if timeout 120 bash "$script" >"build/$name.log" 2>&1; then
+    pass; say "$name passed"
+  else
+    tail -n 20 "build/$name.log"
+    fail "$name (build/$name.log)"
+  fi
+done
 
 # --- Windows builds under Wine
 kvale_display_up --private || { fail "Xvfb"; echo "$passed passed, $failed failed"; exit 1; }
