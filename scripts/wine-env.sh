@@ -25,10 +25,11 @@ kvale_display_answers() {
 # Prints the first display number from 90 up that no X server holds: neither a socket nor a lock
 # file in this /tmp, nor an abstract socket of that name. An X server listens on both, and the
 # abstract one is seen from every root that shares this network, a chroot with its own /tmp too.
+# KVALE_UNIX_SOCKETS names the table of sockets to read (the kernel's, /proc/net/unix, unless set).
 kvale_free_display_number() {
   local n taken
-  taken=" $(sed -n 's|.* @/tmp/\.X11-unix/X\([0-9][0-9]*\)$|\1|p' /proc/net/unix 2>/dev/null |
-            tr '\n' ' ')"
+  taken=" $(sed -n 's|.* @/tmp/\.X11-unix/X\([0-9][0-9]*\)$|\1|p' \
+              "${KVALE_UNIX_SOCKETS:-/proc/net/unix}" 2>/dev/null | tr '\n' ' ')"
   for ((n = 90; n < 200; n++)); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && [[ $taken != *" $n "* ]]; then
       echo "$n"

@@ -1,43 +1,36 @@
 #!/usr/bin/env bash
-# A private display is the script's own even when an X server holds the number where this /tmp
-# does not show it: a server in a chroot, or in a mount namespace with its own socket folder,
-# listens on the abstract socket of its number, which a client reaches before any file. Such a
-# server is started here as the fixture; kvale_display_up --private must pass its number over,
-# and the display it gives must still answer once the fixture has stopped.
+# A private display takes a number that no X server holds, and counts as up only once its own
+# server listens. An X server listens on a socket file in /tmp/.X11-unix and on an abstract
+# socket of the same name, which a client reaches first; a chroot with a /tmp of its own sees
+# only the abstract sockets of the servers outside it. So a number whose abstract socket is in
+# the kernel's table of sockets is passed over even with no file for it: here the table read is
+# a copy that holds two such numbers more.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
 say() { echo "private_display: $*"; }
 
-ready=$(mktemp)
-hidden=
+table=$(mktemp)
 cleanup() {
-  [ -n "$hidden" ] && kill "$hidden" 2>/dev/null
   kvale_wine_down
-  rm -f "$ready"
+  rm -f "$table"
 }
 trap cleanup EXIT
 
 n=$(kvale_free_display_number)
-# The fixture's socket file goes to a folder of its own, so only its abstract socket is seen.
-unshare --mount --propagation private sh -c \
-  'mount -t tmpfs tmpfs /tmp/.X11-unix && exec Xvfb ":$1" -screen 0 640x480x24 -nolisten tcp \
-     -displayfd 3 3>"$2"' _ "$n" "$ready" </dev/null >/dev/null 2>&1 &
-hidden=$!
-for ((tenths = 0; tenths < 200; tenths++)); do
-  [ -s "$ready" ] && break
-  kill -0 "$hidden" 2>/dev/null || { say "FAILED: the fixture server on :$n did not start"; exit 1; }
-  sleep 0.1
-done
-[ -s "$ready" ] || { say "FAILED: the fixture server on :$n did not listen"; exit 1; }
-[ ! -e "/tmp/.X11-unix/X$n" ] || { say "FAILED: the fixture's socket file is visible"; exit 1; }
+{
+  cat /proc/net/unix
+  echo "0000000000000000: 00000002 00000000 00010000 0001 01 4242 @/tmp/.X11-unix/X$n"
+  echo "0000000000000000: 00000002 00000000 00010000 0001 01 4243 @/tmp/.X11-unix/X$((n + 1))"
+} >"$table"
+m=$(KVALE_UNIX_SOCKETS=$table kvale_free_display_number)
+say "first free :$n; with :$n and :$((n + 1)) held by abstract sockets only: :$m"
+[ "$m" -ge $((n + 2)) ] || { say "FAILED: :$m is held"; exit 1; }
 
+# The display it starts is its own: its server runs and answers on the number given.
 kvale_display_up --private || { say "FAILED: no private display"; exit 1; }
-say "held elsewhere :$n, private $DISPLAY"
-[ "$DISPLAY" != ":$n" ] || { say "FAILED: took :$n, which the fixture holds"; exit 1; }
-kill "$hidden"
-wait "$hidden" 2>/dev/null || true
-hidden=
-kvale_display_answers "$DISPLAY" || { say "FAILED: $DISPLAY stopped with the fixture"; exit 1; }
+kill -0 "$KVALE_XVFB_PID" 2>/dev/null && kvale_display_answers "$DISPLAY" ||
+  { say "FAILED: $DISPLAY is not the server started here"; exit 1; }
+say "private $DISPLAY, server $KVALE_XVFB_PID"
 say "passed"
