@@ -109,6 +109,22 @@ for arch in "${built[@]}"; do
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 done
 
+# --- the release archive: packaged twice in two folders, unpacked and checked under Wine
+if [ -f tests/package/package_test.sh ] && [ ${#built[@]} = 2 ]; then
+  say "release archive"
+  log=build/package-test.log
+  timeout 1800 bash tests/package/package_test.sh >"$log" 2>&1
+  rc=$?
+  n=$(grep -c '^PASS ' "$log")
+  f=$(grep -c '^FAIL ' "$log")
+  grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED package: $c"; done
+  passed=$((passed + n)); failed=$((failed + f))
+  [ "$f" = 0 ] || failures+=("package ($log)")
+  say "package: $n passed, $f failed"
+  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "package: exit $rc ($log)"; fi
+  if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "package: no check ran ($log)"; fi
+fi
+
 # --- fuzzers, briefly
 if [ -f scripts/fuzz.sh ]; then
   say "fuzzers (brief)"
