@@ -1,0 +1,51 @@
+#include "checker/check_report.h"
+
+const char* checkSkipText(int skip, int source) {
+  int wheel = source == SourceWheel;
+  switch (skip) {
+    case BindingNotSkipped: return "not skipped";
+    case BindingSkipNoOpenBracket: return "no [";
+    case BindingSkipNoCloseBracket: return "no ] after the first [";
+    case BindingSkipFewFields: return "fewer than three fields";
+    case BindingSkipEmptyModifier: return "field 1 (the modifier) is empty";
+    case BindingSkipEmptyPress:
+      return wheel ? "field 2 (the command for a turn toward the user) is empty"
+                   : "field 2 (the press command) is empty";
+    case BindingSkipEmptyClick:
+      return wheel ? "field 3 (the command for a turn away from the user) is empty"
+                   : "field 3 (the click command) is empty";
+    case BindingSkipEmptyDoubleClick:
+      return wheel ? "field 4 is empty" : "field 4 (the double-click command) is empty";
+    case BindingSkipModifierTaken: return "the modifier is already bound";
+    case BindingSkipNoMemory: return "out of memory";
+    case CheckSkipSourceOff: return "the source is switched off";
+    default: return "unknown";
+  }
+}
+
+const char* checkSkipName(int skip) {
+  switch (skip) {
+    case BindingNotSkipped: return "none";
+    case BindingSkipNoOpenBracket: return "no-open-bracket";
+    case BindingSkipNoCloseBracket: return "no-close-bracket";
+    case BindingSkipFewFields: return "fewer-than-three-fields";
+    case BindingSkipEmptyModifier:
+    case BindingSkipEmptyPress:
+    case BindingSkipEmptyClick:
+    case BindingSkipEmptyDoubleClick: return "empty-field";
+    case BindingSkipModifierTaken: return "modifier-already-bound";
+    case BindingSkipNoMemory: return "out-of-memory";
+    case CheckSkipSourceOff: return "source-switched-off";
+    default: return "unknown";
+  }
+}
+
+const char* checkSourceName(int source) {
+  static const char* const Names[BindingSourceCount] = {"Button1", "Button2", "Button3",
+                                                        "X1",      "X2",      "Wheel"};
+  return source >= 0 && source < BindingSourceCount ? Names[source] : "?";
+}
+
+int checkExitStatus(const CheckReport* report) {
+  return report->skippedCount == 0 && report->warningCount == 0 ? 0 : 1;
+}

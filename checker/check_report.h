@@ -1,0 +1,113 @@
+// What kvale-check finds in a configuration: every setting as the module will read it, what
+// became of each binding line, the gestures, the work area per screen size, and the warnings.
+// Plain data, filled by checkConfiguration and written out as text or JSON.
+#ifndef KVALE_CHECKER_CHECK_REPORT_H
+#define KVALE_CHECKER_CHECK_REPORT_H
+
+#include <stdint.h>
+
+#include "module/setting_keys.h"
+#include "mouse/binding_line.h"
+#include "mouse/binding_table.h"
+#include "standin/lsapi/config_text.h"
+#include "workarea/workarea_values.h"
+
+// The settings in the order the module reads them.
+enum CheckSettingIndex {
+  CheckDisableDoubleClick,
+  CheckDisableSource,  // six of them, in BindingSource order
+  CheckDesktopFolder = CheckDisableSource + BindingSourceCount,
+  CheckRecycleOnRezChange,
+  CheckDoubleClickTime,
+  CheckClearWorkAreaOnExit,
+  CheckWorkAreaTruth,
+  CheckWorkAreaLine,
+  CheckSettingCount
+};
+
+enum CheckSettingKind { CheckTruth, CheckNumber, CheckText };
+
+struct CheckSetting {
+  const char* key;
+  int kind;
+  int line;          // where the value came from; 0 when the key is absent and the default serves
+  int truth;         // CheckTruth
+  int32_t number;    // CheckNumber: the value, when numberIsDefault is 0
+  int numberIsDefault;  // the system double-click time serves (absent key, or not a number)
+  char text[DesktopFolderSize];  // CheckText: the text as the module keeps it
+  int cut;           // the text was longer than the module's buffer keeps
+};
+
+// A skip that the module's rules do not give: a source switched off by its disable key.
+enum { CheckSkipSourceOff = 100 };
+
+struct CheckBindingLine {
+  int line;
+  int skip;                // BindingSkip, or CheckSkipSourceOff
+  int32_t entry;           // the entry made (skip 0), or the one holding the modifier
+  int clickIsDoubleClick;  // an entry without a fourth field
+};
+
+struct CheckSource {
+  CheckBindingLine* lines;
+  int lineCount;
+  int* entryLines;  // the line number of each entry of the table
+};
+
+enum { CheckMaxScreens = 8 };
+
+struct CheckScreen {
+  int32_t width;
+  int32_t height;
+  WorkRect rect;   // the rectangle the start applies
+  int custom;      // 1: the custom area; 0: it came out as the whole screen or empty
+};
+
+enum CheckFolderState { CheckFolderUnchecked, CheckFolderExists, CheckFolderMissing };
+
+enum { CheckWarningTextSize = 400 };
+
+struct CheckWarning {
+  int line;  // 0 when it concerns no one line
+  char text[CheckWarningTextSize];
+};
+
+// One host service call the module makes while it reads its settings.
+enum CheckQuestionKind { AskBool, AskInt, AskString, AskLine, AskLinesOpen, AskNextLine, AskLinesClose };
+
+struct CheckQuestion {
+  int kind;
+  const char* key;  // null for the open and the close
+};
+
+struct CheckReport {
+  const char* fileName;
+  CheckSetting settings[CheckSettingCount];
+  CheckSource sources[BindingSourceCount];
+  BindingTable tables[BindingSourceCount];
+  WorkAreaValue areaValues[WorkAreaValueCount];
+  int areaValueCount;
+  CheckScreen screens[CheckMaxScreens];
+  int screenCount;
+  int folderState;
+  CheckWarning* warnings;
+  int warningCount;
+  CheckQuestion* questions;
+  int questionCount;
+  int entryCount;
+  int skippedCount;
+};
+
+// The text that names a skip reason, e.g. "fewer than three fields". For CheckSkipSourceOff and
+// BindingSkipModifierTaken the caller adds the key or line it concerns.
+const char* checkSkipText(int skip, int source);
+// A short stable name for the reason, for JSON ("no-open-bracket").
+const char* checkSkipName(int skip);
+
+// The source's name as the gesture table shows it ("Button1", "Wheel").
+const char* checkSourceName(int source);
+
+// Exit status for a filled report: 0 when nothing was skipped and nothing warned, else 1.
+int checkExitStatus(const CheckReport* report);
+
+#endif
