@@ -84,7 +84,7 @@ static void writeSettings(FILE* out, const CheckReport* report) {
     if (setting->kind == CheckTruth) {
       fprintf(out, setting->truth ? "true" : "false");
     } else if (setting->kind == CheckNumber && setting->numberIsDefault) {
-      fprintf(out, "\"system double-click time\"");
+      fprintf(out, "null");  // the system double-click time, read at start
     } else if (setting->kind == CheckNumber) {
       fprintf(out, "%d", (int)setting->number);
     } else {
@@ -118,8 +118,10 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
     fprintf(out, "}");
     return;
   }
+  char reason[CheckReasonTextSize];
+  describeSkip(report, source, fact, reason, sizeof reason);
   fprintf(out, ", \"skipped\": \"%s\", \"reason\": ", checkSkipName(fact->skip));
-  jsonString(out, checkSkipText(fact->skip, source));
+  jsonString(out, reason);
   if (fact->skip >= BindingSkipEmptyModifier && fact->skip <= BindingSkipEmptyDoubleClick) {
     fprintf(out, ", \"field\": %d", fact->skip - BindingSkipEmptyModifier + 1);
   } else if (fact->skip == BindingSkipModifierTaken) {

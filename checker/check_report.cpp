@@ -1,5 +1,7 @@
 #include "checker/check_report.h"
 
+#include <stdio.h>
+
 const char* checkSkipText(int skip, int source) {
   int wheel = source == SourceWheel;
   switch (skip) {
@@ -16,7 +18,7 @@ const char* checkSkipText(int skip, int source) {
                    : "field 3 (the click command) is empty";
     case BindingSkipEmptyDoubleClick:
       return wheel ? "field 4 is empty" : "field 4 (the double-click command) is empty";
-    case BindingSkipModifierTaken: return "the modifier is already bound";
+    case BindingSkipModifierTaken: return "the modifier is already bound by an earlier line";
     case BindingSkipNoMemory: return "out of memory";
     case CheckSkipSourceOff: return "the source is switched off";
     default: return "unknown";
@@ -48,4 +50,20 @@ const char* checkSourceName(int source) {
 
 int checkExitStatus(const CheckReport* report) {
   return report->skippedCount == 0 && report->warningCount == 0 ? 0 : 1;
+}
+
+void describeSkip(const CheckReport* report, int source, const CheckBindingLine* fact,
+                  char* buffer, int size) {
+  if (fact->skip == BindingSkipModifierTaken && fact->entry >= 0 &&
+      fact->entry < report->tables[source].count) {
+    snprintf(buffer, (size_t)size, "the modifier \"%.120s\" is already bound by line %d",
+             report->tables[source].entries[fact->entry].modifier,
+             report->sources[source].entryLines[fact->entry]);
+  } else if (fact->skip == CheckSkipSourceOff) {
+    const CheckSetting* off = &report->settings[CheckDisableSource + source];
+    snprintf(buffer, (size_t)size, "the source is switched off by %s (line %d): its lines are not read",
+             off->key, off->line);
+  } else {
+    snprintf(buffer, (size_t)size, "%s", checkSkipText(fact->skip, source));
+  }
 }

@@ -65,7 +65,7 @@ struct CheckScreen {
 
 enum CheckFolderState { CheckFolderUnchecked, CheckFolderExists, CheckFolderMissing };
 
-enum { CheckWarningTextSize = 400 };
+enum { CheckWarningTextSize = 400, CheckReasonTextSize = 400 };
 
 struct CheckWarning {
   int line;  // 0 when it concerns no one line
@@ -98,9 +98,12 @@ struct CheckReport {
   int skippedCount;
 };
 
-// The text that names a skip reason, e.g. "fewer than three fields". For CheckSkipSourceOff and
-// BindingSkipModifierTaken the caller adds the key or line it concerns.
+// The text that names a skip reason, e.g. "fewer than three fields".
 const char* checkSkipText(int skip, int source);
+// The whole reason for a skipped line as the checker gives it, with the line that holds the
+// modifier or the key that switches the source off. Cut to fit `size` bytes.
+void describeSkip(const CheckReport* report, int source, const CheckBindingLine* fact,
+                  char* buffer, int size);
 // A short stable name for the reason, for JSON ("no-open-bracket").
 const char* checkSkipName(int skip);
 

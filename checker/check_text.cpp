@@ -32,14 +32,14 @@ static void writeSettings(FILE* out, const CheckReport* report) {
              i == CheckWorkAreaLine ? " (as a line)" : "");
     fprintf(out, "  %-32s ", name);
     if (setting->kind == CheckTruth) {
-      fprintf(out, "%-28s ", setting->truth ? "on" : "off");
+      fprintf(out, "%-30s ", setting->truth ? "on" : "off");
     } else if (setting->kind == CheckNumber && setting->numberIsDefault) {
-      fprintf(out, "%-28s ", "the system double-click time");
+      fprintf(out, "%-30s ", "the system double-click time");
     } else if (setting->kind == CheckNumber) {
-      fprintf(out, "%-28d ", (int)setting->number);
+      fprintf(out, "%-30d ", (int)setting->number);
     } else {
       int length = (int)strlen(setting->text) + 2;
-      fprintf(out, "\"%s\"%*s ", setting->text, length < 28 ? 28 - length : 0, "");
+      fprintf(out, "\"%s\"%*s ", setting->text, length < 30 ? 30 - length : 0, "");
     }
     writeOrigin(out, setting->line);
   }
@@ -55,23 +55,16 @@ static void writeEntry(FILE* out, const BindingEntry* entry, int wheel, int from
 
 static void writeBindingLine(FILE* out, const CheckReport* report, int source,
                              const CheckBindingLine* fact) {
-  const CheckSource* facts = &report->sources[source];
   fprintf(out, "    line %d: ", fact->line);
   if (fact->skip == BindingNotSkipped) {
     fprintf(out, "entry %d: ", (int)fact->entry + 1);
     writeEntry(out, &report->tables[source].entries[fact->entry], source == SourceWheel,
                fact->clickIsDoubleClick);
     fprintf(out, "\n");
-  } else if (fact->skip == BindingSkipModifierTaken) {
-    fprintf(out, "skipped: the modifier \"%s\" is already bound by line %d\n",
-            report->tables[source].entries[fact->entry].modifier,
-            facts->entryLines[fact->entry]);
-  } else if (fact->skip == CheckSkipSourceOff) {
-    const CheckSetting* off = &report->settings[CheckDisableSource + source];
-    fprintf(out, "skipped: the source is switched off by %s (line %d): its lines are not read\n",
-            off->key, off->line);
   } else {
-    fprintf(out, "skipped: %s\n", checkSkipText(fact->skip, source));
+    char reason[CheckReasonTextSize];
+    describeSkip(report, source, fact, reason, sizeof reason);
+    fprintf(out, "skipped: %s\n", reason);
   }
 }
 
