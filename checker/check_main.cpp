@@ -4,7 +4,7 @@
 // where it came from, what became of every binding line and why, what each gesture runs, the
 // work area on each screen size, and warnings about keys that are likely typos. Exit status 0:
 // nothing skipped and no warning; 1: something skipped or warned; 2: FILE cannot be read (or the
-// command line is wrong).
+// command line is wrong). --questions lists the host calls the module makes for FILE instead.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +14,9 @@
 
 enum { ExitClean = 0, ExitFindings = 1, ExitUnreadable = 2, MaxScreenSide = 1000000 };
 
-static const char Usage[] = "usage: kvale-check [--screen WxH ...] [--format text|json] FILE\n";
+static const char Usage[] =
+    "usage: kvale-check [--screen WxH ...] [--format text|json] FILE\n"
+    "       kvale-check --questions FILE   (the host calls the module makes for FILE, in order)\n";
 
 // "WxH" with two positive whole numbers.
 static int readScreen(const char* text, int32_t* width, int32_t* height) {
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   int32_t screens[2 * CheckMaxScreens];
   int screenCount = 0;
   int json = 0;
+  int questions = 0;
   const char* file = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     } else if (strcmp(arg, "--version") == 0) {
       printf("kvale-check for %s\n", checkModuleVersion());
       return ExitClean;
+    } else if (strcmp(arg, "--questions") == 0) {
+      questions = 1;
     } else if (strcmp(arg, "--screen") == 0) {
       if (i + 1 >= argc) return usageError("--screen needs WxH");
       if (screenCount == CheckMaxScreens) return usageError("at most 8 screen sizes");
@@ -88,7 +93,9 @@ int main(int argc, char** argv) {
   CheckReport report;
   memset(&report, 0, sizeof report);
   checkConfiguration(&config, file, screens, screenCount, &report);
-  if (json) {
+  if (questions) {
+    writeCheckQuestions(stdout, &report);
+  } else if (json) {
     writeCheckJson(stdout, &report);
   } else {
     writeCheckText(stdout, &report);

@@ -8,6 +8,9 @@
 
 void writeCheckText(FILE* out, const CheckReport* report);
 void writeCheckJson(FILE* out, const CheckReport* report);
+// The host service calls the module makes while it reads this configuration, one a line, named as
+// the stand-in host's trace names them: `GetRCBool "key"`, `LCOpen`, `LCReadNextConfig "key"`.
+void writeCheckQuestions(FILE* out, const CheckReport* report);
 
 // The module's long version answer ("kvale.dll: 0.70 - ..."), for both outputs.
 const char* checkModuleVersion();

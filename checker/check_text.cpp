@@ -215,3 +215,14 @@ void writeCheckText(FILE* out, const CheckReport* report) {
           report->skippedCount == 1 ? "line" : "lines", report->warningCount,
           report->warningCount == 1 ? "warning" : "warnings");
 }
+
+void writeCheckQuestions(FILE* out, const CheckReport* report) {
+  static const char* const Services[] = {"GetRCBool", "GetRCInt",         "GetRCString", "GetRCLine",
+                                         "LCOpen",    "LCReadNextConfig", "LCClose"};
+  for (int i = 0; i < report->questionCount; ++i) {
+    const CheckQuestion* question = &report->questions[i];
+    fprintf(out, "%s", Services[question->kind]);
+    if (question->key != 0) fprintf(out, " \"%s\"", question->key);
+    fprintf(out, "\n");
+  }
+}

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # kvale-check.exe under Wine: on the broken example it prints the same text and JSON as the native
 # build (the golden outputs, which the native tests hold it to) and exits 1; a configuration that
-# names a desktop folder is told whether the folder exists, as the module asks at its start.
+# names a desktop folder is told whether the folder exists, as the module asks at its start. And
+# against the module itself, started by kvale-host.exe with the same configuration: the checker
+# asks the host's questions in the module's order, and the work area it gives for this screen is
+# the one the module applies.
 #
 #   checker_wine.sh BUILD_ROOT     e.g. build/i686, holding bin/kvale-check.exe
 set -eu
@@ -52,6 +55,30 @@ for case in present:0:'exists: drops are accepted' absent:1:'does not exist: dro
     failures=$((failures + 1))
   fi
 done
+
+# The module's own reading of the broken example: its service calls up to the end of the start,
+# named as the checker names its questions, and the work area it leaves applied.
+config=$(kvale_windows_path "$root/checker/examples/broken.rc")
+echo quit | timeout 120 wine "$build_root/bin/kvale-host.exe" --trace --config "$config" \
+  --module "$(kvale_windows_path "$build_root/bin/kvale.dll")" >"$work/host.log" 2>/dev/null || true
+sed -n 's/^trace: \(GetRC[A-Za-z]*\)(\("[^"]*"\).*/\1 \2/p;
+         s/^trace: \(LCReadNextConfig\)([^,]*, \("[^"]*"\).*/\1 \2/p;
+         s/^trace: \(LCOpen\|LCClose\)(.*/\1/p' "$work/host.log" >"$work/module-questions.txt"
+timeout 120 wine "$checker" --questions checker/examples/broken.rc 2>/dev/null | tr -d '\r' \
+  >"$work/checker-questions.txt" || true
+if [ ! -s "$work/module-questions.txt" ] ||
+   ! diff -u "$work/module-questions.txt" "$work/checker-questions.txt"; then
+  echo "the checker's questions differ from the module's"; failures=$((failures + 1))
+fi
+echo "questions: the module made $(wc -l <"$work/module-questions.txt") calls, the checker lists $(wc -l <"$work/checker-questions.txt")"
+size=$(DISPLAY=$KVALE_XVFB_DISPLAY xdpyinfo 2>/dev/null | sed -n 's/ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+applied=$(sed -n 's/^work area: //p' "$work/host.log" | head -n 1)
+predicted=$(timeout 120 wine "$checker" --format json --screen "${size:-1024x768}" checker/examples/broken.rc 2>/dev/null |
+  sed -n 's/.*"rect": \[\(-*[0-9]*\), \(-*[0-9]*\), \(-*[0-9]*\), \(-*[0-9]*\)\].*/\1 \2 \3 \4/p')
+echo "screen $size: the module applied ($applied), the checker gives ($predicted)"
+if [ -z "$applied" ] || [ "$applied" != "$predicted" ]; then
+  echo "the work area differs"; failures=$((failures + 1))
+fi
 
 echo "checker_wine: $failures failures"
 [ "$failures" = 0 ]
