@@ -163,10 +163,11 @@ static void checkWorkArea(CheckReport* report, const int32_t* screens, int scree
     screen->height = screens[2 * i + 1];
     // The sides the text leaves alone keep the system's work area at start: taken here as the
     // whole screen.
-    WorkRect rect = {0, 0, screen->width, screen->height};
+    const WorkRect screenRect = {0, 0, screen->width, screen->height};
+    WorkRect rect = screenRect;
     mergeWorkAreaValues(&rect, line->text);
     screen->custom = normaliseWorkArea(&rect, screen->width, screen->height);
-    screen->rect = rect;
+    screen->rect = screen->custom ? rect : screenRect;
     if (line->line == 0) continue;  // no line: the whole screen, as meant
     int whole = rect.left == 0 && rect.top == 0 && rect.right == screen->width &&
                 rect.bottom == screen->height;

@@ -210,12 +210,7 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
   fprintf(out, "},\n    \"screens\": [");
   for (int i = 0; i < report->screenCount; ++i) {
     const CheckScreen* screen = &report->screens[i];
-    WorkRect applied = screen->rect;
-    if (!screen->custom) {
-      applied.left = applied.top = 0;
-      applied.right = screen->width;
-      applied.bottom = screen->height;
-    }
+    const WorkRect& applied = screen->rect;
     fprintf(out, "%s\n      {\"width\": %d, \"height\": %d, \"rect\": [%d, %d, %d, %d], "
                  "\"custom\": %s}",
             i == 0 ? "" : ",", (int)screen->width, (int)screen->height, (int)applied.left,

@@ -59,7 +59,7 @@ enum { CheckMaxScreens = 8 };
 struct CheckScreen {
   int32_t width;
   int32_t height;
-  WorkRect rect;   // the rectangle the start applies
+  WorkRect rect;   // the rectangle the start applies: the custom area, or the whole screen
   int custom;      // 1: the custom area; 0: it came out as the whole screen or empty
 };
 

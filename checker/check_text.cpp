@@ -160,13 +160,9 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
   for (int i = 0; i < report->screenCount; ++i) {
     const CheckScreen* screen = &report->screens[i];
     fprintf(out, "  screen %dx%d: ", (int)screen->width, (int)screen->height);
-    if (screen->custom) {
-      fprintf(out, "(%d, %d, %d, %d), the custom area\n", (int)screen->rect.left,
-              (int)screen->rect.top, (int)screen->rect.right, (int)screen->rect.bottom);
-    } else {
-      fprintf(out, "(0, 0, %d, %d), the whole screen: the custom area is off\n",
-              (int)screen->width, (int)screen->height);
-    }
+    fprintf(out, "(%d, %d, %d, %d), %s\n", (int)screen->rect.left, (int)screen->rect.top,
+            (int)screen->rect.right, (int)screen->rect.bottom,
+            screen->custom ? "the custom area" : "the whole screen: the custom area is off");
   }
   fprintf(out, "  after the start the custom area is %s (%s as a truth value)\n",
           report->settings[CheckWorkAreaTruth].truth ? "on" : "off", KeyWorkArea);

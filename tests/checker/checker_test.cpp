@@ -35,6 +35,13 @@ class Checker : public ::testing::Test {
     return texts;
   }
 
+  // The warnings must be exactly `expected` (empty: none).
+  void expectWarning(const char* expected, const char* context) const {
+    std::vector<std::string> texts;
+    if (expected[0] != 0) texts.push_back(expected);
+    EXPECT_EQ(texts, warnings()) << context;
+  }
+
   std::string reason(int source, int index) const {
     const CheckBindingLine& fact = report.sources[source].lines[index];
     char text[CheckReasonTextSize];
@@ -189,9 +196,7 @@ const KeyCase KeyCases[] = {
 TEST_F(Checker, KeysThatLookLikeTheModulesButAreNotNameTheNearest) {
   for (const KeyCase& c : KeyCases) {
     check(c.line);
-    std::vector<std::string> expected;
-    if (c.warning[0] != 0) expected.push_back(c.warning);
-    EXPECT_EQ(expected, warnings()) << c.line;
+    expectWarning(c.warning, c.line);
   }
 }
 
@@ -204,7 +209,7 @@ TEST_F(Checker, ASettingGivenTwiceCountsOnceWithAWarning) {
 struct AreaCase {
   const char* config;
   int32_t width, height;
-  WorkRect rect;
+  WorkRect rect;  // as applied at start
   int custom;
   const char* warning;  // empty: none
 };
@@ -236,15 +241,12 @@ TEST_F(Checker, TheWorkAreaPerScreenWithItsWarnings) {
     ASSERT_EQ(1, report.screenCount);
     const CheckScreen& screen = report.screens[0];
     EXPECT_EQ(c.custom, screen.custom) << c.config;
-    if (c.custom) {
-      EXPECT_EQ(c.rect.left, screen.rect.left) << c.config;
-      EXPECT_EQ(c.rect.top, screen.rect.top) << c.config;
-      EXPECT_EQ(c.rect.right, screen.rect.right) << c.config;
-      EXPECT_EQ(c.rect.bottom, screen.rect.bottom) << c.config;
-    }
-    std::vector<std::string> expected;
-    if (c.warning[0] != 0) expected.push_back(c.warning);
-    EXPECT_EQ(expected, warnings()) << c.config;
+    // The rectangle the start applies: the whole screen when the custom area is off.
+    EXPECT_EQ(c.rect.left, screen.rect.left) << c.config;
+    EXPECT_EQ(c.rect.top, screen.rect.top) << c.config;
+    EXPECT_EQ(c.rect.right, screen.rect.right) << c.config;
+    EXPECT_EQ(c.rect.bottom, screen.rect.bottom) << c.config;
+    expectWarning(c.warning, c.config);
   }
 }
 
