@@ -13,13 +13,10 @@
 #include "mouse/dispatch_select.h"
 #include "workarea/workarea_values_scan.h"
 
-enum { ShownKeyChars = 80, ModifierNameCount = 4 };
+enum { ShownKeyChars = 80, ModifierNameCount = 4, ModuleKeySlots = 32 };
 
 static void warn(CheckReport* report, int line, const char* format, ...) {
-  CheckWarning* grown = (CheckWarning*)realloc(
-      report->warnings, sizeof(CheckWarning) * (size_t)(report->warningCount + 1));
-  if (grown == 0) return;
-  report->warnings = grown;
+  if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
   CheckWarning* warning = &report->warnings[report->warningCount++];
   warning->line = line;
   va_list args;
@@ -90,10 +87,7 @@ static void askText(CheckReport* report, const ConfigText* config, int index, co
 }
 
 static void addLineFact(CheckSource* source, const CheckBindingLine* fact) {
-  CheckBindingLine* grown = (CheckBindingLine*)realloc(
-      source->lines, sizeof(CheckBindingLine) * (size_t)(source->lineCount + 1));
-  if (grown == 0) return;
-  source->lines = grown;
+  if (!makeRoomFor((void**)&source->lines, source->lineCount, sizeof(CheckBindingLine))) return;
   source->lines[source->lineCount++] = *fact;
 }
 
@@ -139,10 +133,10 @@ static void readSourceLines(CheckReport* report, int source) {
       ++report->skippedCount;
       continue;
     }
-    int* grown = (int*)realloc(facts->entryLines, sizeof(int) * (size_t)(outcome.entry + 1));
-    if (grown != 0) {
-      facts->entryLines = grown;
-      facts->entryLines[outcome.entry] = fact.line;
+    // Entries come in order, so the entry's line goes last.
+    if (outcome.entry == facts->entryLineCount &&
+        makeRoomFor((void**)&facts->entryLines, facts->entryLineCount, sizeof(int))) {
+      facts->entryLines[facts->entryLineCount++] = fact.line;
     }
     ++report->entryCount;
     const char* modifier = fill.entries[outcome.entry].modifier;
@@ -212,6 +206,9 @@ static int isBindingKey(const char* key) {
 
 // Keys that look like the module's but are not, and setting keys given more than once.
 static void checkKeys(CheckReport* report, const ConfigText* config) {
+  const char* seenKeys[ModuleKeySlots];  // the module's keys met so far, with their first line
+  int seenLines[ModuleKeySlots];
+  int seenCount = 0;
   for (int index = 0; index < config->lineCount; ++index) {
     const ConfigLine* line = &config->lines[index];
     const char* key = config->text + line->start;
@@ -221,9 +218,15 @@ static void checkKeys(CheckReport* report, const ConfigText* config) {
     if (known == 0) {
       warn(report, line->number, "%.*s is not a key of the module; nearest: %s", shown, key,
            nearestModuleKey(key, line->keyLength));
-    } else if (!isBindingKey(known) && configFindLine(config, known, 0) != index) {
-      warn(report, line->number, "%.*s again: only line %d counts", shown, key,
-           firstLineNumber(config, known));
+    } else if (!isBindingKey(known)) {
+      int seen = 0;
+      while (seen < seenCount && seenKeys[seen] != known) ++seen;
+      if (seen < seenCount) {
+        warn(report, line->number, "%.*s again: only line %d counts", shown, key, seenLines[seen]);
+      } else if (seenCount < ModuleKeySlots) {
+        seenKeys[seenCount] = known;
+        seenLines[seenCount++] = line->number;
+      }
     }
   }
 }

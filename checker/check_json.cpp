@@ -127,7 +127,7 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
   } else if (fact->skip == BindingSkipModifierTaken) {
     fprintf(out, ", \"modifier\": ");
     jsonString(out, report->tables[source].entries[fact->entry].modifier);
-    fprintf(out, ", \"boundByLine\": %d", report->sources[source].entryLines[fact->entry]);
+    fprintf(out, ", \"boundByLine\": %d", checkEntryLine(report, source, fact->entry));
   } else if (fact->skip == CheckSkipSourceOff) {
     const CheckSetting* off = &report->settings[CheckDisableSource + source];
     fprintf(out, ", \"switchedOffBy\": ");

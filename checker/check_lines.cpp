@@ -1,7 +1,5 @@
 #include "checker/check_lines.h"
 
-#include <stdlib.h>
-
 #include "host/lsapi_lines.h"
 
 static const ConfigText* Served;
@@ -11,11 +9,10 @@ static int LastNumber;
 static char CursorToken;  // the one handle: the checker reads one key at a time
 
 void recordQuestion(CheckReport* report, int kind, const char* key) {
-  if (report == 0) return;
-  CheckQuestion* grown = (CheckQuestion*)realloc(
-      report->questions, sizeof(CheckQuestion) * (size_t)(report->questionCount + 1));
-  if (grown == 0) return;
-  report->questions = grown;
+  if (report == 0 ||
+      !makeRoomFor((void**)&report->questions, report->questionCount, sizeof(CheckQuestion))) {
+    return;
+  }
   report->questions[report->questionCount].kind = kind;
   report->questions[report->questionCount].key = key;
   ++report->questionCount;

@@ -1,6 +1,7 @@
 #include "checker/check_report.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 const char* checkSkipText(int skip, int source) {
   int wheel = source == SourceWheel;
@@ -52,13 +53,28 @@ int checkExitStatus(const CheckReport* report) {
   return report->skippedCount == 0 && report->warningCount == 0 ? 0 : 1;
 }
 
+int makeRoomFor(void** items, int count, size_t itemSize) {
+  if (count != 0 && (count < 4 || (count & (count - 1)) != 0)) return 1;
+  if (count > 0x3FFFFFFF) return 0;
+  size_t capacity = count == 0 ? 4 : (size_t)count * 2;
+  void* grown = realloc(*items, capacity * itemSize);
+  if (grown == 0) return 0;
+  *items = grown;
+  return 1;
+}
+
+int checkEntryLine(const CheckReport* report, int source, int32_t entry) {
+  const CheckSource* facts = &report->sources[source];
+  return entry >= 0 && entry < facts->entryLineCount ? facts->entryLines[entry] : 0;
+}
+
 void describeSkip(const CheckReport* report, int source, const CheckBindingLine* fact,
                   char* buffer, int size) {
   if (fact->skip == BindingSkipModifierTaken && fact->entry >= 0 &&
       fact->entry < report->tables[source].count) {
     snprintf(buffer, (size_t)size, "the modifier \"%.120s\" is already bound by line %d",
              report->tables[source].entries[fact->entry].modifier,
-             report->sources[source].entryLines[fact->entry]);
+             checkEntryLine(report, source, fact->entry));
   } else if (fact->skip == CheckSkipSourceOff) {
     const CheckSetting* off = &report->settings[CheckDisableSource + source];
     snprintf(buffer, (size_t)size, "the source is switched off by %s (line %d): its lines are not read",

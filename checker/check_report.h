@@ -4,6 +4,7 @@
 #ifndef KVALE_CHECKER_CHECK_REPORT_H
 #define KVALE_CHECKER_CHECK_REPORT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "module/setting_keys.h"
@@ -52,6 +53,7 @@ struct CheckSource {
   CheckBindingLine* lines;
   int lineCount;
   int* entryLines;  // the line number of each entry of the table
+  int entryLineCount;
 };
 
 enum { CheckMaxScreens = 8 };
@@ -109,6 +111,13 @@ const char* checkSkipName(int skip);
 
 // The source's name as the gesture table shows it ("Button1", "Wheel").
 const char* checkSourceName(int source);
+
+// Makes room for item number `count` of a heap array that grows by doubling (its capacity is
+// never written down: it grows when count is 0 or a power of two from 4 up). 1 when there is room.
+int makeRoomFor(void** items, int count, size_t itemSize);
+
+// The line that made `entry` of the source's table, 0 when it is not known.
+int checkEntryLine(const CheckReport* report, int source, int32_t entry);
 
 // Exit status for a filled report: 0 when nothing was skipped and nothing warned, else 1.
 int checkExitStatus(const CheckReport* report);
