@@ -32,8 +32,8 @@ static int readScreen(const char* text, int32_t* width, int32_t* height) {
   return 1;
 }
 
-static int usageError(const char* problem) {
-  fprintf(stderr, "kvale-check: %s\n%s", problem, Usage);
+static int usageError(const char* problem, const char* argument = "") {
+  fprintf(stderr, "kvale-check: %s%s\n%s", problem, argument, Usage);
   return ExitUnreadable;
 }
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return usageError("--format needs text or json");
       }
     } else if (arg[0] == '-' && arg[1] != 0) {
-      return usageError("unknown option");
+      return usageError("unknown option ", arg);
     } else if (file != 0) {
       return usageError("one FILE only");
     } else {
