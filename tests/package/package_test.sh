@@ -164,6 +164,16 @@ else
   fail "kvale-check.exe accepts example/kvale.rc (exit $status)"
 fi
 
+# The reference shows that output as the checker prints it, lines indented by four blanks.
+shown=$(python3 - "$work/check.log" "$unpacked/kvale.md" <<'PY'
+import sys
+output = open(sys.argv[1], encoding="latin-1").read().replace("\r\n", "\n")
+block = "".join(("    " + line if line.strip() else line) for line in output.splitlines(True))
+print("yes" if output and block in open(sys.argv[2], encoding="latin-1").read() else "no")
+PY
+)
+same "kvale.md shows what kvale-check.exe prints for example/kvale.rc" yes "$shown"
+
 # --- cmake --install for one architecture: the archive's tree for that architecture
 installed=$work/installed-x64
 if cmake --install "$root/build/package-x86_64" --prefix "$installed" >"$work/install.log" 2>&1; then
