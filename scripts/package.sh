@@ -42,7 +42,8 @@ for arch in i686 x86_64; do
   config=(); [ -f "$tree/CMakeCache.txt" ] || config=("${gen[@]}")
   cmake -S "$root" -B "$tree" "${config[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DKVALE_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$tree" -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
+  # What `cmake --install` lays out; the stand-in host is not part of it.
+  cmake --build "$tree" --target kvale kvale-check -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
 done
 cmake --install "$root/build/package-i686" --prefix "$stage" >/dev/null
 cmake --install "$root/build/package-x86_64" --prefix "$stage" --component module >/dev/null
