@@ -342,6 +342,21 @@ int WINAPI hookMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return result;
 }
 
+decltype(&MessageBoxW) realMessageBoxW;
+int WINAPI hookMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  Call call("MessageBoxW");
+  int result;
+  if (call.scripted) {
+    result = (int)call.result();
+  } else if (realMessageBoxes) {
+    result = realMessageBoxW(owner, text, caption, type);
+  } else {
+    result = IDOK;
+  }
+  call.done(join({ptr(owner), fmt::wstr(text), fmt::wstr(caption), hex(type)}), num(result));
+  return result;
+}
+
 }  // namespace
 
 void allowRealMessageBoxes(bool allow) { realMessageBoxes = allow; }
@@ -360,6 +375,7 @@ void addUser32Hooks(std::vector<HookEntry>* table) {
       HOOK(SetTimer), HOOK(KillTimer), HOOK(GetSystemMetrics), HOOK(GetDoubleClickTime),
       HOOK(SystemParametersInfoA), HOOK(SetRect), HOOK(SetRectEmpty), HOOK(CopyRect),
       HOOK(EqualRect), HOOK(IsRectEmpty), HOOK(PaintDesktop), HOOK(MessageBoxA),
+      HOOK(MessageBoxW),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }
