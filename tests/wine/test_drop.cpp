@@ -480,6 +480,26 @@ TEST_F(DropCopy, UnusableItemsShowTheirBoxAndTheNextGoesOn) {
   }
 }
 
+// Should the folder setting not convert to UTF-16, no destination can be named: each item
+// shows the failure box and nothing is copied anywhere.
+TEST_F(DropCopy, FolderThatDoesNotConvertFailsEachItem) {
+  std::string a = sourceFile("a.txt", "one");
+  std::string b = sourceFile(u8"😀 photo.png", "two");
+  startWithFolder(desk_);
+  hooks::script("MultiByteToWideChar", 0, 1, ERROR_NO_UNICODE_TRANSLATION);
+
+  sendDrop({a, b});
+
+  EXPECT_TRACE(dropCalls(trace::read()),
+               {countQuery(2),
+                "MultiByteToWideChar(0, 0x0, " + q(ansiFolder_) + ", -1, <*>, 260) = 0",
+                itemQuery(0, a), errorBox(FailedText), itemQuery(1, b), errorBox(FailedText),
+                finish()});
+  EXPECT_TRUE(folderNames(desk_).empty());
+  EXPECT_EQ((std::vector<std::string>{"desk", "src"}), folderNames(root_));
+  EXPECT_EQ(0, hooks::pendingScripts());
+}
+
 class DropAnyName : public DropFixture {
  protected:
   // One file per name of AnyScriptNames, each with bytes of its own (a zero byte and high bytes
