@@ -584,8 +584,8 @@ TEST_F(DropAnyName, AnsiDropCopiesEveryNameTheCodePageSpells) {
 // are copied into it. Each folder name the code page spells is tried (under the UTF-8 code
 // page, all of them, an emoji among them).
 TEST_F(DropAnyName, DesktopFolderNamedInTheCodePage) {
-  const char* const folderChoices[] = {u8"Schreibtisch Grüße", u8"Рабочий стол", u8"デスクトップ",
-                                     u8"😀 Desk"};
+  const char* const folderChoices[] = {u8"Schreibtisch Grüße", u8"Рабочий стол",
+                                       u8"デスクトップ", u8"😀 Desk"};
   std::vector<std::string> paths = anyScriptFiles();
   int tried = 0;
   for (const char* folderName : folderChoices) {

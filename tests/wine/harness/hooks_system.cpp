@@ -48,7 +48,7 @@ BOOL WINAPI hookCopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   return result;
 }
 
-// The text written is shown after the count: `= 12 L"C:\\Desk"`.
+// The text written is shown after the count: `= 8 L"C:\\Desk"` (the terminator counts).
 decltype(&MultiByteToWideChar) realMultiByteToWideChar;
 int WINAPI hookMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length,
                                    LPWSTR buffer, int size) {
