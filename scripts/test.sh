@@ -96,6 +96,11 @@ for arch in "${built[@]}"; do
   (cd "$bin" && KVALE_OTHER_DLL=$(winepath -w "$root/build/$other/bin/kvale.dll" 2>/dev/null) \
      timeout 1800 wine ./kvale_tests.exe --gtest_output=xml:results.xml >"$root/build/$arch/tests.log" 2>&1)
   add_report "$arch" "$bin/results.xml" $? "build/$arch/tests.log"
+  rm -f "$bin/results-utf8.xml"
+  say "$arch drop tests under the UTF-8 code page"
+  (cd "$bin" && timeout 600 wine ./kvale_tests_utf8.exe --gtest_output=xml:results-utf8.xml \
+     >"$root/build/$arch/tests-utf8.log" 2>&1)
+  add_report "$arch utf8" "$bin/results-utf8.xml" $? "build/$arch/tests-utf8.log"
   for script in tests/extra.d/*.sh; do
     [ -f "$script" ] || continue
     name=$(basename "$script" .sh)

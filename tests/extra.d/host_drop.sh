@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The host program's `drop` command with names of any script: kvale-host.exe drops four files
+# whose names a Western ANSI code page cannot all spell (typed as UTF-8, as a terminal here types
+# them) on the module's window; each must arrive in the desktop folder under its own name with
+# its own bytes, and the host must end cleanly.
+#
+#   host_drop.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe and kvale.dll
+set -eu
+build_root=$(cd "${1:?usage: host_drop.sh BUILD_ROOT}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$build_root/bin
+# shellcheck source=../../scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+work=$(mktemp -d)
+trap 'kvale_wine_down; rm -rf "$work"' EXIT
+kvale_display_up --private
+kvale_wine_env "$build_root"
+
+names=("Grüße.txt" "Привет мир.txt" "日本語.txt" "😀 photo.png")
+mkdir -p "$work/src" "$work/desk"
+paths=()
+for name in "${names[@]}"; do
+  printf '%s\n\000\377 bytes of its own\n' "$name" >"$work/src/$name"
+  paths+=("$(kvale_windows_path "$work/src/$name")")
+done
+cat >"$work/drop.rc" <<RC
+kValeDesktopFolder "$(kvale_windows_path "$work/desk")"
+RC
+{
+  (IFS=';'; echo "drop ${paths[*]}")
+  echo quit
+} >"$work/input"
+timeout 120 wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$work/drop.rc")" \
+  --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$work/host.log" 2>/dev/null
+cat "$work/host.log"
+grep -q '^drop: handled$' "$work/host.log"
+grep -q '^host: exit 0$' "$work/host.log"
+for name in "${names[@]}"; do
+  cmp "$work/src/$name" "$work/desk/$name" || { echo "host_drop: $name not copied as it is"; exit 1; }
+done
+listed=$(ls -A "$work/desk" | wc -l)
+[ "$listed" = "${#names[@]}" ] || { echo "host_drop: $listed files in the desktop folder"; exit 1; }
+echo "host_drop: ${#names[@]} names copied as they are"
