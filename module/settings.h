@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-enum { DesktopFolderSize = 260, WorkAreaLineSize = 256 };
+#include "module/setting_keys.h"
 
 struct ModuleSettings {
   BOOL disableDoubleClick;

@@ -53,12 +53,12 @@ trap 'rm -rf "$runs"' EXIT
 
 # Longest input per target: binding lines may run past the host's 4096-byte buffer; a
 # configuration has room for a line past its 4095-character limit and many short ones; a drop is
-# two paths of 259 characters.
+# two paths of 259 UTF-16 units, two bytes each.
 max_len() {
   case "$1" in
     fuzz_binding_line) echo 10000 ;;
     fuzz_config_text) echo 5000 ;;
-    fuzz_drop_path) echo 600 ;;
+    fuzz_drop_path) echo 1100 ;;
     *) echo 400 ;;
   esac
 }

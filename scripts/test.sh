@@ -109,6 +109,11 @@ for arch in "${built[@]}"; do
   (cd "$bin" && KVALE_OTHER_DLL=$(winepath -w "$root/build/$other/bin/kvale.dll" 2>/dev/null) \
      timeout 1800 wine ./kvale_tests.exe --gtest_output=xml:results.xml >"$root/build/$arch/tests.log" 2>&1)
   add_report "$arch" "$bin/results.xml" $? "build/$arch/tests.log"
+  rm -f "$bin/results-utf8.xml"
+  say "$arch drop tests under the UTF-8 code page"
+  (cd "$bin" && timeout 600 wine ./kvale_tests_utf8.exe --gtest_output=xml:results-utf8.xml \
+     >"$root/build/$arch/tests-utf8.log" 2>&1)
+  add_report "$arch utf8" "$bin/results-utf8.xml" $? "build/$arch/tests-utf8.log"
   for script in tests/extra.d/*.sh; do
     [ -f "$script" ] || continue
     name=$(basename "$script" .sh)
@@ -126,6 +131,22 @@ for arch in "${built[@]}"; do
   done
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 done
+
+# --- the release archive: packaged twice in two folders, unpacked and checked under Wine
+if [ -f tests/package/package_test.sh ] && [ ${#built[@]} = 2 ]; then
+  say "release archive"
+  log=build/package-test.log
+  timeout 1800 bash tests/package/package_test.sh >"$log" 2>&1
+  rc=$?
+  n=$(grep -c '^PASS ' "$log")
+  f=$(grep -c '^FAIL ' "$log")
+  grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED package: $c"; done
+  passed=$((passed + n)); failed=$((failed + f))
+  [ "$f" = 0 ] || failures+=("package ($log)")
+  say "package: $n passed, $f failed"
+  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "package: exit $rc ($log)"; fi
+  if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "package: no check ran ($log)"; fi
+fi
 
 # --- fuzzers, briefly
 if [ -f scripts/fuzz.sh ]; then

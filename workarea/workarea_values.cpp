@@ -1,8 +1,6 @@
 #include "workarea/workarea_values.h"
 
-static int isValueSeparator(char c) {
-  return c == '\'' || c == '"' || c == '\t' || c == ' ' || c == ',';
-}
+#include "workarea/workarea_values_scan.h"
 
 static int isNumberSpace(char c) { return c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -20,33 +18,9 @@ int32_t readWorkAreaNumber(const char* text, int length) {
   return (int32_t)(negative ? -value : value);
 }
 
-static int isNoneValue(const char* value, int length) {
-  static const char None[] = ".none";
-  if (length != 5) return 0;
-  for (int i = 0; i < 5; ++i) {
-    char c = value[i];
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    if (c != None[i]) return 0;
-  }
-  return 1;
-}
-
 int mergeWorkAreaValues(WorkRect* rect, const char* text) {
-  if (text == 0) return 0;
-  int32_t* sides[4] = {&rect->left, &rect->right, &rect->top, &rect->bottom};
-  int read = 0;
-  const char* cursor = text;
-  while (read < 4) {
-    while (*cursor != 0 && isValueSeparator(*cursor)) ++cursor;
-    if (*cursor == 0) break;
-    const char* value = cursor;
-    while (*cursor != 0 && !isValueSeparator(*cursor)) ++cursor;
-    int64_t span = cursor - value;
-    int length = span > 0x7FFFFFFF ? 0x7FFFFFFF : (int)span;
-    if (!isNoneValue(value, length)) *sides[read] = readWorkAreaNumber(value, length);
-    ++read;
-  }
-  return read;
+  int32_t* sides[WorkAreaValueCount] = {&rect->left, &rect->right, &rect->top, &rect->bottom};
+  return scanWorkAreaValues(text, sides, 0);
 }
 
 // One axis: the near side counts back from the far edge when negative and falls to 0 when it leaves

@@ -18,6 +18,14 @@ struct WorkRect {
 // saturate at the nearest limit. Reads at most `length` characters.
 int32_t readWorkAreaNumber(const char* text, int length);
 
+enum { WorkAreaValueCount = 4 };
+
+// One value of the text as read: ".none" (any case), which keeps its side, or a number.
+struct WorkAreaValue {
+  int isNone;
+  int32_t number;  // 0 for ".none"
+};
+
 // Stores the first four values of `text` into the sides left, right, top, bottom of `rect`, in that
 // order. Absent values and ".none" (any case) leave their side alone; values after the fourth are
 // ignored. The text is only read. Gives how many values were read (at most 4).

@@ -37,6 +37,23 @@ std::vector<std::string> splitPaths(const char* paths) {
   return out;
 }
 
+// A typed path as UTF-16: read as UTF-8 when it is well-formed UTF-8 (what a terminal here
+// types), otherwise in the ANSI code page (a Windows console or a file written there).
+std::wstring widePath(const std::string& path) {
+  UINT codePage = CP_UTF8;
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int units = MultiByteToWideChar(codePage, flags, path.data(), (int)path.size(), NULL, 0);
+  if (units <= 0) {
+    codePage = CP_ACP;
+    flags = 0;
+    units = MultiByteToWideChar(codePage, flags, path.data(), (int)path.size(), NULL, 0);
+  }
+  if (units <= 0) return std::wstring();
+  std::wstring wide((size_t)units, L'\0');
+  MultiByteToWideChar(codePage, flags, path.data(), (int)path.size(), &wide[0], units);
+  return wide;
+}
+
 }  // namespace
 
 bool hostDropFiles(HWND hostWindow, const char* paths) {
@@ -45,16 +62,20 @@ bool hostDropFiles(HWND hostWindow, const char* paths) {
   WindowSearch search = {hostWindow, NULL};
   EnumThreadWindows(GetCurrentThreadId(), findAcceptingWindow, (LPARAM)&search);
   if (search.found == NULL) return false;
-  // The block: the header, then each path with its terminator, then one more terminator.
-  size_t size = sizeof(DROPFILES) + 1;
-  for (const std::string& path : list) size += path.size() + 1;
+  // The block, wide as the shell builds it: the header, then each path with its terminator,
+  // then one more terminator.
+  std::vector<std::wstring> wide;
+  for (const std::string& path : list) wide.push_back(widePath(path));
+  size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
+  for (const std::wstring& path : wide) size += (path.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
   if (memory == NULL) return false;
   DROPFILES* files = (DROPFILES*)GlobalLock(memory);
   files->pFiles = sizeof(DROPFILES);
-  char* at = (char*)files + sizeof(DROPFILES);
-  for (const std::string& path : list) {
-    memcpy(at, path.c_str(), path.size() + 1);
+  files->fWide = TRUE;
+  wchar_t* at = (wchar_t*)((char*)files + sizeof(DROPFILES));
+  for (const std::wstring& path : wide) {
+    memcpy(at, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
     at += path.size() + 1;
   }
   GlobalUnlock(memory);

@@ -6,9 +6,10 @@
 
 #include <windows.h>
 
-// `paths` is a list of file paths separated by ';'. Sends the drop to the first top-level
-// window of this thread, other than `hostWindow`, that accepts files, and returns once it is
-// handled. False, with nothing sent, when there is no path or no such window.
+// `paths` is a list of file paths separated by ';', UTF-8 or, when not well-formed UTF-8, in
+// the ANSI code page; the drop holds them wide, as the shell's does. Sends it to the first
+// top-level window of this thread, other than `hostWindow`, that accepts files, and returns once
+// it is handled. False, with nothing sent, when there is no path or no such window.
 bool hostDropFiles(HWND hostWindow, const char* paths);
 
 #endif

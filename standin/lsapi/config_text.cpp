@@ -25,9 +25,9 @@ static void clearConfig(ConfigText* config) {
   config->lineCount = 0;
 }
 
-// Finds the kept part of the physical line [begin, end) and records it when it is not empty
-// or a comment.
-static void addLine(ConfigText* config, int begin, int end) {
+// Finds the kept part of the physical line [begin, end), the number-th of the text, and records
+// it when it is not empty or a comment.
+static void addLine(ConfigText* config, int begin, int end, int number) {
   const char* text = config->text;
   while (begin < end && isBlank(text[begin])) ++begin;
   if (end - begin > ConfigLineMaxChars) end = begin + ConfigLineMaxChars;
@@ -35,6 +35,7 @@ static void addLine(ConfigText* config, int begin, int end) {
   if (begin == end || text[begin] == ';') return;
   if (config->lineCount >= ConfigMaxLines) return;
   ConfigLine* line = &config->lines[config->lineCount++];
+  line->number = number;
   line->start = begin;
   line->length = end - begin;
   int keyEnd = begin;
@@ -71,9 +72,10 @@ int configTextParse(ConfigText* config, const char* text, size_t length) {
     return 0;
   }
   int lineBegin = 0;
+  int lineNumber = 1;
   for (int i = 0; i <= config->textLength; ++i) {
     if (i == config->textLength || config->text[i] == '\n') {
-      addLine(config, lineBegin, i);
+      addLine(config, lineBegin, i, lineNumber++);
       lineBegin = i + 1;
     }
   }

@@ -27,8 +27,10 @@ enum {
 
 // One kept line, as offsets into ConfigText.text. The line runs from `start` for `length`
 // characters (key included); its key is the first `keyLength` of them; its value starts at
-// `valueStart` and runs for `valueLength` characters (0 when the key stands alone).
+// `valueStart` and runs for `valueLength` characters (0 when the key stands alone). `number` is
+// its place among the physical lines of the text, counted from 1.
 typedef struct ConfigLine {
+  int number;
   int start;
   int length;
   int keyLength;

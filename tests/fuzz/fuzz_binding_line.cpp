@@ -6,8 +6,12 @@
 //
 // Properties: an accepted line gives four non-empty, trimmed texts without ';' that point into
 // the bracketed part and equal the reference reading; nothing outside the brackets is touched;
-// the loaded table holds exactly the first accepted line of each modifier, as separate copies,
-// with the configuration closed again; a failed open leaves the table empty and count unwritten.
+// the parse that tells its reason accepts exactly the same lines with the same fields, gives a
+// reason if and only if it skips, and the reason is the reference's; the loaded table holds
+// exactly the first accepted line of each modifier, as separate copies, with the configuration
+// closed again, and the line-by-line fill with outcomes gives the same table, each line's outcome
+// telling whether it became an entry and, for a taken modifier, which entry holds it; a failed
+// open leaves the table empty and count unwritten.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +21,9 @@
 
 #include "host/lsapi_lines.h"
 #include "mouse/binding_line.h"
+#include "mouse/binding_line_parse.h"
 #include "mouse/binding_table.h"
+#include "mouse/binding_table_fill.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text_model.h"
 
@@ -29,6 +35,7 @@ const char BindingKey[] = "*kValeMButton1";
 
 struct ModelEntry {
   bool accepted;
+  BindingSkip reason;  // why the line is skipped, BindingNotSkipped when it is accepted
   int runs;  // how many runs of non-';' were taken (at most 4)
   std::string field[4];
 };
@@ -38,10 +45,14 @@ struct ModelEntry {
 ModelEntry modelParse(const std::string& text) {
   ModelEntry entry;
   entry.accepted = false;
+  entry.reason = BindingSkipNoOpenBracket;
   entry.runs = 0;
   size_t open = text.find('[');
   size_t close = text.rfind(']');
-  if (open == std::string::npos || close == std::string::npos || open > close) return entry;
+  if (open == std::string::npos) return entry;
+  entry.reason = BindingSkipNoCloseBracket;
+  if (close == std::string::npos || open > close) return entry;
+  entry.reason = BindingSkipFewFields;
   std::string inside = modelTrim(text.substr(open + 1, close - open - 1));
   if (inside.empty()) return entry;
   std::vector<std::string> runs;
@@ -59,9 +70,13 @@ ModelEntry modelParse(const std::string& text) {
   if (runs.size() == 3) runs.push_back(runs[2]);
   for (int i = 0; i < 4; ++i) {
     entry.field[i] = modelTrim(runs[i]);
-    if (entry.field[i].empty()) return entry;
+    if (entry.field[i].empty()) {
+      entry.reason = (BindingSkip)(BindingSkipEmptyModifier + i);
+      return entry;
+    }
   }
   entry.accepted = true;
+  entry.reason = BindingNotSkipped;
   return entry;
 }
 
@@ -138,11 +153,26 @@ void checkOneLine(const uint8_t* data, size_t size) {
   std::string text(line);  // up to the first zero, as the module sees it
   ModelEntry expected = modelParse(text);
 
+  std::vector<char> explained = buffer;  // the same bytes for the parse that tells its reason
   BindingFields fields;
   memset(&fields, 0, sizeof fields);
   int accepted = parseBindingLine(line, &fields);
   FUZZ_CHECK(accepted == 0 || accepted == 1);
   FUZZ_CHECK((accepted == 1) == expected.accepted);
+
+  BindingFields explainedFields;
+  memset(&explainedFields, 0, sizeof explainedFields);
+  BindingSkip reason = (BindingSkip)-1;
+  int explainedAccepted = parseBindingLineWithReason(explained.data(), &explainedFields, &reason);
+  FUZZ_CHECK(explainedAccepted == accepted);
+  FUZZ_CHECK((reason == BindingNotSkipped) == (accepted == 1));  // a reason if and only if skipped
+  FUZZ_CHECK(reason == expected.reason);
+  FUZZ_CHECK(explained == buffer);  // the same cuts and trims
+  if (accepted) {
+    for (int i = 0; i < BindingFieldCount; ++i) {
+      FUZZ_CHECK(explainedFields.field[i] - explained.data() == fields.field[i] - line);
+    }
+  }
 
   size_t open = text.find('[');
   size_t close = text.rfind(']');
@@ -187,6 +217,47 @@ std::vector<ModelEntry> modelTable(const FakeHost& host) {
   return table;
 }
 
+// The same lines through the line-by-line fill, with an outcome for each: the same table, and each
+// outcome agrees with what the line did to it.
+void checkFillOutcomes(const std::vector<ModelEntry>& expected, const BindingEntry* entries,
+                       int32_t count) {
+  BindingTableFill fill = {0, 0, 0, 0};
+  std::vector<char> line(LineBufferSize);
+  for (const std::string& text : Host.lines) {
+    std::string seen = text.substr(0, LineBufferSize - 1);
+    memcpy(line.data(), seen.data(), seen.size());
+    line[seen.size()] = 0;
+    ModelEntry model = modelParse(std::string(line.data()));
+    int32_t before = fill.count;
+    BindingLineOutcome outcome;
+    outcome.skip = (BindingSkip)-1;
+    addBindingLine(&fill, line.data(), &outcome);
+    FUZZ_CHECK((outcome.skip == BindingNotSkipped) == (fill.count == before + 1));
+    FUZZ_CHECK(fill.count == before || fill.count == before + 1);
+    if (!model.accepted) {
+      FUZZ_CHECK(outcome.skip == model.reason && outcome.entry == -1);
+    } else if (outcome.skip == BindingNotSkipped) {
+      FUZZ_CHECK(outcome.entry == before);
+      FUZZ_CHECK(outcome.clickIsDoubleClick == (model.runs == 3));
+    } else {
+      FUZZ_CHECK(outcome.skip == BindingSkipModifierTaken);
+      FUZZ_CHECK(outcome.entry >= 0 && outcome.entry < fill.count);
+      FUZZ_CHECK(modelSameIgnoringCase(fill.entries[outcome.entry].modifier, model.field[0]));
+    }
+  }
+  int32_t filled = -1;
+  BindingEntry* filledEntries = finishBindingTable(&fill, &filled);
+  FUZZ_CHECK(filled == count && filled == (int32_t)expected.size());
+  for (int32_t i = 0; i < filled; ++i) {
+    FUZZ_CHECK(strcmp(filledEntries[i].modifier, entries[i].modifier) == 0);
+    FUZZ_CHECK(strcmp(filledEntries[i].pressAction, entries[i].pressAction) == 0);
+    FUZZ_CHECK(strcmp(filledEntries[i].clickAction, entries[i].clickAction) == 0);
+    FUZZ_CHECK(strcmp(filledEntries[i].doubleClickAction, entries[i].doubleClickAction) == 0);
+  }
+  BindingTable table = {filledEntries, filled};
+  releaseBindingTable(&table);
+}
+
 void checkTable(const uint8_t* data, size_t size) {
   Host.lines.clear();
   Host.next = 0;
@@ -227,6 +298,7 @@ void checkTable(const uint8_t* data, size_t size) {
       for (int g = 0; g < f; ++g) FUZZ_CHECK(texts[f] != texts[g]);  // each its own copy
     }
   }
+  checkFillOutcomes(expected, entries, count);
   BindingTable table = {entries, count};
   releaseBindingTable(&table);  // a text freed twice or left over is reported by the sanitizers
   FUZZ_CHECK(table.entries == 0 && table.count == 0);

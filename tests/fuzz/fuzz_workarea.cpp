@@ -9,7 +9,8 @@
 // left, right, top and bottom, each as the reference number reading says, ".none" (any case) and
 // absent values leaving their side; after normalisation every side obeys the 200-pixel rules or
 // was set to its screen edge or 0, the flag is on exactly when the rectangle is neither the whole
-// screen nor empty, and a rectangle on the screen stays as it is when normalised again.
+// screen nor empty, and a rectangle on the screen stays as it is when normalised again. The scan
+// that records each value as read (for the configuration checker) reads the same values.
 #include <stdint.h>
 #include <string.h>
 
@@ -18,6 +19,7 @@
 
 #include "tests/fuzz/fuzz_check.h"
 #include "workarea/workarea_values.h"
+#include "workarea/workarea_values_scan.h"
 
 namespace {
 
@@ -151,6 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(rect.*sides[i] == expected);
   }
   FUZZ_CHECK(mergeWorkAreaValues(&rect, 0) == 0);
+
+  WorkAreaValue recorded[WorkAreaValueCount];
+  FUZZ_CHECK(scanWorkAreaValues(text.data(), 0, recorded) == read);
+  for (int i = 0; i < read; ++i) {
+    FUZZ_CHECK(recorded[i].isNone == (isModelNone(values[i]) ? 1 : 0));
+    if (!recorded[i].isNone) FUZZ_CHECK(recorded[i].number == rect.*sides[i]);
+  }
 
   // Start-up, then a display change: only a custom area is normalised again.
   if (normaliseAndCheck(&rect, width, height)) normaliseAndCheck(&rect, newWidth, newHeight);

@@ -73,6 +73,15 @@ TEST_F(ConfigTextTest, CommentAndBlankLinesAreSkipped) {
   EXPECT_EQ(1, found);
 }
 
+// Kept lines know their place in the file, counted over comments, blank lines and CR LF ends.
+TEST_F(ConfigTextTest, LinesKeepTheirPhysicalNumbers) {
+  parse("; comment\r\n\r\nKvaleA 1\r\n  \n\tKvaleB 2\n;\nKvaleA 3");
+  ASSERT_EQ(3, config.lineCount);
+  EXPECT_EQ(3, config.lines[0].number);
+  EXPECT_EQ(5, config.lines[1].number);
+  EXPECT_EQ(7, config.lines[2].number);
+}
+
 TEST_F(ConfigTextTest, FirstWordMayBeQuoted) {
   const struct {
     const char* line;

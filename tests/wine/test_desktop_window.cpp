@@ -267,7 +267,7 @@ TEST_F(DesktopWindowTest, RoutesEveryMessageAsItsRowSays) {
           trace::nameHandle(drop, "DROP");
           wParam = (WPARAM)drop;
           wText = "DROP";
-          effect = {"DragQueryFileA(DROP, 0xffffffff, NULL, 0) = 0", "DragFinish(DROP)"};
+          effect = {"DragQueryFileW(DROP, 0xffffffff, NULL, 0) = 0", "DragFinish(DROP)"};
           break;
         }
         case Effect::Rewrite:
@@ -289,7 +289,7 @@ TEST_F(DesktopWindowTest, RoutesEveryMessageAsItsRowSays) {
       hooks::script("SetWindowPos", TRUE);  // the pin is seen, not carried out
       if (c.effect == Effect::PaintFails) hooks::script("PaintDesktop", FALSE);
       // Wine counts an empty drop list as one item (Windows counts none): scripted.
-      if (c.effect == Effect::Drop) hooks::script("DragQueryFileA", 0);
+      if (c.effect == Effect::Drop) hooks::script("DragQueryFileW", 0);
 
       LRESULT result = deliver(c.msg, wParam, lParam);
       hooks::clearScripts();

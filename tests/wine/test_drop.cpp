@@ -1,11 +1,15 @@
 // Files dropped on the desktop window: what is copied where, which boxes the user sees and what
 // the answers do. Real files in a temporary folder; each drop is built the way the shell builds
-// one (a DROPFILES block with ANSI paths in movable global memory) and sent or posted to the
-// desktop window as WM_DROPFILES.
+// one (a DROPFILES block with wide paths in movable global memory), or as the older ANSI form
+// where a case says so, and sent or posted to the desktop window as WM_DROPFILES. Paths in
+// this file are UTF-8 text; the trace shows the module's wide calls with their exact units.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,56 +29,68 @@ const UINT ErrorStyle = MB_SYSTEMMODAL | MB_ICONERROR;                  // 0x101
 const UINT QuestionStyle = MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO;  // 0x1024
 const char NoFile[] = "<no such file>";
 
+// Names the ANSI code page of a Western system cannot all spell: Latin with umlauts, Cyrillic,
+// Japanese, and an emoji outside the 16-bit range (a surrogate pair).
+const char* const AnyScriptNames[] = {u8"Grüße.txt", u8"Привет мир.txt", u8"日本語.txt",
+                                      u8"😀 photo.png"};
+
 // --- files
 
-std::string readFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) return NoFile;
-  std::string contents;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0) contents.append(buffer, got);
-  CloseHandle(file);
-  return contents;
+std::string contentsOf(const std::string& path) { return readFile(path, NoFile); }
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // --- expected trace lines; `drop` is the name the drop handle was given
 
 std::string q(const std::string& text) { return fmt::str(text.c_str()); }
+std::string w(const std::string& utf8) { return fmt::wstr(wideText(utf8).c_str()); }
+size_t units(const std::string& utf8) { return wideText(utf8).size(); }
 
 std::string countQuery(size_t count, const char* drop = "DROP") {
-  return std::string("DragQueryFileA(") + drop + ", 0xffffffff, NULL, 0) = " +
+  return std::string("DragQueryFileW(") + drop + ", 0xffffffff, NULL, 0) = " +
          std::to_string(count);
 }
 
 std::string itemQuery(int index, const std::string& path, const char* drop = "DROP") {
-  return std::string("DragQueryFileA(") + drop + ", " + std::to_string(index) + ", <*>, 260) = " +
-         std::to_string(path.size()) + " " + q(path);
+  return std::string("DragQueryFileW(") + drop + ", " + std::to_string(index) + ", <*>, 260) = " +
+         std::to_string(units(path)) + " " + w(path);
+}
+
+// The desktop folder setting (8-bit, in the ANSI code page) read as UTF-16 for a drop.
+std::string folderRead(const std::string& ansiFolder, const std::string& folder) {
+  return "MultiByteToWideChar(0, 0x0, " + q(ansiFolder) + ", -1, <*>, 260) = " +
+         std::to_string(units(folder) + 1) + " " + w(folder);
 }
 
 // The attributes the path has now: call it while the file is as the module saw it.
 std::string attributesQuery(const std::string& path) {
-  return "GetFileAttributesA(" + q(path) + ") = " + fmt::hex(GetFileAttributesA(path.c_str()));
+  return "GetFileAttributesW(" + w(path) + ") = " +
+         fmt::hex(GetFileAttributesW(wideText(path).c_str()));
 }
 
 std::string missingQuery(const std::string& path) {
-  return "GetFileAttributesA(" + q(path) + ") = 0xffffffff";
+  return "GetFileAttributesW(" + w(path) + ") = 0xffffffff";
 }
 
 std::string copyCall(const std::string& from, const std::string& to, int failIfExists,
                      int result) {
-  return "CopyFileA(" + q(from) + ", " + q(to) + ", " + std::to_string(failIfExists) + ") = " +
+  return "CopyFileW(" + w(from) + ", " + w(to) + ", " + std::to_string(failIfExists) + ") = " +
          std::to_string(result);
 }
 
 // Unscripted boxes answer IDOK (1) without appearing.
-std::string box(const std::string& text, const std::string& title, UINT style, int answer = IDOK) {
-  return "MessageBoxA(NULL, " + q(text) + ", " + q(title) + ", " + fmt::hex(style) + ") = " +
-         std::to_string(answer);
+std::string errorBox(const char* text) {
+  return "MessageBoxA(NULL, " + q(text) + ", " + q(ErrorTitle) + ", " + fmt::hex(ErrorStyle) +
+         ") = " + std::to_string(IDOK);
 }
 
-std::string errorBox(const char* text) { return box(text, ErrorTitle, ErrorStyle); }
+std::string question(const std::string& to, int answer) {
+  return "MessageBoxW(NULL, " + w(OverwriteText) + ", " + w(to) + ", " + fmt::hex(QuestionStyle) +
+         ") = " + std::to_string(answer);
+}
 
 std::string finish(const char* drop = "DROP") { return std::string("DragFinish(") + drop + ")"; }
 
@@ -89,8 +105,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }
 
 trace::View dropCalls(const trace::View& view) {
-  return view.only({"DragQueryFileA", "GetFileAttributesA", "CopyFileA", "MessageBoxA",
-                    "DragFinish", "DragAcceptFiles"});
+  return view.only({"DragQueryFileW", "MultiByteToWideChar", "GetFileAttributesW", "CopyFileW",
+                    "MessageBoxW", "MessageBoxA", "DragFinish", "DragAcceptFiles"});
 }
 
 // Lines at exactly this depth (calls made inside a call of the module's that is still running).
@@ -112,8 +128,8 @@ class DropFixture : public ModuleTest {
     ASSERT_TRUE(makeTempFolder("kvdrop", &root_)) << root_;
     src_ = root_ + "\\src";
     desk_ = root_ + "\\desk";
-    ASSERT_TRUE(CreateDirectoryA(src_.c_str(), NULL));
-    ASSERT_TRUE(CreateDirectoryA(desk_.c_str(), NULL));
+    ASSERT_TRUE(makeFolder(src_));
+    ASSERT_TRUE(makeFolder(desk_));
   }
 
   void TearDown() override {
@@ -123,11 +139,19 @@ class DropFixture : public ModuleTest {
     removeTree(root_);
   }
 
-  // Starts the module with `folder` as its desktop folder.
+  // Starts the module with `folder` as its desktop folder, written in the ANSI code page as the
+  // host hands the setting over.
   void startWithFolder(const std::string& folder) {
-    configure("kValeDesktopFolder \"" + folder + "\"\n");
+    ASSERT_TRUE(ansiSpelling(folder, &ansiFolder_)) << "code page " << GetACP() << ": " << folder;
+    folder_ = folder;
+    configure("kValeDesktopFolder \"" + ansiFolder_ + "\"\n");
     ASSERT_EQ(0, start());
     ASSERT_NE(nullptr, desktop());
+  }
+
+  // The first lines of a drop of `count` items: the count, then the folder read as UTF-16.
+  std::vector<std::string> dropStart(size_t count, const char* drop = "DROP") const {
+    return {countQuery(count, drop), folderRead(ansiFolder_, folder_)};
   }
 
   // A file in the source folder (or under it) with these contents; returns its path.
@@ -139,19 +163,19 @@ class DropFixture : public ModuleTest {
 
   std::string inDesk(const std::string& name) const { return desk_ + "\\" + name; }
 
-  // Sends a drop of `paths` to the desktop window; the module has handled it on return. The
-  // trace then holds only what the drop caused.
-  void sendDrop(const std::vector<std::string>& paths) {
-    HDROP drop = makeDrop(paths);
+  // Sends the drop to the desktop window; the module has handled it on return. The trace then
+  // holds only what the drop caused.
+  void sendDropHandle(HDROP drop) {
     ASSERT_NE(nullptr, drop);
     trace::nameHandle(drop, "DROP");
     trace::clear();
     SendMessageA(desktop(), WM_DROPFILES, (WPARAM)drop, 0);
   }
 
+  void sendDrop(const std::vector<std::string>& paths) { sendDropHandle(makeDrop(paths)); }
+
   // Posts it instead, as the system delivers a drop, and dispatches messages until released.
-  void postDrop(const std::vector<std::string>& paths) {
-    HDROP drop = makeDrop(paths);
+  void postDropHandle(HDROP drop) {
     ASSERT_NE(nullptr, drop);
     trace::nameHandle(drop, "DROP");
     trace::clear();
@@ -161,7 +185,10 @@ class DropFixture : public ModuleTest {
     }, 10000)) << "the drop was not released\n" << trace::read().dump();
   }
 
+  void postDrop(const std::vector<std::string>& paths) { postDropHandle(makeDrop(paths)); }
+
   std::string root_, src_, desk_;
+  std::string folder_, ansiFolder_;  // the desktop folder as started with
 };
 
 class DropCopy : public DropFixture {};
@@ -180,14 +207,14 @@ TEST_F(DropCopy, ItemsInIndexOrderEachWithItsOwnOutcome) {
   postDrop({c, gone, a, b});
 
   EXPECT_TRACE(dropCalls(trace::read()),
-               std::vector<std::string>{countQuery(4)} + copiedItem(0, c, inDesk("c.txt")) +
+               dropStart(4) + copiedItem(0, c, inDesk("c.txt")) +
                    std::vector<std::string>{itemQuery(1, gone), missingQuery(gone),
                                             errorBox(MissingText)} +
                    copiedItem(2, a, inDesk("a.txt")) + copiedItem(3, b, inDesk("b.txt")) +
                    std::vector<std::string>{finish()});
-  EXPECT_EQ("third letter", readFile(inDesk("c.txt")));
-  EXPECT_EQ("first letter", readFile(inDesk("a.txt")));
-  EXPECT_EQ("second letter", readFile(inDesk("b.txt")));
+  EXPECT_EQ("third letter", contentsOf(inDesk("c.txt")));
+  EXPECT_EQ("first letter", contentsOf(inDesk("a.txt")));
+  EXPECT_EQ("second letter", contentsOf(inDesk("b.txt")));
   EXPECT_FALSE(pathExists(inDesk("gone.txt")));
   EXPECT_EQ(3u, folderNames(desk_).size());
 }
@@ -200,10 +227,9 @@ TEST_F(DropCopy, OneBackslashBetweenFolderAndName) {
     removeTree(inDesk("a.txt"));
     startWithFolder(folder);
     sendDrop({a});
-    EXPECT_TRACE(dropCalls(trace::read()), std::vector<std::string>{countQuery(1)} +
-                                               copiedItem(0, a, inDesk("a.txt")) +
+    EXPECT_TRACE(dropCalls(trace::read()), dropStart(1) + copiedItem(0, a, inDesk("a.txt")) +
                                                std::vector<std::string>{finish()});
-    EXPECT_EQ("alpha", readFile(inDesk("a.txt")));
+    EXPECT_EQ("alpha", contentsOf(inDesk("a.txt")));
     stop();
   }
 }
@@ -212,12 +238,14 @@ TEST_F(DropCopy, OneBackslashBetweenFolderAndName) {
 // the whole path when it holds neither: a slash and ".." in the dropped path cannot lead the
 // copy out of the desktop folder.
 TEST_F(DropCopy, NameIsWhatFollowsTheLastSeparator) {
-  ASSERT_TRUE(CreateDirectoryA((src_ + "\\sub").c_str(), NULL));
-  ASSERT_TRUE(CreateDirectoryA((src_ + "\\sub\\sub2").c_str(), NULL));
+  ASSERT_TRUE(makeFolder(src_ + "\\sub"));
+  ASSERT_TRUE(makeFolder(src_ + "\\sub\\sub2"));
   sourceFile("plain.txt", "no separator");
   sourceFile("sub\\slashed.txt", "slash only");
   sourceFile("up.txt", "two levels up");
   sourceFile("sub\\sub2\\back.txt", "backslash last");
+  sourceFile(u8"sub\\日本語.txt", "slash before a Japanese name");
+  sourceFile(u8"😀 photo.png", "emoji after a step up");
   struct Case {
     std::string dropped;  // relative paths are read against the source folder
     const char* name;
@@ -227,24 +255,26 @@ TEST_F(DropCopy, NameIsWhatFollowsTheLastSeparator) {
       {"sub/slashed.txt", "slashed.txt", "slash only"},
       {src_ + "\\sub\\sub2/../../up.txt", "up.txt", "two levels up"},
       {src_ + "\\sub/sub2\\back.txt", "back.txt", "backslash last"},
+      {u8"sub/日本語.txt", u8"日本語.txt", "slash before a Japanese name"},
+      {src_ + u8"\\sub/..\\😀 photo.png", u8"😀 photo.png", "emoji after a step up"},
   };
-  char previous[MAX_PATH];
-  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
-  ASSERT_TRUE(SetCurrentDirectoryA(src_.c_str()));
+  wchar_t previous[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(wideText(src_).c_str()));
   startWithFolder(desk_);
   for (const Case& c : cases) {
     SCOPED_TRACE("dropped " + c.dropped);
     sendDrop({c.dropped});
-    EXPECT_TRACE(dropCalls(trace::read()), std::vector<std::string>{countQuery(1)} +
+    EXPECT_TRACE(dropCalls(trace::read()), dropStart(1) +
                                                copiedItem(0, c.dropped, inDesk(c.name)) +
                                                std::vector<std::string>{finish()});
-    EXPECT_EQ(c.contents, readFile(inDesk(c.name)));
+    EXPECT_EQ(c.contents, contentsOf(inDesk(c.name)));
   }
-  SetCurrentDirectoryA(previous);
+  SetCurrentDirectoryW(previous);
   // Nothing landed beside the desktop folder or inside the source tree.
   EXPECT_EQ((std::vector<std::string>{"desk", "src"}), folderNames(root_));
-  EXPECT_EQ(4u, folderNames(desk_).size());
-  EXPECT_EQ(3u, folderNames(src_).size());  // plain.txt, up.txt, sub
+  EXPECT_EQ(6u, folderNames(desk_).size());
+  EXPECT_EQ(4u, folderNames(src_).size());  // plain.txt, up.txt, the emoji name, sub
 }
 
 // An existing destination brings the question titled with the destination path; No leaves it
@@ -266,15 +296,15 @@ TEST_F(DropCopy, ExistingDestinationIsOverwrittenOnlyOnYes) {
     SCOPED_TRACE("answer " + std::to_string(c.answer));
     ASSERT_TRUE(writeFile(from, "dropped"));
     ASSERT_TRUE(writeFile(to, "kept"));
-    hooks::script("MessageBoxA", c.answer);
+    hooks::script("MessageBoxW", c.answer);
     sendDrop({from});
     EXPECT_TRACE(dropCalls(trace::read()),
-                 std::vector<std::string>{countQuery(1), itemQuery(0, from), attributesQuery(from),
-                                          copyCall(from, to, 1, 0),
-                                          box(OverwriteText, to, QuestionStyle, c.answer)} +
+                 dropStart(1) + std::vector<std::string>{itemQuery(0, from), attributesQuery(from),
+                                                         copyCall(from, to, 1, 0),
+                                                         question(to, c.answer)} +
                      c.after + std::vector<std::string>{finish()});
-    EXPECT_EQ(c.contents, readFile(to));
-    EXPECT_EQ("dropped", readFile(from));
+    EXPECT_EQ(c.contents, contentsOf(to));
+    EXPECT_EQ("dropped", contentsOf(from));
     EXPECT_EQ(0, hooks::pendingScripts());
   }
 }
@@ -283,22 +313,22 @@ TEST_F(DropCopy, ExistingDestinationIsOverwrittenOnlyOnYes) {
 // and Yes ends in the failure box. The next item still goes on.
 TEST_F(DropCopy, DroppedFolderAsksThenFails) {
   std::string folder = src_ + "\\folder";
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
+  ASSERT_TRUE(makeFolder(folder));
   std::string a = sourceFile("a.txt", "after the folder");
   startWithFolder(desk_);
-  hooks::script("MessageBoxA", IDYES);
+  hooks::script("MessageBoxW", IDYES);
 
   sendDrop({folder, a});
 
   std::string to = inDesk("folder");
   EXPECT_TRACE(dropCalls(trace::read()),
-               std::vector<std::string>{countQuery(2), itemQuery(0, folder),
-                                        attributesQuery(folder), copyCall(folder, to, 1, 0),
-                                        box(OverwriteText, to, QuestionStyle, IDYES),
+               dropStart(2) + std::vector<std::string>{itemQuery(0, folder), attributesQuery(folder),
+                                                       copyCall(folder, to, 1, 0),
+                                                       question(to, IDYES),
                                         copyCall(folder, to, 0, 0), errorBox(FailedText)} +
                    copiedItem(1, a, inDesk("a.txt")) + std::vector<std::string>{finish()});
   EXPECT_FALSE(pathExists(to));
-  EXPECT_EQ("after the folder", readFile(inDesk("a.txt")));
+  EXPECT_EQ("after the folder", contentsOf(inDesk("a.txt")));
   EXPECT_EQ(0, hooks::pendingScripts());
 }
 
@@ -308,23 +338,23 @@ TEST_F(DropCopy, FolderRemovedAfterStartFailsEachItem) {
   std::string a = sourceFile("a.txt", "one");
   std::string b = sourceFile("b.txt", "two");
   startWithFolder(desk_);
-  ASSERT_TRUE(RemoveDirectoryA(desk_.c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(wideText(desk_).c_str()));
   EXPECT_NE(0, GetWindowLongA(desktop(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   // Each item: Yes to the question, then the failure box is acknowledged.
   for (int item = 0; item < 2; ++item) {
-    hooks::script("MessageBoxA", IDYES);
+    hooks::script("MessageBoxW", IDYES);
     hooks::script("MessageBoxA", IDOK);
   }
 
   sendDrop({a, b});
 
-  std::vector<std::string> expected{countQuery(2)};
+  std::vector<std::string> expected = dropStart(2);
   int index = 0;
   for (const std::string& from : {a, b}) {
     std::string to = inDesk(from.substr(src_.size() + 1));
     expected = expected + std::vector<std::string>{itemQuery(index++, from), attributesQuery(from),
                                                    copyCall(from, to, 1, 0),
-                                                   box(OverwriteText, to, QuestionStyle, IDYES),
+                                                   question(to, IDYES),
                                                    copyCall(from, to, 0, 0), errorBox(FailedText)};
   }
   expected.push_back(finish());
@@ -336,31 +366,36 @@ TEST_F(DropCopy, FolderRemovedAfterStartFailsEachItem) {
 TEST_F(DropCopy, DropWithoutItemsIsOnlyReleased) {
   startWithFolder(desk_);
   // Wine counts an empty list as one item (Windows counts none): the count is scripted.
-  hooks::script("DragQueryFileA", 0);
+  hooks::script("DragQueryFileW", 0);
   sendDrop({});
   EXPECT_TRACE(dropCalls(trace::read()), {countQuery(0), finish()});
   EXPECT_TRUE(folderNames(desk_).empty());
 }
 
-// A destination of 259 characters fits the 260-byte path and is copied; one character more is
+// A destination of 259 UTF-16 units fits the 260-unit path and is copied; one unit more is
 // refused with the failure box before anything touches the file, and the next item goes on.
-TEST_F(DropCopy, DestinationLongerThan259IsRefused) {
+// With emoji in the name (two units each) the limit still counts units, not characters.
+TEST_F(DropCopy, DestinationLongerThan259UnitsIsRefused) {
   // A long desktop folder, so that the source path stays short enough to be dropped.
-  std::string longDesk = root_ + "\\" + std::string(150 - root_.size() - 1, 'd');
-  ASSERT_EQ(150u, longDesk.size());
-  ASSERT_TRUE(CreateDirectoryA(longDesk.c_str(), NULL));
+  std::string longDesk = root_ + "\\" + std::string(150 - units(root_) - 1, 'd');
+  ASSERT_EQ(150u, units(longDesk));
+  ASSERT_TRUE(makeFolder(longDesk));
   std::string a = sourceFile("a.txt", "short");
   struct Case {
-    size_t destinationLength;
+    size_t destinationUnits;
+    int emoji;  // at the start of the name
     bool copied;
-  } cases[] = {{259, true}, {260, false}};
+  } cases[] = {{259, 0, true}, {260, 0, false}, {259, 10, true}, {260, 10, false}};
   startWithFolder(longDesk);
   for (const Case& c : cases) {
-    SCOPED_TRACE("destination of " + std::to_string(c.destinationLength) + " characters");
-    std::string name(c.destinationLength - longDesk.size() - 1, 'n');
+    SCOPED_TRACE("destination of " + std::to_string(c.destinationUnits) + " units, " +
+                 std::to_string(c.emoji) + " emoji");
+    std::string name;
+    for (int i = 0; i < c.emoji; ++i) name += u8"😀";
+    name += std::string(c.destinationUnits - units(longDesk) - 1 - units(name), 'n');
     std::string from = sourceFile(name, "long name");
     std::string to = longDesk + "\\" + name;
-    ASSERT_EQ(c.destinationLength, to.size());
+    ASSERT_EQ(c.destinationUnits, units(to));
     removeTree(longDesk + "\\a.txt");
 
     sendDrop({from, a});
@@ -369,38 +404,40 @@ TEST_F(DropCopy, DestinationLongerThan259IsRefused) {
         c.copied ? copiedItem(0, from, to)
                  : std::vector<std::string>{itemQuery(0, from), errorBox(FailedText)};
     EXPECT_TRACE(dropCalls(trace::read()),
-                 std::vector<std::string>{countQuery(2)} + first +
+                 dropStart(2) + first +
                      copiedItem(1, a, longDesk + "\\a.txt") + std::vector<std::string>{finish()});
-    EXPECT_EQ(c.copied ? "long name" : NoFile, readFile(to));
-    EXPECT_EQ("short", readFile(longDesk + "\\a.txt"));
+    EXPECT_EQ(c.copied ? "long name" : NoFile, contentsOf(to));
+    EXPECT_EQ("short", contentsOf(longDesk + "\\a.txt"));
+    removeTree(to);
   }
 }
 
-// A dropped path fills the 260-byte buffer at most. A path of 259 characters is copied (its
+// A dropped path fills the 260-unit buffer at most. A path of 259 units is copied (its
 // full length is asked once more to tell it from a longer one); a longer path, cut short by the
 // buffer, is refused, even where the cut text names a file that exists.
 TEST_F(DropCopy, SourceCutShortByTheBufferIsRefused) {
-  std::string folder = src_ + "\\" + std::string(259 - src_.size() - 1 - 6, 'd');
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL)) << folder;
+  std::string folder = src_ + "\\" + std::string(259 - units(src_) - 1 - 6, 'd');
+  ASSERT_TRUE(makeFolder(folder)) << folder;
   std::string full = folder + "\\f.txt";
-  ASSERT_EQ(259u, full.size());
+  ASSERT_EQ(259u, units(full));
   ASSERT_TRUE(writeFile(full, "the 259-character path"));
-  std::string longer = full + "\\" + std::string(300 - full.size() - 1, 'x');
-  ASSERT_EQ(300u, longer.size());
+  std::string longer = full + "\\" + std::string(300 - units(full) - 1, 'x');
+  ASSERT_EQ(300u, units(longer));
   startWithFolder(desk_);
 
   sendDrop({full});
   std::vector<std::string> copied = copiedItem(0, full, inDesk("f.txt"));
-  copied.insert(copied.begin() + 1, "DragQueryFileA(DROP, 0, NULL, 0) = 259");
+  copied.insert(copied.begin() + 1, "DragQueryFileW(DROP, 0, NULL, 0) = 259");
   EXPECT_TRACE(dropCalls(trace::read()),
-               std::vector<std::string>{countQuery(1)} + copied + std::vector<std::string>{finish()});
-  EXPECT_EQ("the 259-character path", readFile(inDesk("f.txt")));
-  ASSERT_TRUE(DeleteFileA(inDesk("f.txt").c_str()));
+               dropStart(1) + copied + std::vector<std::string>{finish()});
+  EXPECT_EQ("the 259-character path", contentsOf(inDesk("f.txt")));
+  ASSERT_TRUE(DeleteFileW(wideText(inDesk("f.txt")).c_str()));
 
   sendDrop({longer});
   EXPECT_TRACE(dropCalls(trace::read()),
-               {countQuery(1), "DragQueryFileA(DROP, 0, <*>, 260) = <*>",
-                "DragQueryFileA(DROP, 0, NULL, 0) = 300", errorBox(FailedText), finish()});
+               dropStart(1) + std::vector<std::string>{"DragQueryFileW(DROP, 0, <*>, 260) = <*>",
+                                                       "DragQueryFileW(DROP, 0, NULL, 0) = 300",
+                                                       errorBox(FailedText), finish()});
   EXPECT_TRUE(folderNames(desk_).empty());
 }
 
@@ -408,7 +445,7 @@ TEST_F(DropCopy, SourceCutShortByTheBufferIsRefused) {
 // dots and blanks only, which would stand for the folder itself or its parent. Each shows its
 // box, nothing is copied for it, and the next item goes on.
 TEST_F(DropCopy, UnusableItemsShowTheirBoxAndTheNextGoesOn) {
-  ASSERT_TRUE(CreateDirectoryA((src_ + "\\sub").c_str(), NULL));
+  ASSERT_TRUE(makeFolder(src_ + "\\sub"));
   std::string a = sourceFile("a.txt", "fine");
   struct Case {
     const char* what;
@@ -426,21 +463,159 @@ TEST_F(DropCopy, UnusableItemsShowTheirBoxAndTheNextGoesOn) {
     SCOPED_TRACE(c.what);
     removeTree(inDesk("a.txt"));
     if (c.comesBackEmpty) {
-      hooks::scriptPassThrough("DragQueryFileA", 1);  // the count
-      hooks::script("DragQueryFileA", 0);             // item 0
+      hooks::scriptPassThrough("DragQueryFileW", 1);  // the count
+      hooks::script("DragQueryFileW", 0);             // item 0
     }
 
     sendDrop({c.dropped, a});
 
-    std::string firstQuery = c.comesBackEmpty ? "DragQueryFileA(DROP, 0, <*>, 260) = 0"
+    std::string firstQuery = c.comesBackEmpty ? "DragQueryFileW(DROP, 0, <*>, 260) = 0"
                                               : itemQuery(0, c.dropped);
     EXPECT_TRACE(dropCalls(trace::read()),
-                 std::vector<std::string>{countQuery(2), firstQuery, errorBox(c.text)} +
+                 dropStart(2) + std::vector<std::string>{firstQuery, errorBox(c.text)} +
                      copiedItem(1, a, inDesk("a.txt")) + std::vector<std::string>{finish()});
     EXPECT_EQ((std::vector<std::string>{"a.txt"}), folderNames(desk_));
     EXPECT_EQ((std::vector<std::string>{"desk", "src"}), folderNames(root_));
     EXPECT_EQ(0, hooks::pendingScripts());
   }
+}
+
+// Should the folder setting not convert to UTF-16, no destination can be named: each item
+// shows the failure box and nothing is copied anywhere.
+TEST_F(DropCopy, FolderThatDoesNotConvertFailsEachItem) {
+  std::string a = sourceFile("a.txt", "one");
+  std::string b = sourceFile(u8"😀 photo.png", "two");
+  startWithFolder(desk_);
+  hooks::script("MultiByteToWideChar", 0, 1, ERROR_NO_UNICODE_TRANSLATION);
+
+  sendDrop({a, b});
+
+  EXPECT_TRACE(dropCalls(trace::read()),
+               {countQuery(2),
+                "MultiByteToWideChar(0, 0x0, " + q(ansiFolder_) + ", -1, <*>, 260) = 0",
+                itemQuery(0, a), errorBox(FailedText), itemQuery(1, b), errorBox(FailedText),
+                finish()});
+  EXPECT_TRUE(folderNames(desk_).empty());
+  EXPECT_EQ((std::vector<std::string>{"desk", "src"}), folderNames(root_));
+  EXPECT_EQ(0, hooks::pendingScripts());
+}
+
+class DropAnyName : public DropFixture {
+ protected:
+  // One file per name of AnyScriptNames, each with bytes of its own (a zero byte and high bytes
+  // among them); returns their paths.
+  std::vector<std::string> anyScriptFiles() {
+    std::vector<std::string> paths;
+    for (const char* name : AnyScriptNames) {
+      paths.push_back(sourceFile(name, contentsFor(name)));
+    }
+    return paths;
+  }
+
+  static std::string contentsFor(const std::string& name) {
+    return name + std::string("\0\xff\xfe\r\n", 5) + name;
+  }
+
+  // Each path was copied into the desktop folder under its own name, byte for byte, and the
+  // folder holds nothing else.
+  void expectCopiesOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : paths) {
+      std::string name = path.substr(path.find_last_of('\\') + 1);
+      names.push_back(name);
+      EXPECT_EQ(contentsFor(name), contentsOf(inDesk(name))) << name;
+    }
+    EXPECT_EQ(sorted(names), sorted(folderNames(desk_)));
+  }
+};
+
+// Dropped as the shell drops them, names of any script are read, checked and copied as they
+// are: each copy has exactly the name and the bytes of its source.
+TEST_F(DropAnyName, WideDropCopiesEachNameAsItIs) {
+  std::vector<std::string> paths = anyScriptFiles();
+  startWithFolder(desk_);
+
+  postDrop(paths);
+
+  std::vector<std::string> expected = dropStart(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::string name = AnyScriptNames[i];
+    expected = expected + copiedItem((int)i, paths[i], inDesk(name));
+  }
+  expected.push_back(finish());
+  EXPECT_TRACE(dropCalls(trace::read()), expected);
+  expectCopiesOf(paths);
+}
+
+// A drop in the older 8-bit form, as a program may still build one: the system reads it out
+// wide for the module, so every name the ANSI code page spells is copied as it is. Under the
+// UTF-8 code page that is every name.
+TEST_F(DropAnyName, AnsiDropCopiesEveryNameTheCodePageSpells) {
+  std::vector<std::string> all = anyScriptFiles();
+  std::vector<std::string> paths, ansiPaths;
+  for (const std::string& path : all) {
+    std::string ansi;
+    if (ansiSpelling(path, &ansi)) {
+      paths.push_back(path);
+      ansiPaths.push_back(ansi);
+    }
+  }
+  if (GetACP() == CP_UTF8) {
+    ASSERT_EQ(all.size(), paths.size());
+  }
+  if (paths.empty()) GTEST_SKIP() << "code page " << GetACP() << " spells none of the names";
+  std::cout << "[          ] code page " << GetACP() << " spells " << paths.size() << " of "
+            << all.size() << " names\n";
+  startWithFolder(desk_);
+
+  postDropHandle(makeAnsiDrop(ansiPaths));
+
+  std::vector<std::string> expected = dropStart(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    expected = expected + copiedItem((int)i, paths[i], inDesk(paths[i].substr(src_.size() + 1)));
+  }
+  expected.push_back(finish());
+  EXPECT_TRACE(dropCalls(trace::read()), expected);
+  expectCopiesOf(paths);
+}
+
+// The desktop folder setting is 8-bit text in the ANSI code page, as the host gives it; a
+// folder named with characters outside ASCII is found all the same, and names of any script
+// are copied into it. Each folder name the code page spells is tried (under the UTF-8 code
+// page, all of them, an emoji among them).
+TEST_F(DropAnyName, DesktopFolderNamedInTheCodePage) {
+  const char* const folderChoices[] = {u8"Schreibtisch Grüße", u8"Рабочий стол",
+                                       u8"デスクトップ", u8"😀 Desk"};
+  std::vector<std::string> paths = anyScriptFiles();
+  int tried = 0;
+  for (const char* folderName : folderChoices) {
+    std::string folder = root_ + "\\" + folderName;
+    std::string ansi;
+    if (!ansiSpelling(folder, &ansi)) continue;
+    SCOPED_TRACE(folder);
+    ++tried;
+    ASSERT_TRUE(makeFolder(folder));
+    startWithFolder(folder);
+    EXPECT_NE(0, GetWindowLongA(desktop(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+    sendDrop(paths);
+
+    std::vector<std::string> expected = dropStart(paths.size());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      names.push_back(AnyScriptNames[i]);
+      expected = expected + copiedItem((int)i, paths[i], folder + "\\" + AnyScriptNames[i]);
+      EXPECT_EQ(contentsFor(AnyScriptNames[i]), contentsOf(folder + "\\" + AnyScriptNames[i]));
+    }
+    expected.push_back(finish());
+    EXPECT_TRACE(dropCalls(trace::read()), expected);
+    EXPECT_EQ(sorted(names), sorted(folderNames(folder)));
+    stop();
+  }
+  if (GetACP() == CP_UTF8) {
+    EXPECT_EQ(4, tried);
+  }
+  if (tried == 0) GTEST_SKIP() << "code page " << GetACP() << " spells none of the folder names";
 }
 
 // The window accepts drops only when something exists at the desktop folder's path at start:
@@ -467,7 +642,9 @@ TEST_F(DropAccept, OnlyWhenSomethingExistsAtTheFolderPath) {
       startWithFolder(c.folder);
     }
     trace::View startCalls = trace::read();
-    std::string attributes = attributesQuery(c.folder);
+    // The start checks the setting as the host gave it, 8-bit.
+    std::string attributes = "GetFileAttributesA(" + q(c.folder) + ") = " +
+                             fmt::hex(GetFileAttributesA(c.folder.c_str()));
     if (c.accepts) {
       EXPECT_TRACE(startCalls.only({"GetFileAttributesA", "DragAcceptFiles"}),
                    {attributes, "DragAcceptFiles(DESK, 1)"});
@@ -490,10 +667,9 @@ namespace {
 // What the answering thread saw of the real question box.
 struct BoxSeen {
   bool found = false;
-  std::string text;
+  std::string title, text;
   bool yesShown = false, noShown = false, otherShown = false;
   HWND owner = NULL;
-  bool nestedDropHandled = false;
 };
 
 bool buttonShown(HWND box, int id) {
@@ -511,6 +687,58 @@ BOOL CALLBACK closeStrayDialog(HWND window, LPARAM) {
     PostMessageA(window, WM_COMMAND, IDOK, 0);
   }
   return TRUE;
+}
+
+const DWORD PersonBound = 30000;  // generous: only a hung module comes near it
+
+std::string windowText(HWND window) {
+  wchar_t text[512] = L"";
+  GetWindowTextW(window, text, 512);
+  return utf8Text(text);
+}
+
+// Plays the user on another thread: waits for the visible box titled `title`, notes what it
+// shows, runs `whileOpen` (which returns once its own work is done), then presses `answer`.
+// Closes any box of this process when none with that title comes.
+std::thread personAnswering(const std::string& title, int answer, BoxSeen* seen,
+                            std::function<void()> whileOpen = nullptr) {
+  return std::thread([=] {
+    std::wstring wideTitle = wideText(title);
+    DWORD begin = GetTickCount();
+    HWND box = NULL;
+    while (GetTickCount() - begin < PersonBound) {
+      box = FindWindowW(L"#32770", wideTitle.c_str());
+      if (box != NULL && IsWindowVisible(box)) break;
+      box = NULL;
+      Sleep(20);
+    }
+    if (box == NULL) {
+      EnumWindows(closeStrayDialog, 0);
+      return;
+    }
+    seen->found = true;
+    seen->title = windowText(box);
+    seen->text = windowText(GetDlgItem(box, 0xFFFF));
+    seen->yesShown = buttonShown(box, IDYES);
+    seen->noShown = buttonShown(box, IDNO);
+    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE}) {
+      seen->otherShown = seen->otherShown || buttonShown(box, id);
+    }
+    seen->owner = GetWindow(box, GW_OWNER);
+    if (whileOpen) whileOpen();
+    PostMessageA(box, WM_COMMAND, answer, 0);
+  });
+}
+
+// The question box as a person sees it: the text, Yes and No only, no owner, this title.
+void expectQuestionSeen(const BoxSeen& seen, const std::string& title) {
+  ASSERT_TRUE(seen.found) << "no box titled " << title << "\n" << trace::read().dump();
+  EXPECT_EQ(title, seen.title);
+  EXPECT_EQ(OverwriteText, seen.text);
+  EXPECT_TRUE(seen.yesShown);
+  EXPECT_TRUE(seen.noShown);
+  EXPECT_FALSE(seen.otherShown);
+  EXPECT_EQ(nullptr, seen.owner);
 }
 
 }  // namespace
@@ -531,56 +759,66 @@ TEST_F(DropQuestionBox, PersonAnswersYesAndTheFileIsOverwritten) {
   hooks::allowRealMessageBoxes(true);
 
   BoxSeen seen;
-  const DWORD bound = 30000;  // generous: only a hung module comes near it
-  std::thread person([&] {
-    DWORD begin = GetTickCount();
-    HWND box = NULL;
-    while (GetTickCount() - begin < bound) {
-      box = FindWindowA("#32770", to.c_str());
-      if (box != NULL && IsWindowVisible(box)) break;
-      box = NULL;
-      Sleep(20);
-    }
-    if (box == NULL) {
-      EnumWindows(closeStrayDialog, 0);
-      return;
-    }
-    seen.found = true;
-    char text[256] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    seen.text = text;
-    seen.yesShown = buttonShown(box, IDYES);
-    seen.noShown = buttonShown(box, IDNO);
-    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE}) {
-      seen.otherShown = seen.otherShown || buttonShown(box, id);
-    }
-    seen.owner = GetWindow(box, GW_OWNER);
+  std::atomic<bool> nestedDropHandled(false);
+  std::thread person = personAnswering(to, IDYES, &seen, [&] {
     PostMessageA(desk, WM_DROPFILES, (WPARAM)second, 0);
-    while (GetTickCount() - begin < bound && !seen.nestedDropHandled) {
-      seen.nestedDropHandled = trace::read().matching("DragFinish(DROP2)").size() > 0;
-      if (!seen.nestedDropHandled) Sleep(20);
+    DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < PersonBound && !nestedDropHandled) {
+      nestedDropHandled = trace::read().matching("DragFinish(DROP2)").size() > 0;
+      if (!nestedDropHandled) Sleep(20);
     }
-    PostMessageA(box, WM_COMMAND, IDYES, 0);
   });
   sendDrop({from});
   person.join();
   hooks::allowRealMessageBoxes(false);
 
-  ASSERT_TRUE(seen.found) << "no box titled " << to << "\n" << trace::read().dump();
-  EXPECT_EQ(OverwriteText, seen.text);
-  EXPECT_TRUE(seen.yesShown);
-  EXPECT_TRUE(seen.noShown);
-  EXPECT_FALSE(seen.otherShown);
-  EXPECT_EQ(nullptr, seen.owner);
-  EXPECT_TRUE(seen.nestedDropHandled);
-  EXPECT_EQ("from the drop", readFile(to));
-  EXPECT_EQ("dropped meanwhile", readFile(inDesk("other.txt")));
+  expectQuestionSeen(seen, to);
+  EXPECT_TRUE(nestedDropHandled);
+  EXPECT_EQ("from the drop", contentsOf(to));
+  EXPECT_EQ("dropped meanwhile", contentsOf(inDesk("other.txt")));
 
   trace::View calls = dropCalls(trace::read());
   EXPECT_TRACE(atDepth(calls, 0),
-               {countQuery(1), itemQuery(0, from), attributesQuery(from), copyCall(from, to, 1, 0),
-                box(OverwriteText, to, QuestionStyle, IDYES), copyCall(from, to, 0, 1), finish()});
+               dropStart(1) + std::vector<std::string>{itemQuery(0, from), attributesQuery(from),
+                                                       copyCall(from, to, 1, 0),
+                                                       question(to, IDYES),
+                                                       copyCall(from, to, 0, 1), finish()});
   EXPECT_TRACE(atDepth(calls, 1),
-               {countQuery(1, "DROP2"), itemQuery(0, other, "DROP2"), attributesQuery(other),
-                copyCall(other, inDesk("other.txt"), 1, 1), finish("DROP2")});
+               dropStart(1, "DROP2") +
+                   std::vector<std::string>{itemQuery(0, other, "DROP2"), attributesQuery(other),
+                                            copyCall(other, inDesk("other.txt"), 1, 1),
+                                            finish("DROP2")});
+}
+
+// For a name of any script the real box is titled with the destination exactly as it is named
+// (no '?' in place of a character); No leaves the file as it was, Yes overwrites it.
+TEST_F(DropQuestionBox, AnyScriptNameTitlesTheRealBoxAndTheAnswerHolds) {
+  startWithFolder(desk_);
+  for (const char* name : AnyScriptNames) {
+    for (int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(std::string(name) + (answer == IDYES ? ", Yes" : ", No"));
+      std::string from = sourceFile(name, std::string("dropped ") + name);
+      std::string to = inDesk(name);
+      ASSERT_TRUE(writeFile(to, "already here"));
+      hooks::allowRealMessageBoxes(true);
+      BoxSeen seen;
+      std::thread person = personAnswering(to, answer, &seen);
+      sendDrop({from});
+      person.join();
+      hooks::allowRealMessageBoxes(false);
+
+      expectQuestionSeen(seen, to);
+      if (HasFatalFailure()) return;  // each further case would wait for its box in vain
+      std::vector<std::string> after;
+      if (answer == IDYES) after.push_back(copyCall(from, to, 0, 1));
+      EXPECT_TRACE(dropCalls(trace::read()),
+                   dropStart(1) +
+                       std::vector<std::string>{itemQuery(0, from), attributesQuery(from),
+                                                copyCall(from, to, 1, 0), question(to, answer)} +
+                       after + std::vector<std::string>{finish()});
+      EXPECT_EQ(answer == IDYES ? "dropped " + std::string(name) : "already here", contentsOf(to));
+      EXPECT_EQ((std::vector<std::string>{name}), folderNames(desk_));
+      removeTree(to);
+    }
+  }
 }

@@ -172,6 +172,7 @@ class SoakTest : public ModuleTest {
     ASSERT_TRUE(CreateDirectoryA(sources.c_str(), NULL));
     ASSERT_TRUE(writeFile(sources + "\\note.txt", "dropped"));
     ASSERT_TRUE(writeFile(sources + "\\other.bin", std::string(100, 'x')));
+    ASSERT_TRUE(writeFile(sources + u8"\\😀 Grüße 日本語.txt", "any script"));
   }
 
   void TearDown() override {
@@ -510,7 +511,7 @@ class Storm {
     static const char* const Separators[] = {" ", ",", "\t", "'", "\"", ", "};
     for (int i = 0; i < values; ++i) {
       command += Separators[below(6)];
-      switch (below(5)) {
+      switch (below(6)) {
         case 0: command += ".none"; break;
         case 1: command += std::to_string(-(int)below(1200)); break;
         case 2: command += std::to_string(below(1200)); break;
@@ -558,17 +559,18 @@ class Storm {
     return text;
   }
 
-  // Up to three items: a file that exists, one that does not, a name of dots, a path longer
-  // than the module's buffer.
+  // Up to three items: a file that exists (one named in several scripts), one that does not, a
+  // name of dots, a path longer than the module's buffer.
   HDROP randomDrop() {
     std::vector<std::string> paths;
     int items = (int)below(4);
     for (int i = 0; i < items; ++i) {
-      switch (below(5)) {
+      switch (below(6)) {
         case 0: paths.push_back(sources_ + "\\note.txt"); break;
         case 1: paths.push_back(sources_ + "\\other.bin"); break;
         case 2: paths.push_back(sources_ + "\\gone-" + std::to_string(below(100))); break;
         case 3: paths.push_back(sources_ + "\\.."); break;
+        case 4: paths.push_back(sources_ + u8"\\😀 Grüße 日本語.txt"); break;
         default: paths.push_back(sources_ + "\\" + std::string(240 + below(200), 'n')); break;
       }
     }

@@ -39,6 +39,27 @@ std::string strn(const char* text, size_t size) {
 
 std::string str(const char* text) { return strn(text, (size_t)-1); }
 
+std::string wstrn(const wchar_t* text, size_t size) {
+  if (text == nullptr) return "NULL";
+  std::string out = "L\"";
+  size_t i = 0;
+  for (; i < size && i < LongestQuotedText && text[i] != 0; ++i) {
+    unsigned unit = (unsigned)(uint16_t)text[i];
+    if ((unit >= 0x20 && unit < 0x7f) || unit == '\n' || unit == '\r' || unit == '\t') {
+      appendEscaped(&out, (unsigned char)unit);
+    } else {
+      char code[8];
+      snprintf(code, sizeof code, "\\u%04x", unit);
+      out += code;
+    }
+  }
+  out += "\"";
+  if (i == LongestQuotedText && i < size && text[i] != 0) out += "...";
+  return out;
+}
+
+std::string wstr(const wchar_t* text) { return wstrn(text, (size_t)-1); }
+
 std::string hex(uint64_t value) {
   char text[24];
   snprintf(text, sizeof text, "0x%llx", (unsigned long long)value);

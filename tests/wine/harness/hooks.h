@@ -4,9 +4,9 @@
 // function, unless a test scripted the result.
 //
 // Formats: handles and pointers 0x.. (NULL), message numbers, styles and flags 0x.., other
-// numbers decimal, strings quoted, RECT and WINDOWPOS arguments by their contents (a RECT the
-// call writes is shown as written), SendMessageA's list for the host registration messages as
-// {9265, 0}. Calls returning nothing have no " = result".
+// numbers decimal, strings quoted (wide ones as L"..", see format.h), RECT and WINDOWPOS
+// arguments by their contents (a RECT the call writes is shown as written), SendMessageA's list
+// for the host registration messages as {9265, 0}. Calls returning nothing have no " = result".
 #ifndef KVALE_TESTS_HARNESS_HOOKS_H
 #define KVALE_TESTS_HARNESS_HOOKS_H
 
@@ -41,8 +41,8 @@ void scriptPassThrough(const char* function, int times);
 int pendingScripts();  // calls still scripted (or passed through) but not made
 void clearScripts();
 
-// MessageBoxA answers IDOK without showing a box unless scripted or this is on (then a real
-// box appears and waits for an answer).
+// MessageBoxA and MessageBoxW answer IDOK without showing a box unless scripted or this is on
+// (then a real box appears and waits for an answer).
 void allowRealMessageBoxes(bool allow);
 
 // --- the module's heap (malloc, calloc, realloc, free, _strdup, strdup)

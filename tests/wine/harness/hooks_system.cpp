@@ -32,11 +32,36 @@ DWORD WINAPI hookGetFileAttributesA(LPCSTR path) {
   return result;
 }
 
-decltype(&CopyFileA) realCopyFileA;
-BOOL WINAPI hookCopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
-  Call call("CopyFileA");
-  BOOL result = call.scripted ? (BOOL)call.result() : realCopyFileA(from, to, failIfExists);
-  call.done(join({str(from), str(to), num(failIfExists)}), num(result));
+decltype(&GetFileAttributesW) realGetFileAttributesW;
+DWORD WINAPI hookGetFileAttributesW(LPCWSTR path) {
+  Call call("GetFileAttributesW");
+  DWORD result = call.scripted ? (DWORD)call.result() : realGetFileAttributesW(path);
+  call.done(fmt::wstr(path), hex(result));
+  return result;
+}
+
+decltype(&CopyFileW) realCopyFileW;
+BOOL WINAPI hookCopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+  Call call("CopyFileW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realCopyFileW(from, to, failIfExists);
+  call.done(join({fmt::wstr(from), fmt::wstr(to), num(failIfExists)}), num(result));
+  return result;
+}
+
+// The text written is shown after the count: `= 8 L"C:\\Desk"` (the terminator counts).
+decltype(&MultiByteToWideChar) realMultiByteToWideChar;
+int WINAPI hookMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length,
+                                   LPWSTR buffer, int size) {
+  Call call("MultiByteToWideChar");
+  int result = call.scripted ? (int)call.result()
+                             : realMultiByteToWideChar(codePage, flags, text, length, buffer, size);
+  std::string textArg = length < 0 ? str(text) : fmt::strn(text, (size_t)length);
+  std::string resultText = num(result);
+  if (buffer != nullptr && size > 0 && result > 0) {
+    resultText += " " + fmt::wstrn(buffer, (size_t)result);
+  }
+  call.done(join({num(codePage), hex(flags), textArg, num(length), ptr(buffer), num(size)}),
+            resultText);
   return result;
 }
 
@@ -47,15 +72,15 @@ void WINAPI hookDragAcceptFiles(HWND hwnd, BOOL accept) {
   call.doneNoResult(join({ptr(hwnd), num(accept)}));
 }
 
-decltype(&DragQueryFileA) realDragQueryFileA;
-UINT WINAPI hookDragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size) {
-  Call call("DragQueryFileA");
-  UINT result = call.scripted ? (UINT)call.result() : realDragQueryFileA(drop, index, buffer, size);
+decltype(&DragQueryFileW) realDragQueryFileW;
+UINT WINAPI hookDragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size) {
+  Call call("DragQueryFileW");
+  UINT result = call.scripted ? (UINT)call.result() : realDragQueryFileW(drop, index, buffer, size);
   // 0xFFFFFFFF asks for the count; shown as written in code.
   std::string indexText = index == 0xFFFFFFFFu ? hex(index) : num(index);
   std::string resultText = num(result);
   if (buffer != nullptr && size > 0 && index != 0xFFFFFFFFu && result > 0) {
-    resultText += " " + fmt::strn(buffer, size);
+    resultText += " " + fmt::wstrn(buffer, size);
   }
   call.done(join({ptr(drop), indexText, ptr(buffer), num(size)}), resultText);
   return result;
@@ -76,9 +101,11 @@ void addSystemHooks(std::vector<HookEntry>* table) {
   const HookEntry entries[] = {
       HOOK("kernel32.dll", DisableThreadLibraryCalls),
       HOOK("kernel32.dll", GetFileAttributesA),
-      HOOK("kernel32.dll", CopyFileA),
+      HOOK("kernel32.dll", GetFileAttributesW),
+      HOOK("kernel32.dll", CopyFileW),
+      HOOK("kernel32.dll", MultiByteToWideChar),
       HOOK("shell32.dll", DragAcceptFiles),
-      HOOK("shell32.dll", DragQueryFileA),
+      HOOK("shell32.dll", DragQueryFileW),
       HOOK("shell32.dll", DragFinish),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);

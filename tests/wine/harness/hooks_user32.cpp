@@ -327,19 +327,35 @@ BOOL WINAPI hookPaintDesktop(HDC dc) {
   return result;
 }
 
-decltype(&MessageBoxA) realMessageBoxA;
-int WINAPI hookMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  Call call("MessageBoxA");
+std::string quoted(const char* text) { return str(text); }
+std::string quoted(const wchar_t* text) { return fmt::wstr(text); }
+
+// Either form of the message box: a scripted answer, the real box when allowed, otherwise IDOK
+// without a box.
+template <typename Char>
+int messageBox(const char* function, int(WINAPI* real)(HWND, const Char*, const Char*, UINT),
+               HWND owner, const Char* text, const Char* caption, UINT type) {
+  Call call(function);
   int result;
   if (call.scripted) {
     result = (int)call.result();
   } else if (realMessageBoxes) {
-    result = realMessageBoxA(owner, text, caption, type);
+    result = real(owner, text, caption, type);
   } else {
     result = IDOK;
   }
-  call.done(join({ptr(owner), str(text), str(caption), hex(type)}), num(result));
+  call.done(join({ptr(owner), quoted(text), quoted(caption), hex(type)}), num(result));
   return result;
+}
+
+decltype(&MessageBoxA) realMessageBoxA;
+int WINAPI hookMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  return messageBox("MessageBoxA", realMessageBoxA, owner, text, caption, type);
+}
+
+decltype(&MessageBoxW) realMessageBoxW;
+int WINAPI hookMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return messageBox("MessageBoxW", realMessageBoxW, owner, text, caption, type);
 }
 
 }  // namespace
@@ -360,6 +376,7 @@ void addUser32Hooks(std::vector<HookEntry>* table) {
       HOOK(SetTimer), HOOK(KillTimer), HOOK(GetSystemMetrics), HOOK(GetDoubleClickTime),
       HOOK(SystemParametersInfoA), HOOK(SetRect), HOOK(SetRectEmpty), HOOK(CopyRect),
       HOOK(EqualRect), HOOK(IsRectEmpty), HOOK(PaintDesktop), HOOK(MessageBoxA),
+      HOOK(MessageBoxW),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }

@@ -1,0 +1,286 @@
+#include "checker/check_config.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "checker/check_folder.h"
+#include "checker/check_keys.h"
+#include "checker/check_lines.h"
+#include "host/lsapi_lines.h"
+#include "mouse/binding_table_fill.h"
+#include "mouse/dispatch_select.h"
+#include "workarea/workarea_values_scan.h"
+
+enum { ShownKeyChars = 80, ModifierNameCount = 4, ModuleKeySlots = 32 };
+
+static void warn(CheckReport* report, int line, const char* format, ...) {
+  if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
+  CheckWarning* warning = &report->warnings[report->warningCount++];
+  warning->line = line;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(warning->text, sizeof warning->text, format, args);
+  va_end(args);
+}
+
+// The number of the first line of `key`, the one the host's value services answer from; 0 if none.
+static int firstLineNumber(const ConfigText* config, const char* key) {
+  int index = configFindLine(config, key, 0);
+  return index < 0 ? 0 : config->lines[index].number;
+}
+
+static CheckSetting* startSetting(CheckReport* report, int index, const char* key, int kind,
+                                  const ConfigText* config) {
+  CheckSetting* setting = &report->settings[index];
+  setting->key = key;
+  setting->kind = kind;
+  setting->line = firstLineNumber(config, key);
+  return setting;
+}
+
+// GetRCBool(key, TRUE) as the stand-in host answers it.
+static int askBool(CheckReport* report, const ConfigText* config, int index, const char* key) {
+  recordQuestion(report, AskBool, key);
+  CheckSetting* setting = startSetting(report, index, key, CheckTruth, config);
+  setting->truth = configReadBool(config, key, 1);
+  return setting->truth;
+}
+
+// GetRCInt(key, system double-click time): a value that is no number gives the default too.
+static void askDoubleClickTime(CheckReport* report, const ConfigText* config) {
+  recordQuestion(report, AskInt, KeyDoubleClickTime);
+  CheckSetting* setting =
+      startSetting(report, CheckDoubleClickTime, KeyDoubleClickTime, CheckNumber, config);
+  int32_t value = configReadInt(config, KeyDoubleClickTime, 0);
+  setting->numberIsDefault = setting->line == 0 || value != configReadInt(config, KeyDoubleClickTime, 1);
+  setting->number = setting->numberIsDefault ? 0 : value;
+  if (setting->line != 0 && setting->numberIsDefault) {
+    ConfigSpan word = configFirstWord(config, configFindLine(config, KeyDoubleClickTime, 0));
+    warn(report, setting->line,
+         "%s \"%.*s\" is not a whole number: the system double-click time serves",
+         KeyDoubleClickTime, word.length > ShownKeyChars ? ShownKeyChars : word.length,
+         word.chars);
+  }
+}
+
+// GetRCString or GetRCLine into the module's buffer of `size` bytes.
+static void askText(CheckReport* report, const ConfigText* config, int index, const char* key,
+                    int size, const char* defaultText, int wholeLine) {
+  recordQuestion(report, wholeLine ? AskLine : AskString, key);
+  CheckSetting* setting = startSetting(report, index, key, CheckText, config);
+  if (wholeLine) {
+    configReadLine(config, key, setting->text, size, defaultText);
+  } else {
+    configReadString(config, key, setting->text, size, defaultText);
+  }
+  int line = configFindLine(config, key, 0);
+  if (line >= 0) {
+    ConfigSpan full = wholeLine ? configValueText(config, line) : configFirstWord(config, line);
+    setting->cut = full.length > size - 1;
+  }
+  if (setting->cut) {
+    warn(report, setting->line, "%s is longer than %d characters: the module keeps the first %d",
+         key, size - 1, size - 1);
+  }
+}
+
+static void addLineFact(CheckSource* source, const CheckBindingLine* fact) {
+  if (!makeRoomFor((void**)&source->lines, source->lineCount, sizeof(CheckBindingLine))) return;
+  source->lines[source->lineCount++] = *fact;
+}
+
+static int isSelectableModifier(const char* modifier) {
+  for (uint32_t keys = 0; keys < ModifierNameCount; ++keys) {
+    if (equalsIgnoringAsciiCase(modifier, modifierNameFromKeyState(keys << 2))) return 1;
+  }
+  return 0;
+}
+
+static void warnUnselectable(CheckReport* report, int line, const char* modifier) {
+  warn(report, line, "modifier \"%.*s\" is none of %s, %s, %s, %s: the entry is never selected",
+       ShownKeyChars, modifier, modifierNameFromKeyState(0), modifierNameFromKeyState(4),
+       modifierNameFromKeyState(8), modifierNameFromKeyState(12));
+}
+
+// A switched-off source: its lines are listed as the module never reads them.
+static void listSwitchedOff(CheckReport* report, const ConfigText* config, int source) {
+  for (int index = configFindLine(config, SourceKeys[source].bindingKey, 0); index >= 0;
+       index = configFindLine(config, SourceKeys[source].bindingKey, index + 1)) {
+    CheckBindingLine fact = {config->lines[index].number, CheckSkipSourceOff, -1, 0};
+    addLineFact(&report->sources[source], &fact);
+    ++report->skippedCount;
+  }
+}
+
+// loadBindingTable's reading, with the outcome of every line kept.
+static void readSourceLines(CheckReport* report, int source) {
+  CheckSource* facts = &report->sources[source];
+  BindingTable* table = &report->tables[source];
+  void* lines = LCOpen(0);
+  if (lines == 0) return;
+  BindingTableFill fill = {0, 0, 0, 0};
+  char line[BindingLineSize];
+  while (LCReadNextConfig(lines, SourceKeys[source].bindingKey, line, BindingLineSize)) {
+    line[BindingLineSize - 1] = 0;
+    BindingLineOutcome outcome;
+    addBindingLine(&fill, line, &outcome);
+    CheckBindingLine fact = {lastServedLineNumber(), outcome.skip, outcome.entry,
+                             outcome.clickIsDoubleClick};
+    addLineFact(facts, &fact);
+    if (outcome.skip != BindingNotSkipped) {
+      ++report->skippedCount;
+      continue;
+    }
+    // Entries come in order, so the entry's line goes last.
+    if (outcome.entry == facts->entryLineCount &&
+        makeRoomFor((void**)&facts->entryLines, facts->entryLineCount, sizeof(int))) {
+      facts->entryLines[facts->entryLineCount++] = fact.line;
+    }
+    ++report->entryCount;
+    const char* modifier = fill.entries[outcome.entry].modifier;
+    if (!isSelectableModifier(modifier)) warnUnselectable(report, fact.line, modifier);
+  }
+  LCClose(lines);
+  table->entries = finishBindingTable(&fill, &table->count);
+}
+
+static void checkWorkArea(CheckReport* report, const int32_t* screens, int screenCount) {
+  const CheckSetting* truth = &report->settings[CheckWorkAreaTruth];
+  const CheckSetting* line = &report->settings[CheckWorkAreaLine];
+  report->areaValueCount = scanWorkAreaValues(line->text, 0, report->areaValues);
+  if (screenCount > CheckMaxScreens) screenCount = CheckMaxScreens;
+  for (int i = 0; i < screenCount; ++i) {
+    CheckScreen* screen = &report->screens[report->screenCount++];
+    screen->width = screens[2 * i];
+    screen->height = screens[2 * i + 1];
+    // The sides the text leaves alone keep the system's work area at start: taken here as the
+    // whole screen.
+    const WorkRect screenRect = {0, 0, screen->width, screen->height};
+    WorkRect rect = screenRect;
+    mergeWorkAreaValues(&rect, line->text);
+    screen->custom = normaliseWorkArea(&rect, screen->width, screen->height);
+    screen->rect = screen->custom ? rect : screenRect;
+    if (line->line == 0) continue;  // no line: the whole screen, as meant
+    int whole = rect.left == 0 && rect.top == 0 && rect.right == screen->width &&
+                rect.bottom == screen->height;
+    if (!screen->custom) {
+      warn(report, line->line, "on a %dx%d screen the work area comes out %s: the custom area is off",
+           (int)screen->width, (int)screen->height, whole ? "as the whole screen" : "empty");
+      continue;
+    }
+    int outside = rect.left < 0 || rect.top < 0 || rect.right > screen->width ||
+                  rect.bottom > screen->height;
+    int apart = rect.right <= 0 || rect.bottom <= 0 || rect.left >= screen->width ||
+                rect.top >= screen->height;
+    if (outside) {
+      warn(report, line->line, "on a %dx%d screen the work area (%d, %d, %d, %d) lies %s the screen",
+           (int)screen->width, (int)screen->height, (int)rect.left, (int)rect.top,
+           (int)rect.right, (int)rect.bottom, apart ? "wholly off" : "partly off");
+    }
+    if (!truth->truth) {
+      warn(report, line->line,
+           "on a %dx%d screen the start applies the custom area, but %s reads as off: after the "
+           "start the whole screen serves",
+           (int)screen->width, (int)screen->height, KeyWorkArea);
+    }
+  }
+}
+
+static void checkFolder(CheckReport* report) {
+  const CheckSetting* folder = &report->settings[CheckDesktopFolder];
+  if (folder->text[0] == 0) return;
+  report->folderState = desktopFolderState(folder->text);
+  if (report->folderState == CheckFolderMissing) {
+    warn(report, folder->line, "the desktop folder does not exist: drops are not accepted");
+  }
+}
+
+static int isBindingKey(const char* key) {
+  for (int source = 0; source < BindingSourceCount; ++source) {
+    if (key == SourceKeys[source].bindingKey) return 1;
+  }
+  return 0;
+}
+
+// Keys that look like the module's but are not, and setting keys given more than once.
+static void checkKeys(CheckReport* report, const ConfigText* config) {
+  const char* seenKeys[ModuleKeySlots];  // the module's keys met so far, with their first line
+  int seenLines[ModuleKeySlots];
+  int seenCount = 0;
+  for (int index = 0; index < config->lineCount; ++index) {
+    const ConfigLine* line = &config->lines[index];
+    const char* key = config->text + line->start;
+    if (!looksLikeModuleKey(key, line->keyLength)) continue;
+    int shown = line->keyLength > ShownKeyChars ? ShownKeyChars : line->keyLength;
+    const char* known = knownModuleKey(key, line->keyLength);
+    if (known == 0) {
+      warn(report, line->number, "%.*s is not a key of the module; nearest: %s", shown, key,
+           nearestModuleKey(key, line->keyLength));
+    } else if (!isBindingKey(known)) {
+      int seen = 0;
+      while (seen < seenCount && seenKeys[seen] != known) ++seen;
+      if (seen < seenCount) {
+        warn(report, line->number, "%.*s again: only line %d counts", shown, key, seenLines[seen]);
+      } else if (seenCount < ModuleKeySlots) {
+        seenKeys[seenCount] = known;
+        seenLines[seenCount++] = line->number;
+      }
+    }
+  }
+}
+
+// Warnings by line, those about no one line last; the order of finding within a line.
+static void sortWarnings(CheckReport* report) {
+  for (int i = 1; i < report->warningCount; ++i) {
+    CheckWarning moving = report->warnings[i];
+    int rank = moving.line == 0 ? 0x7fffffff : moving.line;
+    int j = i;
+    while (j > 0) {
+      int other = report->warnings[j - 1].line;
+      if ((other == 0 ? 0x7fffffff : other) <= rank) break;
+      report->warnings[j] = report->warnings[j - 1];
+      --j;
+    }
+    report->warnings[j] = moving;
+  }
+}
+
+void checkConfiguration(const ConfigText* config, const char* fileName, const int32_t* screens,
+                        int screenCount, CheckReport* report) {
+  report->fileName = fileName;
+  serveCheckLines(config, report);
+  // The settings loader's order.
+  askBool(report, config, CheckDisableDoubleClick, KeyDisableDoubleClick);
+  for (int source = 0; source < BindingSourceCount; ++source) {
+    if (askBool(report, config, CheckDisableSource + source, SourceKeys[source].disableKey)) {
+      listSwitchedOff(report, config, source);
+    } else {
+      readSourceLines(report, source);
+    }
+  }
+  askText(report, config, CheckDesktopFolder, KeyDesktopFolder, DesktopFolderSize, "", 0);
+  askBool(report, config, CheckRecycleOnRezChange, KeyRecycleOnRezChange);
+  askDoubleClickTime(report, config);
+  askBool(report, config, CheckClearWorkAreaOnExit, KeyClearWorkAreaOnExit);
+  askBool(report, config, CheckWorkAreaTruth, KeyWorkArea);
+  askText(report, config, CheckWorkAreaLine, KeyWorkArea, WorkAreaLineSize, WorkAreaDefaultLine, 1);
+  serveCheckLines(0, 0);
+
+  checkWorkArea(report, screens, screenCount);
+  checkFolder(report);
+  checkKeys(report, config);
+  sortWarnings(report);
+}
+
+void releaseCheckReport(CheckReport* report) {
+  for (int source = 0; source < BindingSourceCount; ++source) {
+    releaseBindingTable(&report->tables[source]);
+    free(report->sources[source].lines);
+    free(report->sources[source].entryLines);
+  }
+  free(report->warnings);
+  free(report->questions);
+  memset(report, 0, sizeof *report);
+}

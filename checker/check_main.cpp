@@ -1,0 +1,108 @@
+// kvale-check [--screen WxH ...] [--format text|json] FILE
+//
+// Tells a theme author what the module will do with a configuration: each setting's value and
+// where it came from, what became of every binding line and why, what each gesture runs, the
+// work area on each screen size, and warnings about keys that are likely typos. Exit status 0:
+// nothing skipped and no warning; 1: something skipped or warned; 2: FILE cannot be read (or the
+// command line is wrong). --questions lists the host calls the module makes for FILE instead.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "checker/check_config.h"
+#include "checker/check_output.h"
+
+enum { ExitClean = 0, ExitFindings = 1, ExitUnreadable = 2, MaxScreenSide = 1000000 };
+
+static const char Usage[] =
+    "usage: kvale-check [--screen WxH ...] [--format text|json] FILE\n"
+    "       kvale-check --questions FILE   (the host calls the module makes for FILE, in order)\n";
+
+// "WxH" with two positive whole numbers.
+static int readScreen(const char* text, int32_t* width, int32_t* height) {
+  char* end;
+  long w = strtol(text, &end, 10);
+  if (end == text || (*end != 'x' && *end != 'X')) return 0;
+  const char* second = end + 1;
+  long h = strtol(second, &end, 10);
+  if (end == second || *end != 0) return 0;
+  if (w <= 0 || h <= 0 || w > MaxScreenSide || h > MaxScreenSide) return 0;
+  *width = (int32_t)w;
+  *height = (int32_t)h;
+  return 1;
+}
+
+static int usageError(const char* problem, const char* argument = "") {
+  fprintf(stderr, "kvale-check: %s%s\n%s", problem, argument, Usage);
+  return ExitUnreadable;
+}
+
+int main(int argc, char** argv) {
+  int32_t screens[2 * CheckMaxScreens];
+  int screenCount = 0;
+  int json = 0;
+  int questions = 0;
+  const char* file = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+      printf("%s", Usage);
+      return ExitClean;
+    } else if (strcmp(arg, "--version") == 0) {
+      printf("kvale-check for %s\n", checkModuleVersion());
+      return ExitClean;
+    } else if (strcmp(arg, "--questions") == 0) {
+      questions = 1;
+    } else if (strcmp(arg, "--screen") == 0) {
+      if (i + 1 >= argc) return usageError("--screen needs WxH");
+      if (screenCount == CheckMaxScreens) return usageError("at most 8 screen sizes");
+      if (!readScreen(argv[++i], &screens[2 * screenCount], &screens[2 * screenCount + 1])) {
+        return usageError("--screen needs WxH, e.g. 1280x1024");
+      }
+      ++screenCount;
+    } else if (strcmp(arg, "--format") == 0) {
+      if (i + 1 >= argc) return usageError("--format needs text or json");
+      const char* format = argv[++i];
+      if (strcmp(format, "json") == 0) {
+        json = 1;
+      } else if (strcmp(format, "text") == 0) {
+        json = 0;
+      } else {
+        return usageError("--format needs text or json");
+      }
+    } else if (arg[0] == '-' && arg[1] != 0) {
+      return usageError("unknown option ", arg);
+    } else if (file != 0) {
+      return usageError("one FILE only");
+    } else {
+      file = arg;
+    }
+  }
+  if (file == 0) return usageError("no FILE given");
+  if (screenCount == 0) {
+    const int32_t Defaults[] = {1024, 768, 1920, 1080};
+    memcpy(screens, Defaults, sizeof Defaults);
+    screenCount = 2;
+  }
+
+  ConfigText config;
+  if (!configTextLoadFile(&config, file)) {
+    fprintf(stderr, "kvale-check: cannot read %s\n", file);
+    return ExitUnreadable;
+  }
+  CheckReport report;
+  memset(&report, 0, sizeof report);
+  checkConfiguration(&config, file, screens, screenCount, &report);
+  if (questions) {
+    writeCheckQuestions(stdout, &report);
+  } else if (json) {
+    writeCheckJson(stdout, &report);
+  } else {
+    writeCheckText(stdout, &report);
+  }
+  int status = checkExitStatus(&report);
+  releaseCheckReport(&report);
+  configTextFree(&config);
+  if (fflush(stdout) != 0) return ExitUnreadable;
+  return status;
+}

@@ -1,0 +1,85 @@
+#include "checker/check_report.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+const char* checkSkipText(int skip, int source) {
+  int wheel = source == SourceWheel;
+  switch (skip) {
+    case BindingNotSkipped: return "not skipped";
+    case BindingSkipNoOpenBracket: return "no [";
+    case BindingSkipNoCloseBracket: return "no ] after the first [";
+    case BindingSkipFewFields: return "fewer than three fields";
+    case BindingSkipEmptyModifier: return "field 1 (the modifier) is empty";
+    case BindingSkipEmptyPress:
+      return wheel ? "field 2 (the command for a turn toward the user) is empty"
+                   : "field 2 (the press command) is empty";
+    case BindingSkipEmptyClick:
+      return wheel ? "field 3 (the command for a turn away from the user) is empty"
+                   : "field 3 (the click command) is empty";
+    case BindingSkipEmptyDoubleClick:
+      return wheel ? "field 4 is empty" : "field 4 (the double-click command) is empty";
+    case BindingSkipModifierTaken: return "the modifier is already bound by an earlier line";
+    case BindingSkipNoMemory: return "out of memory";
+    case CheckSkipSourceOff: return "the source is switched off";
+    default: return "unknown";
+  }
+}
+
+const char* checkSkipName(int skip) {
+  switch (skip) {
+    case BindingNotSkipped: return "none";
+    case BindingSkipNoOpenBracket: return "no-open-bracket";
+    case BindingSkipNoCloseBracket: return "no-close-bracket";
+    case BindingSkipFewFields: return "fewer-than-three-fields";
+    case BindingSkipEmptyModifier:
+    case BindingSkipEmptyPress:
+    case BindingSkipEmptyClick:
+    case BindingSkipEmptyDoubleClick: return "empty-field";
+    case BindingSkipModifierTaken: return "modifier-already-bound";
+    case BindingSkipNoMemory: return "out-of-memory";
+    case CheckSkipSourceOff: return "source-switched-off";
+    default: return "unknown";
+  }
+}
+
+const char* checkSourceName(int source) {
+  static const char* const Names[BindingSourceCount] = {"Button1", "Button2", "Button3",
+                                                        "X1",      "X2",      "Wheel"};
+  return source >= 0 && source < BindingSourceCount ? Names[source] : "?";
+}
+
+int checkExitStatus(const CheckReport* report) {
+  return report->skippedCount == 0 && report->warningCount == 0 ? 0 : 1;
+}
+
+int makeRoomFor(void** items, int count, size_t itemSize) {
+  if (count != 0 && (count < 4 || (count & (count - 1)) != 0)) return 1;
+  if (count > 0x3FFFFFFF) return 0;
+  size_t capacity = count == 0 ? 4 : (size_t)count * 2;
+  void* grown = realloc(*items, capacity * itemSize);
+  if (grown == 0) return 0;
+  *items = grown;
+  return 1;
+}
+
+int checkEntryLine(const CheckReport* report, int source, int32_t entry) {
+  const CheckSource* facts = &report->sources[source];
+  return entry >= 0 && entry < facts->entryLineCount ? facts->entryLines[entry] : 0;
+}
+
+void describeSkip(const CheckReport* report, int source, const CheckBindingLine* fact,
+                  char* buffer, int size) {
+  if (fact->skip == BindingSkipModifierTaken && fact->entry >= 0 &&
+      fact->entry < report->tables[source].count) {
+    snprintf(buffer, (size_t)size, "the modifier \"%.120s\" is already bound by line %d",
+             report->tables[source].entries[fact->entry].modifier,
+             checkEntryLine(report, source, fact->entry));
+  } else if (fact->skip == CheckSkipSourceOff) {
+    const CheckSetting* off = &report->settings[CheckDisableSource + source];
+    snprintf(buffer, (size_t)size, "the source is switched off by %s (line %d): its lines are not read",
+             off->key, off->line);
+  } else {
+    snprintf(buffer, (size_t)size, "%s", checkSkipText(fact->skip, source));
+  }
+}

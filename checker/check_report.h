@@ -1,0 +1,125 @@
+// What kvale-check finds in a configuration: every setting as the module will read it, what
+// became of each binding line, the gestures, the work area per screen size, and the warnings.
+// Plain data, filled by checkConfiguration and written out as text or JSON.
+#ifndef KVALE_CHECKER_CHECK_REPORT_H
+#define KVALE_CHECKER_CHECK_REPORT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "module/setting_keys.h"
+#include "mouse/binding_line.h"
+#include "mouse/binding_table.h"
+#include "standin/lsapi/config_text.h"
+#include "workarea/workarea_values.h"
+
+// The settings in the order the module reads them.
+enum CheckSettingIndex {
+  CheckDisableDoubleClick,
+  CheckDisableSource,  // six of them, in BindingSource order
+  CheckDesktopFolder = CheckDisableSource + BindingSourceCount,
+  CheckRecycleOnRezChange,
+  CheckDoubleClickTime,
+  CheckClearWorkAreaOnExit,
+  CheckWorkAreaTruth,
+  CheckWorkAreaLine,
+  CheckSettingCount
+};
+
+enum CheckSettingKind { CheckTruth, CheckNumber, CheckText };
+
+struct CheckSetting {
+  const char* key;
+  int kind;
+  int line;          // where the value came from; 0 when the key is absent and the default serves
+  int truth;         // CheckTruth
+  int32_t number;    // CheckNumber: the value, when numberIsDefault is 0
+  int numberIsDefault;  // the system double-click time serves (absent key, or not a number)
+  char text[DesktopFolderSize];  // CheckText: the text as the module keeps it
+  int cut;           // the text was longer than the module's buffer keeps
+};
+
+// A skip that the module's rules do not give: a source switched off by its disable key.
+enum { CheckSkipSourceOff = 100 };
+
+struct CheckBindingLine {
+  int line;
+  int skip;                // BindingSkip, or CheckSkipSourceOff
+  int32_t entry;           // the entry made (skip 0), or the one holding the modifier
+  int clickIsDoubleClick;  // an entry without a fourth field
+};
+
+struct CheckSource {
+  CheckBindingLine* lines;
+  int lineCount;
+  int* entryLines;  // the line number of each entry of the table
+  int entryLineCount;
+};
+
+enum { CheckMaxScreens = 8 };
+
+struct CheckScreen {
+  int32_t width;
+  int32_t height;
+  WorkRect rect;   // the rectangle the start applies: the custom area, or the whole screen
+  int custom;      // 1: the custom area; 0: it came out as the whole screen or empty
+};
+
+enum CheckFolderState { CheckFolderUnchecked, CheckFolderExists, CheckFolderMissing };
+
+enum { CheckWarningTextSize = 400, CheckReasonTextSize = 400 };
+
+struct CheckWarning {
+  int line;  // 0 when it concerns no one line
+  char text[CheckWarningTextSize];
+};
+
+// One host service call the module makes while it reads its settings.
+enum CheckQuestionKind { AskBool, AskInt, AskString, AskLine, AskLinesOpen, AskNextLine, AskLinesClose };
+
+struct CheckQuestion {
+  int kind;
+  const char* key;  // null for the open and the close
+};
+
+struct CheckReport {
+  const char* fileName;
+  CheckSetting settings[CheckSettingCount];
+  CheckSource sources[BindingSourceCount];
+  BindingTable tables[BindingSourceCount];
+  WorkAreaValue areaValues[WorkAreaValueCount];
+  int areaValueCount;
+  CheckScreen screens[CheckMaxScreens];
+  int screenCount;
+  int folderState;
+  CheckWarning* warnings;
+  int warningCount;
+  CheckQuestion* questions;
+  int questionCount;
+  int entryCount;
+  int skippedCount;
+};
+
+// The text that names a skip reason, e.g. "fewer than three fields".
+const char* checkSkipText(int skip, int source);
+// The whole reason for a skipped line as the checker gives it, with the line that holds the
+// modifier or the key that switches the source off. Cut to fit `size` bytes.
+void describeSkip(const CheckReport* report, int source, const CheckBindingLine* fact,
+                  char* buffer, int size);
+// A short stable name for the reason, for JSON ("no-open-bracket").
+const char* checkSkipName(int skip);
+
+// The source's name as the gesture table shows it ("Button1", "Wheel").
+const char* checkSourceName(int source);
+
+// Makes room for item number `count` of a heap array that grows by doubling (its capacity is
+// never written down: it grows when count is 0 or a power of two from 4 up). 1 when there is room.
+int makeRoomFor(void** items, int count, size_t itemSize);
+
+// The line that made `entry` of the source's table, 0 when it is not known.
+int checkEntryLine(const CheckReport* report, int source, int32_t entry);
+
+// Exit status for a filled report: 0 when nothing was skipped and nothing warned, else 1.
+int checkExitStatus(const CheckReport* report);
+
+#endif

@@ -1,0 +1,224 @@
+#include "checker/check_output.h"
+
+#include <string.h>
+
+#include "checker/check_gestures.h"
+#include "desktop/version_answer.h"
+
+static const char* const SourceInputs[BindingSourceCount] = {
+    "left button", "right button", "middle button", "first extra button", "second extra button",
+    "wheel"};
+
+const char* checkModuleVersion() {
+  static char answer[VersionAnswerMaxSize];
+  buildVersionAnswer(1, answer);
+  return answer;
+}
+
+static void writeOrigin(FILE* out, int line) {
+  if (line != 0) {
+    fprintf(out, "line %d\n", line);
+  } else {
+    fprintf(out, "default (no key)\n");
+  }
+}
+
+static void writeSettings(FILE* out, const CheckReport* report) {
+  fprintf(out, "Settings, in the order the module reads them\n");
+  for (int i = 0; i < CheckSettingCount; ++i) {
+    const CheckSetting* setting = &report->settings[i];
+    char name[48];
+    snprintf(name, sizeof name, "%s%s", setting->key,
+             i == CheckWorkAreaLine ? " (as a line)" : "");
+    fprintf(out, "  %-32s ", name);
+    if (setting->kind == CheckTruth) {
+      fprintf(out, "%-30s ", setting->truth ? "on" : "off");
+    } else if (setting->kind == CheckNumber && setting->numberIsDefault) {
+      fprintf(out, "%-30s ", "the system double-click time");
+    } else if (setting->kind == CheckNumber) {
+      fprintf(out, "%-30d ", (int)setting->number);
+    } else {
+      int length = (int)strlen(setting->text) + 2;
+      fprintf(out, "\"%s\"%*s ", setting->text, length < 30 ? 30 - length : 0, "");
+    }
+    writeOrigin(out, setting->line);
+  }
+}
+
+static void writeEntry(FILE* out, const BindingEntry* entry, int wheel, int fromClick) {
+  fprintf(out, "\"%s\", %s \"%s\", %s \"%s\", %s \"%s\"", entry->modifier,
+          wheel ? "toward the user" : "press", entry->pressAction,
+          wheel ? "away from the user" : "click", entry->clickAction,
+          wheel ? "field 4 (never run)" : "double click", entry->doubleClickAction);
+  if (fromClick && !wheel) fprintf(out, " (the click command)");
+}
+
+static void writeBindingLine(FILE* out, const CheckReport* report, int source,
+                             const CheckBindingLine* fact) {
+  fprintf(out, "    line %d: ", fact->line);
+  if (fact->skip == BindingNotSkipped) {
+    fprintf(out, "entry %d: ", (int)fact->entry + 1);
+    writeEntry(out, &report->tables[source].entries[fact->entry], source == SourceWheel,
+               fact->clickIsDoubleClick);
+    fprintf(out, "\n");
+  } else {
+    char reason[CheckReasonTextSize];
+    describeSkip(report, source, fact, reason, sizeof reason);
+    fprintf(out, "skipped: %s\n", reason);
+  }
+}
+
+static void writeBindings(FILE* out, const CheckReport* report) {
+  fprintf(out, "\nBinding lines\n");
+  for (int source = 0; source < BindingSourceCount; ++source) {
+    const CheckSource* facts = &report->sources[source];
+    fprintf(out, "  %s (%s)\n", SourceKeys[source].bindingKey, SourceInputs[source]);
+    if (facts->lineCount == 0) fprintf(out, "    no lines\n");
+    for (int i = 0; i < facts->lineCount; ++i) {
+      writeBindingLine(out, report, source, &facts->lines[i]);
+    }
+  }
+}
+
+static void writeGesture(FILE* out, const CheckReport* report, int source, int modifier,
+                         int gesture) {
+  static const char* const ButtonNames[CheckGestureCount] = {"press", "click", "double click"};
+  static const char* const WheelNames[2] = {"toward the user", "away from the user"};
+  CheckGesture result;
+  checkGesture(report, source, modifier, gesture, &result);
+  fprintf(out, "%s ", source == SourceWheel ? WheelNames[gesture] : ButtonNames[gesture]);
+  if (result.pressAndClick) {
+    CheckGesture press, click;
+    checkGesture(report, source, modifier, GesturePress, &press);
+    checkGesture(report, source, modifier, GestureClick, &click);
+    fprintf(out, press.command || click.command
+                     ? "runs the press and click commands again (kValeDisableDoubleClick is on)"
+                     : "nothing");
+  } else if (result.command == 0) {
+    fprintf(out, "nothing");
+  } else {
+    fprintf(out, "%s", result.command);
+    if (result.fromClick) fprintf(out, " (the click command: the line has no fourth field)");
+  }
+}
+
+static int runsAnything(const CheckReport* report, int source, int modifier) {
+  for (int gesture = 0; gesture < checkGestureCountFor(source); ++gesture) {
+    CheckGesture result;
+    checkGesture(report, source, modifier, gesture, &result);
+    if (result.command != 0) return 1;
+  }
+  return 0;
+}
+
+static void writeGestures(FILE* out, const CheckReport* report) {
+  fprintf(out, "\nGestures\n");
+  for (int source = 0; source < BindingSourceCount; ++source) {
+    fprintf(out, "  %s", checkSourceName(source));
+    if (source != SourceWheel) fprintf(out, " (%s)", SourceInputs[source]);
+    if (report->tables[source].count == 0) {
+      fprintf(out, ": nothing bound\n");
+      continue;
+    }
+    fprintf(out, "\n");
+    for (int modifier = 0; modifier < CheckModifierCount; ++modifier) {
+      fprintf(out, "    %-11s ", checkModifierName(modifier));
+      if (!runsAnything(report, source, modifier)) {
+        fprintf(out, "nothing\n");
+        continue;
+      }
+      for (int gesture = 0; gesture < checkGestureCountFor(source); ++gesture) {
+        if (gesture > 0) fprintf(out, " | ");
+        writeGesture(out, report, source, modifier, gesture);
+      }
+      fprintf(out, "\n");
+    }
+  }
+}
+
+static void writeWorkArea(FILE* out, const CheckReport* report) {
+  static const char* const Sides[WorkAreaValueCount] = {"left", "right", "top", "bottom"};
+  const CheckSetting* line = &report->settings[CheckWorkAreaLine];
+  fprintf(out, "\nWork area\n  values \"%s\" (", line->text);
+  if (line->line != 0) {
+    fprintf(out, "line %d):", line->line);
+  } else {
+    fprintf(out, "the default):");
+  }
+  for (int i = 0; i < WorkAreaValueCount; ++i) {
+    fprintf(out, "%s %s ", i == 0 ? "" : ",", Sides[i]);
+    if (i >= report->areaValueCount) {
+      fprintf(out, "not given");
+    } else if (report->areaValues[i].isNone) {
+      fprintf(out, ".none");
+    } else {
+      fprintf(out, "%d", (int)report->areaValues[i].number);
+    }
+  }
+  fprintf(out, "\n  (.none and values not given keep the side of the system's work area at start,"
+               " taken here as the whole screen)\n");
+  for (int i = 0; i < report->screenCount; ++i) {
+    const CheckScreen* screen = &report->screens[i];
+    fprintf(out, "  screen %dx%d: ", (int)screen->width, (int)screen->height);
+    fprintf(out, "(%d, %d, %d, %d), %s\n", (int)screen->rect.left, (int)screen->rect.top,
+            (int)screen->rect.right, (int)screen->rect.bottom,
+            screen->custom ? "the custom area" : "the whole screen: the custom area is off");
+  }
+  fprintf(out, "  after the start the custom area is %s (%s as a truth value)\n",
+          report->settings[CheckWorkAreaTruth].truth ? "on" : "off", KeyWorkArea);
+}
+
+static void writeFolder(FILE* out, const CheckReport* report) {
+  const CheckSetting* folder = &report->settings[CheckDesktopFolder];
+  fprintf(out, "\nDesktop folder\n  ");
+  if (folder->text[0] == 0) {
+    fprintf(out, "none: drops are not accepted\n");
+    return;
+  }
+  fprintf(out, "\"%s\": ", folder->text);
+  switch (report->folderState) {
+    case CheckFolderExists: fprintf(out, "exists: drops are accepted\n"); break;
+    case CheckFolderMissing: fprintf(out, "does not exist: drops are not accepted\n"); break;
+    default:
+      fprintf(out, "whether it exists is checked when the module starts (on Windows)\n");
+      break;
+  }
+}
+
+static void writeWarnings(FILE* out, const CheckReport* report) {
+  fprintf(out, "\nWarnings\n");
+  if (report->warningCount == 0) fprintf(out, "  none\n");
+  for (int i = 0; i < report->warningCount; ++i) {
+    const CheckWarning* warning = &report->warnings[i];
+    if (warning->line != 0) {
+      fprintf(out, "  line %d: %s\n", warning->line, warning->text);
+    } else {
+      fprintf(out, "  %s\n", warning->text);
+    }
+  }
+}
+
+void writeCheckText(FILE* out, const CheckReport* report) {
+  fprintf(out, "kvale-check: %s\nmodule: %s\n\n", report->fileName, checkModuleVersion());
+  writeSettings(out, report);
+  writeBindings(out, report);
+  writeGestures(out, report);
+  writeWorkArea(out, report);
+  writeFolder(out, report);
+  writeWarnings(out, report);
+  fprintf(out, "\n%d %s, %d %s skipped, %d %s\n", report->entryCount,
+          report->entryCount == 1 ? "entry" : "entries", report->skippedCount,
+          report->skippedCount == 1 ? "line" : "lines", report->warningCount,
+          report->warningCount == 1 ? "warning" : "warnings");
+}
+
+void writeCheckQuestions(FILE* out, const CheckReport* report) {
+  static const char* const Services[] = {"GetRCBool", "GetRCInt",         "GetRCString", "GetRCLine",
+                                         "LCOpen",    "LCReadNextConfig", "LCClose"};
+  for (int i = 0; i < report->questionCount; ++i) {
+    const CheckQuestion* question = &report->questions[i];
+    fprintf(out, "%s", Services[question->kind]);
+    if (question->key != 0) fprintf(out, " \"%s\"", question->key);
+    fprintf(out, "\n");
+  }
+}

@@ -1,0 +1,33 @@
+// The configuration keys the module reads, with the sizes and defaults of its reads. Free of
+// platform headers, so tools that explain a configuration use the very same names.
+#ifndef KVALE_MODULE_SETTING_KEYS_H
+#define KVALE_MODULE_SETTING_KEYS_H
+
+#include "mouse/binding_table.h"
+
+enum { DesktopFolderSize = 260, WorkAreaLineSize = 256 };
+
+inline constexpr char KeyDisableDoubleClick[] = "kValeDisableDoubleClick";
+inline constexpr char KeyDesktopFolder[] = "kValeDesktopFolder";
+inline constexpr char KeyRecycleOnRezChange[] = "kValeRecycleOnRezChange";
+inline constexpr char KeyDoubleClickTime[] = "kValeDoubleClickTime";
+inline constexpr char KeyClearWorkAreaOnExit[] = "kValeClearWorkAreaOnExit";
+inline constexpr char KeyWorkArea[] = "kValeWorkArea";  // read as a truth value, then as a line
+inline constexpr char WorkAreaDefaultLine[] = "0,0,0,0";
+
+struct BindingSourceKeys {
+  const char* disableKey;
+  const char* bindingKey;
+};
+
+// In BindingSource order, which is also the reading order.
+inline constexpr BindingSourceKeys SourceKeys[BindingSourceCount] = {
+    {"kValeDisableMButton1", "*kValeMButton1"},
+    {"kValeDisableMButton2", "*kValeMButton2"},
+    {"kValeDisableMButton3", "*kValeMButton3"},
+    {"kValeDisableMButtonX1", "*kValeMButtonX1"},
+    {"kValeDisableMButtonX2", "*kValeMButtonX2"},
+    {"kValeDisableMWheelScroll", "*kValeMWheelScroll"},
+};
+
+#endif

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the release archive dist/kvale-VERSION.zip (VERSION from the file VERSION):
+#   x86/kvale.dll  x64/kvale.dll  kvale-check.exe  kvale.md  example/kvale.rc  SHA256SUMS
+# Both architectures are built in Release in build/package-i686 and build/package-x86_64 (tests
+# left out) and laid out with `cmake --install`: the 32-bit tree gives everything but the 64-bit
+# module, the 64-bit tree its module. The 32-bit checker runs on 32- and 64-bit Windows alike.
+#
+# The archive is the same byte for byte whatever folder it is built in: the PE files carry no
+# link time and no build path (cmake/reproducible.cmake), and the archive has its entries in a
+# fixed order, fixed attributes and one file time, SOURCE_DATE_EPOCH when set, else the date of
+# the checked-out commit.
+#
+#   package.sh [--dist DIR]      DIR instead of dist/; KVALE_JOBS sets the build jobs (all cores)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist=$root/dist
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dist) dist=${2:?--dist needs a folder}; shift 2 ;;
+    -h|--help) sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+cd "$root"
+bash scripts/setup.sh
+
+version=$(tr -d ' \t\r\n' <VERSION)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || {
+    echo "package.sh: not a git checkout; set SOURCE_DATE_EPOCH to the commit's date" >&2
+    exit 1
+  }
+fi
+export SOURCE_DATE_EPOCH
+
+gen=()
+command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+stage=$root/build/package-stage
+rm -rf "$stage"
+for arch in i686 x86_64; do
+  tree=$root/build/package-$arch
+  config=(); [ -f "$tree/CMakeCache.txt" ] || config=("${gen[@]}")
+  cmake -S "$root" -B "$tree" "${config[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKVALE_BUILD_TESTS=OFF >/dev/null
+  # What `cmake --install` lays out; the stand-in host is not part of it.
+  cmake --build "$tree" --target kvale kvale-check -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
+done
+cmake --install "$root/build/package-i686" --prefix "$stage" >/dev/null
+cmake --install "$root/build/package-x86_64" --prefix "$stage" --component module >/dev/null
+
+mkdir -p "$dist"
+archive=$dist/kvale-$version.zip
+python3 "$root/scripts/write_archive.py" "$stage" "$archive" "$SOURCE_DATE_EPOCH"
+echo "package: $archive"

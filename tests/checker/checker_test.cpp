@@ -1,0 +1,288 @@
+// kvale-check's findings on small configurations: why each binding line is skipped, the questions
+// it asks in the module's order, the work area per screen, the key warnings, the gestures.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "checker/check_config.h"
+#include "checker/check_gestures.h"
+
+namespace {
+
+class Checker : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    releaseCheckReport(&report);
+    configTextFree(&config);
+  }
+
+  void check(const std::string& text, std::vector<int32_t> screens = {1024, 768}) {
+    releaseCheckReport(&report);
+    configTextFree(&config);
+    ASSERT_EQ(1, configTextParseString(&config, text.c_str()));
+    checkConfiguration(&config, "test.rc", screens.data(), (int)screens.size() / 2, &report);
+  }
+
+  std::vector<std::string> warnings() const {
+    std::vector<std::string> texts;
+    for (int i = 0; i < report.warningCount; ++i) {
+      texts.push_back("line " + std::to_string(report.warnings[i].line) + ": " +
+                      report.warnings[i].text);
+    }
+    return texts;
+  }
+
+  // The warnings must be exactly `expected` (empty: none).
+  void expectWarning(const char* expected, const char* context) const {
+    std::vector<std::string> texts;
+    if (expected[0] != 0) texts.push_back(expected);
+    EXPECT_EQ(texts, warnings()) << context;
+  }
+
+  std::string reason(int source, int index) const {
+    const CheckBindingLine& fact = report.sources[source].lines[index];
+    char text[CheckReasonTextSize];
+    describeSkip(&report, source, &fact, text, sizeof text);
+    return text;
+  }
+
+  ConfigText config = {nullptr, 0, nullptr, 0};
+  CheckReport report = {};
+};
+
+// One row per reason a binding line is skipped: the configuration, the line (by number) whose
+// fate is checked, and the reason the checker gives for it.
+struct SkipCase {
+  const char* config;
+  int source;
+  int lineNumber;
+  int skip;
+  const char* reason;
+};
+
+const SkipCase SkipCases[] = {
+    {"*kValeMButton1 .none; !Press; !Click", SourceButton1, 1, BindingSkipNoOpenBracket, "no ["},
+    {"*kValeMButton1 [.none; !Press; !Click", SourceButton1, 1, BindingSkipNoCloseBracket,
+     "no ] after the first ["},
+    {"*kValeMButton1 ] .none; !Press; !Click [", SourceButton1, 1, BindingSkipNoCloseBracket,
+     "no ] after the first ["},
+    {"*kValeMButton1 [CTRL; !Run notepad; ]", SourceButton1, 1, BindingSkipFewFields,
+     "fewer than three fields"},
+    {"*kValeMButton1 [   ]", SourceButton1, 1, BindingSkipFewFields, "fewer than three fields"},
+    {"*kValeMButton1 [M; ;C]", SourceButton1, 1, BindingSkipEmptyPress,
+     "field 2 (the press command) is empty"},
+    {"*kValeMButton1 [M;P; ;D]", SourceButton1, 1, BindingSkipEmptyClick,
+     "field 3 (the click command) is empty"},
+    {"*kValeMButton1 [M;P;C; ;D]", SourceButton1, 1, BindingSkipEmptyDoubleClick,
+     "field 4 (the double-click command) is empty"},
+    {"*kValeMButton1 [M; ; ;D]", SourceButton1, 1, BindingSkipEmptyPress,
+     "field 2 (the press command) is empty"},  // the first blank field is named
+    {"*kValeMWheelScroll [M; ;C]", SourceWheel, 1, BindingSkipEmptyPress,
+     "field 2 (the command for a turn toward the user) is empty"},
+    {"*kValeMButtonX2 [CTRL;a;b]\n; comment\n*kValeMButtonX2 [ctrl;c;d]", SourceX2, 3,
+     BindingSkipModifierTaken, "the modifier \"CTRL\" is already bound by line 1"},
+    {"kValeDisableMButton3 yes\n*kValeMButton3 [.none;a;b]", SourceButton3, 2, CheckSkipSourceOff,
+     "the source is switched off by kValeDisableMButton3 (line 1): its lines are not read"},
+};
+
+TEST_F(Checker, EachSkippedLineGivesItsReason) {
+  for (const SkipCase& c : SkipCases) {
+    check(c.config);
+    const CheckSource& source = report.sources[c.source];
+    int index = -1;
+    for (int i = 0; i < source.lineCount; ++i) {
+      if (source.lines[i].line == c.lineNumber) index = i;
+    }
+    ASSERT_GE(index, 0) << c.config;
+    EXPECT_EQ(c.skip, source.lines[index].skip) << c.config;
+    EXPECT_EQ(c.reason, reason(c.source, index)) << c.config;
+    EXPECT_EQ(1, report.skippedCount) << c.config;
+    EXPECT_EQ(1, checkExitStatus(&report)) << c.config;
+  }
+}
+
+TEST_F(Checker, AcceptedLinesBecomeEntriesAsTheModuleKeepsThem) {
+  check("*kValeMButton1 junk [ CTRL ;!a b; !c ]\n*kValeMButton1 [SHIFT;p;c;d]");
+  const CheckSource& source = report.sources[SourceButton1];
+  ASSERT_EQ(2, source.lineCount);
+  EXPECT_EQ(BindingNotSkipped, source.lines[0].skip);
+  EXPECT_EQ(0, source.lines[0].entry);
+  EXPECT_EQ(1, source.lines[0].clickIsDoubleClick);
+  EXPECT_EQ(0, source.lines[1].clickIsDoubleClick);
+  const BindingEntry& entry = report.tables[SourceButton1].entries[0];
+  EXPECT_STREQ("CTRL", entry.modifier);
+  EXPECT_STREQ("!a b", entry.pressAction);
+  EXPECT_STREQ("!c", entry.doubleClickAction);
+  EXPECT_EQ(2, report.entryCount);
+  EXPECT_EQ(0, checkExitStatus(&report));
+}
+
+TEST_F(Checker, AModifierOutsideTheFourNamesIsAcceptedWithAWarning) {
+  check("*kValeMButton2 [ALT; !a; !b]\n*kValeMButton2 [shift+ctrl; !a; !b]\n*kValeMButton2 [ctrl+shift;a;b]");
+  EXPECT_EQ(3, report.entryCount);
+  EXPECT_EQ(0, report.skippedCount);
+  EXPECT_EQ((std::vector<std::string>{
+                "line 1: modifier \"ALT\" is none of .none, SHIFT, CTRL, CTRL+SHIFT: the entry is "
+                "never selected",
+                "line 2: modifier \"shift+ctrl\" is none of .none, SHIFT, CTRL, CTRL+SHIFT: the "
+                "entry is never selected"}),
+            warnings());
+}
+
+// The questions in the settings loader's order: a switched-off source reads no line.
+TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
+  check("kValeDisableMButton2 true\n*kValeMButton1 [a;b;c]\n*kValeMButton1 [d;e;f]");
+  std::vector<std::string> asked;
+  for (int i = 0; i < report.questionCount; ++i) {
+    static const char* const Kinds[] = {"bool", "int", "string", "line", "open", "next", "close"};
+    const CheckQuestion& q = report.questions[i];
+    asked.push_back(std::string(Kinds[q.kind]) + (q.key ? std::string(" ") + q.key : ""));
+  }
+  std::vector<std::string> expected = {"bool kValeDisableDoubleClick", "bool kValeDisableMButton1",
+                                       "open", "next *kValeMButton1", "next *kValeMButton1",
+                                       "next *kValeMButton1", "close", "bool kValeDisableMButton2"};
+  for (const char* source : {"MButton3", "MButtonX1", "MButtonX2", "MWheelScroll"}) {
+    expected.push_back(std::string("bool kValeDisable") + source);
+    expected.push_back("open");
+    expected.push_back(std::string("next *kVale") + source);
+    expected.push_back("close");
+  }
+  expected.insert(expected.end(),
+                  {"string kValeDesktopFolder", "bool kValeRecycleOnRezChange",
+                   "int kValeDoubleClickTime", "bool kValeClearWorkAreaOnExit", "bool kValeWorkArea",
+                   "line kValeWorkArea"});
+  EXPECT_EQ(expected, asked);
+}
+
+TEST_F(Checker, SettingsComeWithTheirLineOrTheDefault) {
+  check("kValeDoubleClickTime 250\nkValeDesktopFolder \"C:\\some folder\" x\nkValeWorkArea off");
+  EXPECT_EQ(0, report.settings[CheckDisableDoubleClick].line);
+  EXPECT_EQ(0, report.settings[CheckDisableDoubleClick].truth);
+  EXPECT_EQ(1, report.settings[CheckDoubleClickTime].line);
+  EXPECT_EQ(250, report.settings[CheckDoubleClickTime].number);
+  EXPECT_EQ(0, report.settings[CheckDoubleClickTime].numberIsDefault);
+  EXPECT_STREQ("C:\\some folder", report.settings[CheckDesktopFolder].text);
+  EXPECT_EQ(2, report.settings[CheckDesktopFolder].line);
+  EXPECT_EQ(0, report.settings[CheckWorkAreaTruth].truth);
+  EXPECT_STREQ("off", report.settings[CheckWorkAreaLine].text);
+}
+
+TEST_F(Checker, ADoubleClickTimeThatIsNoNumberFallsBackWithAWarning) {
+  check("kValeDoubleClickTime 25ms");
+  EXPECT_EQ(1, report.settings[CheckDoubleClickTime].numberIsDefault);
+  EXPECT_EQ((std::vector<std::string>{"line 1: kValeDoubleClickTime \"25ms\" is not a whole "
+                                      "number: the system double-click time serves"}),
+            warnings());
+}
+
+struct KeyCase {
+  const char* line;
+  const char* warning;  // empty: none
+};
+
+const KeyCase KeyCases[] = {
+    {"kValeWorkAre 0 0 0 -30", "line 1: kValeWorkAre is not a key of the module; nearest: kValeWorkArea"},
+    {"*kValeMButon1 [a;b;c]", "line 1: *kValeMButon1 is not a key of the module; nearest: *kValeMButton1"},
+    {"kValeMButton1 [a;b;c]", "line 1: kValeMButton1 is not a key of the module; nearest: *kValeMButton1"},
+    {"*KVALEDISABLEDOUBLECLICK on", "line 1: *KVALEDISABLEDOUBLECLICK is not a key of the module; nearest: kValeDisableDoubleClick"},
+    {"kvaledisablembutton1 false", ""},  // the host compares keys without regard to case
+    {"OtherModuleKey on", ""},
+    {"kValeX2 on", "line 1: kValeX2 is not a key of the module; nearest: kValeWorkArea"},
+};
+
+TEST_F(Checker, KeysThatLookLikeTheModulesButAreNotNameTheNearest) {
+  for (const KeyCase& c : KeyCases) {
+    check(c.line);
+    expectWarning(c.warning, c.line);
+  }
+}
+
+TEST_F(Checker, ASettingGivenTwiceCountsOnceWithAWarning) {
+  check("kValeWorkArea 0 0 0 -30\nKVALEWORKAREA 0 0 0 -40\n*kValeMButton1 [.none;b;c]\n*kValeMButton1 [SHIFT;b;c]");
+  EXPECT_EQ((std::vector<std::string>{"line 2: KVALEWORKAREA again: only line 1 counts"}), warnings());
+  EXPECT_STREQ("0 0 0 -30", report.settings[CheckWorkAreaLine].text);
+}
+
+struct AreaCase {
+  const char* config;
+  int32_t width, height;
+  WorkRect rect;  // as applied at start
+  int custom;
+  const char* warning;  // empty: none
+};
+
+const AreaCase AreaCases[] = {
+    {"kValeWorkArea 0 0 0 -30", 1024, 768, {0, 0, 1024, 738}, 1, ""},
+    {"kValeWorkArea 0 0 0 -30", 1920, 1080, {0, 0, 1920, 1050}, 1, ""},
+    {"kValeWorkArea 100,301,0,0", 1024, 768, {100, 0, 301, 768}, 1, ""},
+    {"kValeWorkArea .none .none 20", 1024, 768, {0, 20, 1024, 768}, 1, ""},
+    {"", 1024, 768, {0, 0, 1024, 768}, 0, ""},  // no key: the whole screen, as meant
+    {"kValeWorkArea 0,0,0,0", 1024, 768, {0, 0, 1024, 768}, 0,
+     "line 1: on a 1024x768 screen the work area comes out as the whole screen: the custom area is off"},
+    {"kValeWorkArea 900,0,0,0", 1024, 768, {0, 0, 1024, 768}, 0,
+     "line 1: on a 1024x768 screen the work area comes out as the whole screen: the custom area is off"},
+    {"kValeWorkArea -1200 0 0 0", 1024, 768, {-176, 0, 1024, 768}, 1,
+     "line 1: on a 1024x768 screen the work area (-176, 0, 1024, 768) lies partly off the screen"},
+    {"kValeWorkArea -5000 0 0 0", 1024, 768, {-3976, 0, 0, 768}, 1,
+     "line 1: on a 1024x768 screen the work area (-3976, 0, 0, 768) lies wholly off the screen"},
+    {"kValeWorkArea 0 3000 0 0", 1024, 768, {0, 0, 3000, 768}, 1,
+     "line 1: on a 1024x768 screen the work area (0, 0, 3000, 768) lies partly off the screen"},
+    {"kValeWorkArea off 0 0 -30", 1024, 768, {0, 0, 1024, 738}, 1,
+     "line 1: on a 1024x768 screen the start applies the custom area, but kValeWorkArea reads as "
+     "off: after the start the whole screen serves"},
+};
+
+TEST_F(Checker, TheWorkAreaPerScreenWithItsWarnings) {
+  for (const AreaCase& c : AreaCases) {
+    check(c.config, {c.width, c.height});
+    ASSERT_EQ(1, report.screenCount);
+    const CheckScreen& screen = report.screens[0];
+    EXPECT_EQ(c.custom, screen.custom) << c.config;
+    // The rectangle the start applies: the whole screen when the custom area is off.
+    EXPECT_EQ(c.rect.left, screen.rect.left) << c.config;
+    EXPECT_EQ(c.rect.top, screen.rect.top) << c.config;
+    EXPECT_EQ(c.rect.right, screen.rect.right) << c.config;
+    EXPECT_EQ(c.rect.bottom, screen.rect.bottom) << c.config;
+    expectWarning(c.warning, c.config);
+  }
+}
+
+TEST_F(Checker, WorkAreaValuesAsRead) {
+  check("kValeWorkArea '10', .NONE \"-5\"");
+  ASSERT_EQ(3, report.areaValueCount);
+  EXPECT_EQ(0, report.areaValues[0].isNone);
+  EXPECT_EQ(10, report.areaValues[0].number);
+  EXPECT_EQ(1, report.areaValues[1].isNone);
+  EXPECT_EQ(-5, report.areaValues[2].number);
+}
+
+// The gestures come from the module's dispatch selection: no fall-back to .none, the double click
+// from the click command, and no double click at all without the timers.
+TEST_F(Checker, GesturesShowWhatEachEventRuns) {
+  check("*kValeMButton1 [.none;p;c]\n*kValeMButtonX2 [SHIFT;xp;xc;xd]\n*kValeMWheelScroll [ctrl;down;up]");
+  CheckGesture g;
+  checkGesture(&report, SourceButton1, 0, GestureDoubleClick, &g);
+  EXPECT_STREQ("c", g.command);
+  EXPECT_EQ(1, g.fromClick);
+  checkGesture(&report, SourceButton1, 1, GesturePress, &g);
+  EXPECT_EQ(nullptr, g.command);
+  checkGesture(&report, SourceX2, 1, GestureDoubleClick, &g);
+  EXPECT_STREQ("xd", g.command);
+  EXPECT_EQ(0, g.fromClick);
+  checkGesture(&report, SourceX1, 1, GesturePress, &g);
+  EXPECT_EQ(nullptr, g.command);
+  checkGesture(&report, SourceWheel, 2, GesturePress, &g);
+  EXPECT_STREQ("down", g.command);
+  checkGesture(&report, SourceWheel, 2, GestureClick, &g);
+  EXPECT_STREQ("up", g.command);
+
+  check("kValeDisableDoubleClick on\n*kValeMButton1 [.none;p;c;d]");
+  checkGesture(&report, SourceButton1, 0, GestureDoubleClick, &g);
+  EXPECT_EQ(nullptr, g.command);
+  EXPECT_EQ(1, g.pressAndClick);
+}
+
+}  // namespace

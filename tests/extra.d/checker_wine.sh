@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# kvale-check.exe under Wine: on the broken example it prints the same text and JSON as the native
+# build (the golden outputs, which the native tests hold it to) and exits 1; a configuration that
+# names a desktop folder is told whether the folder exists, as the module asks at its start. And
+# against the module itself, started by kvale-host.exe with the same configuration: the checker
+# asks the host's questions in the module's order, and the work area it gives for this screen is
+# the one the module applies.
+#
+#   checker_wine.sh BUILD_ROOT     e.g. build/i686, holding bin/kvale-check.exe
+#
+# What it judged stays in BUILD_ROOT/checker_wine/: each output of the checker, the host's output
+# (host.log) and Wine's own messages (*.err).
+set -eu
+build_root=$(cd "${1:?usage: checker_wine.sh BUILD_ROOT}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+checker=$build_root/bin/kvale-check.exe
+# shellcheck source=../../scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+work=$build_root/checker_wine
+rm -rf "$work"
+mkdir -p "$work"
+trap kvale_wine_down EXIT
+kvale_display_up --private
+kvale_wine_env "$build_root"
+cd "$root"
+failures=0
+
+# check NAME EXPECTED-STATUS GOLDEN ARGS...: the output with CR LF line ends read as LF.
+check() {
+  local name=$1 expected=$2 golden=$3 status=0
+  shift 3
+  timeout 120 wine "$checker" "$@" >"$work/$name.out" 2>"$work/$name.err" || status=$?
+  tr -d '\r' <"$work/$name.out" >"$work/$name.txt"
+  if [ "$status" != "$expected" ]; then
+    echo "$name: exit $status, expected $expected"; failures=$((failures + 1))
+  fi
+  if ! diff -u "$golden" "$work/$name.txt"; then
+    echo "$name: output differs from $golden"; failures=$((failures + 1))
+  fi
+}
+
+check broken-text 1 tests/checker/golden/broken.txt checker/examples/broken.rc
+check broken-json 1 tests/checker/golden/broken.json --format json checker/examples/broken.rc
+native=$root/build/native/bin/kvale-check
+if [ -x "$native" ]; then
+  "$native" checker/examples/broken.rc >"$work/native.txt" || true
+  cmp -s "$work/native.txt" "$work/broken-text.txt" || { echo "differs from $native"; failures=$((failures + 1)); }
+fi
+
+# The desktop folder: one that exists, one that does not.
+mkdir -p "$work/desk"
+printf 'kValeDesktopFolder "%s"\n' "$(kvale_windows_path "$work/desk")" >"$work/present.rc"
+printf 'kValeDesktopFolder "%s"\n' "$(kvale_windows_path "$work/desk")\\missing" >"$work/absent.rc"
+for case in present:0:'exists: drops are accepted' absent:1:'does not exist: drops are not accepted'; do
+  IFS=: read -r name expected text <<<"$case"
+  status=0
+  timeout 120 wine "$checker" "$(kvale_windows_path "$work/$name.rc")" >"$work/$name.out" \
+    2>"$work/$name.err" || status=$?
+  if [ "$status" != "$expected" ] || ! grep -q -- "$text" "$work/$name.out"; then
+    echo "folder $name: exit $status, expected $expected and \"$text\":"; cat "$work/$name.out"
+    failures=$((failures + 1))
+  fi
+done
+
+# The module's own reading of the broken example: its service calls up to the end of the start,
+# named as the checker names its questions, and the work area it leaves applied.
+config=$(kvale_windows_path "$root/checker/examples/broken.rc")
+echo quit | timeout 120 wine "$build_root/bin/kvale-host.exe" --trace --config "$config" \
+  --module "$(kvale_windows_path "$build_root/bin/kvale.dll")" >"$work/host.log" \
+  2>"$work/host.err" || true
+sed -n 's/^trace: \(GetRC[A-Za-z]*\)(\("[^"]*"\).*/\1 \2/p;
+         s/^trace: \(LCReadNextConfig\)([^,]*, \("[^"]*"\).*/\1 \2/p;
+         s/^trace: \(LCOpen\|LCClose\)(.*/\1/p' "$work/host.log" >"$work/module-questions.txt"
+timeout 120 wine "$checker" --questions checker/examples/broken.rc 2>"$work/questions.err" | tr -d '\r' \
+  >"$work/checker-questions.txt" || true
+if [ ! -s "$work/module-questions.txt" ] ||
+   ! diff -u "$work/module-questions.txt" "$work/checker-questions.txt"; then
+  echo "the checker's questions differ from the module's"; failures=$((failures + 1))
+fi
+echo "questions: the module made $(wc -l <"$work/module-questions.txt") calls, the checker lists $(wc -l <"$work/checker-questions.txt")"
+size=$(DISPLAY=$KVALE_XVFB_DISPLAY xdpyinfo 2>/dev/null | sed -n 's/ *dimensions: *\([0-9]*x[0-9]*\) pixels.*/\1/p')
+applied=$(sed -n 's/^work area: //p' "$work/host.log" | head -n 1)
+predicted=$(timeout 120 wine "$checker" --format json --screen "${size:-1024x768}" checker/examples/broken.rc 2>"$work/screen.err" |
+  sed -n 's/.*"rect": \[\(-*[0-9]*\), \(-*[0-9]*\), \(-*[0-9]*\), \(-*[0-9]*\)\].*/\1 \2 \3 \4/p')
+echo "screen $size: the module applied ($applied), the checker gives ($predicted)"
+if [ -z "$applied" ] || [ "$applied" != "$predicted" ]; then
+  echo "the work area differs"; failures=$((failures + 1))
+fi
+
+echo "checker_wine: $failures failures"
+[ "$failures" = 0 ]
