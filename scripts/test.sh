@@ -60,6 +60,26 @@ add_report() {
   if [ "$f" = 0 ] && [ "$rc" != 0 ]; then fail "$label: exit $rc with no failed case ($log)"; fi
 }
 
+# run_step [--kept DIR] LABEL LOG SECONDS COMMAND...: one pass or one failure from the command's
+# status, with its output in LOG. On a failure: the last lines of LOG and, for a step that kept
+# the host's output in DIR/host.log, the last lines of that.
+run_step() {
+  local kept=
+  if [ "$1" = --kept ]; then kept=$2; shift 2; fi
+  local label=$1 log=$2 seconds=$3
+  shift 3
+  if timeout "$seconds" "$@" >"$log" 2>&1; then
+    pass; say "$label passed"
+    return
+  fi
+  tail -n 30 "$log"
+  if [ -n "$kept" ] && [ -s "$kept/host.log" ]; then
+    say "last lines of $kept/host.log:"
+    tail -n 20 "$kept/host.log"
+  fi
+  fail "$label ($log)"
+}
+
 # --- native
 say "native build and sanitizer tests"
 mkdir -p build
@@ -76,12 +96,7 @@ fi
 for script in tests/scripts/*.sh; do
   [ -f "$script" ] || continue
   name=$(basename "$script" .sh)
-  if timeout 120 bash "$script" >"build/$name.log" 2>&1; then
-    pass; say "$name passed"
-  else
-    tail -n 20 "build/$name.log"
-    fail "$name (build/$name.log)"
-  fi
+  run_step "$name" "build/$name.log" 120 bash "$script"
 done
 
 # --- Windows builds under Wine
@@ -117,17 +132,9 @@ for arch in "${built[@]}"; do
   for script in tests/extra.d/*.sh; do
     [ -f "$script" ] || continue
     name=$(basename "$script" .sh)
-    if timeout 600 bash "$script" "$root/build/$arch" >"build/$arch/$name.log" 2>&1; then
-      pass; say "$arch $name passed"
-    else
-      tail -n 20 "build/$arch/$name.log"
-      # Each script keeps what it judged in BUILD_ROOT/NAME/, the host's output as host.log.
-      if [ -s "build/$arch/$name/host.log" ]; then
-        say "last lines of build/$arch/$name/host.log:"
-        tail -n 20 "build/$arch/$name/host.log"
-      fi
-      fail "$arch $name (build/$arch/$name.log)"
-    fi
+    # Each script keeps what it judged in BUILD_ROOT/NAME/, the host's output as host.log.
+    run_step --kept "build/$arch/$name" "$arch $name" "build/$arch/$name.log" 600 \
+      bash "$script" "$root/build/$arch"
   done
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 done
@@ -151,12 +158,7 @@ fi
 # --- fuzzers, briefly
 if [ -f scripts/fuzz.sh ]; then
   say "fuzzers (brief)"
-  if timeout 900 bash scripts/fuzz.sh --brief >build/fuzz.log 2>&1; then
-    pass; say "fuzz passed"
-  else
-    tail -n 30 build/fuzz.log
-    fail "fuzz (build/fuzz.log)"
-  fi
+  run_step fuzz build/fuzz.log 900 bash scripts/fuzz.sh --brief
 fi
 
 for f in "${failures[@]}"; do say "failed: $f"; done

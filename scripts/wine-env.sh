@@ -6,6 +6,8 @@
 #   kvale_wine_down_all           the same for every prefix in KVALE_WINE_PREFIXES too, for a
 #                                 script that runs several builds (trap it on EXIT)
 #   kvale_windows_path FILE       the Windows name of a file here, in the current prefix
+#   kvale_run_host SECONDS BIN CONFIG [ARGS...]
+#                                 the stand-in host of BIN running BIN's kvale.dll with CONFIG
 #   kvale_wait_host_window        waits for the stand-in host's window to be mapped on X
 #   kvale_wait_exit PID SECONDS   waits for a process started here to end; its status is then
 #                                 in KVALE_EXIT_STATUS
@@ -144,6 +146,16 @@ kvale_windows_path() {
   else
     winepath -w "$1"
   fi
+}
+
+# kvale_run_host SECONDS BIN CONFIG [HOST-ARGUMENTS...]: the stand-in host of BIN with the module
+# beside it and the configuration file CONFIG (a path here), for at most SECONDS; its input,
+# output and status are the caller's.
+kvale_run_host() {
+  local seconds=$1 bin=$2 config=$3
+  shift 3
+  timeout "$seconds" wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$config")" \
+    --module "$(kvale_windows_path "$bin/kvale.dll")" "$@"
 }
 
 # Up to 30 s for a visible window of kvale-host.exe: the window is shown by the end of the

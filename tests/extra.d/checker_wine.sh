@@ -64,10 +64,8 @@ done
 
 # The module's own reading of the broken example: its service calls up to the end of the start,
 # named as the checker names its questions, and the work area it leaves applied.
-config=$(kvale_windows_path "$root/checker/examples/broken.rc")
-echo quit | timeout 120 wine "$build_root/bin/kvale-host.exe" --trace --config "$config" \
-  --module "$(kvale_windows_path "$build_root/bin/kvale.dll")" >"$work/host.log" \
-  2>"$work/host.err" || true
+echo quit | kvale_run_host 120 "$build_root/bin" "$root/checker/examples/broken.rc" --trace \
+  >"$work/host.log" 2>"$work/host.err" || true
 sed -n 's/^trace: \(GetRC[A-Za-z]*\)(\("[^"]*"\).*/\1 \2/p;
          s/^trace: \(LCReadNextConfig\)([^,]*, \("[^"]*"\).*/\1 \2/p;
          s/^trace: \(LCOpen\|LCClose\)(.*/\1/p' "$work/host.log" >"$work/module-questions.txt"

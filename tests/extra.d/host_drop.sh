@@ -36,9 +36,8 @@ RC
   echo quit
 } >"$work/input"
 status=0
-timeout 120 wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$work/drop.rc")" \
-  --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$work/host.log" \
-  2>"$work/wine.err" || status=$?
+kvale_run_host 120 "$bin" "$work/drop.rc" <"$work/input" >"$work/host.log" 2>"$work/wine.err" ||
+  status=$?
 cat "$work/host.log"
 if [ "$status" != 0 ] || ! grep -q '^drop: handled$' "$work/host.log" ||
    ! grep -q '^host: exit 0$' "$work/host.log"; then

@@ -37,8 +37,7 @@ RC
   echo quit
 } >"$work/input"
 status=0
-timeout 600 wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$work/recycle.rc")" \
-  --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$work/host.log" \
+kvale_run_host 600 "$bin" "$work/recycle.rc" <"$work/input" >"$work/host.log" \
   2>"$work/wine.err" || status=$?
 starts=$(grep -c '^start: initModuleEx = 0$' "$work/host.log" || true)
 stops=$(grep -c '^stop: quitModule = 1$' "$work/host.log" || true)
