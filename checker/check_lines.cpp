@@ -36,13 +36,8 @@ extern "C" void* LSAPI_CALL LCOpen(const char*) {
 extern "C" int LSAPI_CALL LCReadNextConfig(void* handle, const char* key, char* buffer, int size) {
   recordQuestion(Recorder, AskNextLine, key);
   if (handle != &CursorToken || Served == 0 || buffer == 0 || size <= 0) return 0;
-  int line = configFindLine(Served, key, NextLine);
-  if (line < 0) {
-    NextLine = Served->lineCount;
-    return 0;
-  }
-  configCopySpan(configLineText(Served, line), buffer, size);
-  NextLine = line + 1;
+  int line = configReadNextLine(Served, key, &NextLine, buffer, size);
+  if (line < 0) return 0;
   LastNumber = Served->lines[line].number;
   return 1;
 }

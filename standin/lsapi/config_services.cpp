@@ -232,14 +232,7 @@ int __cdecl LCReadNextConfig(void* handle, const char* key, char* buffer, int si
     Cursor* cursor = cursorOf(handle);
     if (cursor != NULL) {
       const ConfigText* text = &cursor->config->text;
-      int line = configFindLine(text, key, cursor->nextLine);
-      if (line >= 0) {
-        configCopySpan(configLineText(text, line), buffer, size);
-        cursor->nextLine = line + 1;
-        result = 1;
-      } else {
-        cursor->nextLine = text->lineCount;
-      }
+      result = configReadNextLine(text, key, &cursor->nextLine, buffer, size) >= 0;
     }
     unlockServices();
   }

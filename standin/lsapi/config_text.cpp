@@ -261,3 +261,15 @@ int configReadLine(const ConfigText* config, const char* key, char* buffer, int 
                    const char* defaultValue) {
   return readValue(config, key, buffer, size, defaultValue, false);
 }
+
+int configReadNextLine(const ConfigText* config, const char* key, int* nextLine, char* buffer,
+                       int size) {
+  int line = configFindLine(config, key, *nextLine);
+  if (line < 0) {
+    *nextLine = config != NULL ? config->lineCount : 0;
+    return -1;
+  }
+  configCopySpan(configLineText(config, line), buffer, size);
+  *nextLine = line + 1;
+  return line;
+}

@@ -88,6 +88,11 @@ int configReadString(const ConfigText* config, const char* key, char* buffer, in
                      const char* defaultValue);
 int configReadLine(const ConfigText* config, const char* key, char* buffer, int size,
                    const char* defaultValue);
+// LCReadNextConfig's step for a cursor standing at *nextLine: the next line of `key` from there,
+// whole, copied as configCopySpan does, and the cursor moved past it. Gives that line's index, or
+// -1 when no line of `key` is left (the cursor then stands at the end, so later reads find none).
+int configReadNextLine(const ConfigText* config, const char* key, int* nextLine, char* buffer,
+                       int size);
 
 #ifdef __cplusplus
 }

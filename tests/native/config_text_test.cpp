@@ -114,6 +114,23 @@ TEST_F(ConfigTextTest, AKeyMayStandOnManyLines) {
   EXPECT_EQ("[a]", readString("*BIND", 64, "", &found, 1));  // the first line answers
 }
 
+// LCReadNextConfig's cursor: each line of the key once, in order, cut to the buffer; at the end it
+// stays there, so a later read of any key finds nothing.
+TEST_F(ConfigTextTest, ACursorReadsEachLineOfItsKeyOnceThenStaysAtTheEnd) {
+  parse("*Bind [a]\nOther x\n*bind [b]\n*Binder [e]\n");
+  int next = 0;
+  char buffer[8];
+  EXPECT_EQ(0, configReadNextLine(&config, "*BIND", &next, buffer, sizeof buffer));
+  EXPECT_STREQ("*Bind [", buffer);
+  EXPECT_EQ(1, next);
+  EXPECT_EQ(2, configReadNextLine(&config, "*BIND", &next, buffer, sizeof buffer));
+  EXPECT_STREQ("*bind [", buffer);
+  EXPECT_EQ(3, next);
+  EXPECT_EQ(-1, configReadNextLine(&config, "*BIND", &next, buffer, sizeof buffer));
+  EXPECT_EQ(config.lineCount, next);
+  EXPECT_EQ(-1, configReadNextLine(&config, "Other", &next, buffer, sizeof buffer));
+}
+
 TEST_F(ConfigTextTest, ReadsTruncateToTheBuffer) {
   parse("K 0123456789\n");
   int found = 0;
