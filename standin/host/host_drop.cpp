@@ -1,10 +1,9 @@
 #include "standin/host/host_drop.h"
 
-#include <shlobj.h>
-#include <string.h>
-
 #include <string>
 #include <vector>
+
+#include "standin/host/drop_block.h"
 
 namespace {
 
@@ -62,23 +61,11 @@ bool hostDropFiles(HWND hostWindow, const char* paths) {
   WindowSearch search = {hostWindow, NULL};
   EnumThreadWindows(GetCurrentThreadId(), findAcceptingWindow, (LPARAM)&search);
   if (search.found == NULL) return false;
-  // The block, wide as the shell builds it: the header, then each path with its terminator,
-  // then one more terminator.
+  // Wide, as the shell builds its drops.
   std::vector<std::wstring> wide;
   for (const std::string& path : list) wide.push_back(widePath(path));
-  size_t size = sizeof(DROPFILES) + sizeof(wchar_t);
-  for (const std::wstring& path : wide) size += (path.size() + 1) * sizeof(wchar_t);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  HGLOBAL memory = dropBlock(wide);
   if (memory == NULL) return false;
-  DROPFILES* files = (DROPFILES*)GlobalLock(memory);
-  files->pFiles = sizeof(DROPFILES);
-  files->fWide = TRUE;
-  wchar_t* at = (wchar_t*)((char*)files + sizeof(DROPFILES));
-  for (const std::wstring& path : wide) {
-    memcpy(at, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-    at += path.size() + 1;
-  }
-  GlobalUnlock(memory);
   // Sent rather than posted: the drop is handled before the host takes its next command, so a
   // `quit` typed right after it cannot end the module first.
   SendMessageA(search.found, WM_DROPFILES, (WPARAM)memory, 0);

@@ -1,7 +1,6 @@
 #include "harness/test_files.h"
 
-#include <shlobj.h>
-#include <string.h>
+#include "standin/host/drop_block.h"
 
 std::wstring wideText(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
@@ -104,41 +103,12 @@ std::vector<std::string> folderNames(const std::string& folder) {
   return names;
 }
 
-namespace {
-
-// The block for a list of `Unit` texts, each with its terminator.
-template <typename Unit>
-HDROP dropOf(const std::vector<std::basic_string<Unit>>& paths, BOOL wide) {
-  size_t listUnits = paths.empty() ? 2 : 1;
-  for (const std::basic_string<Unit>& path : paths) listUnits += path.size() + 1;
-  HGLOBAL memory =
-      GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + listUnits * sizeof(Unit));
-  if (memory == NULL) return NULL;
-  DROPFILES* header = (DROPFILES*)GlobalLock(memory);
-  header->pFiles = sizeof(DROPFILES);
-  // Where in the window's client area the files were let go; the module does not read it.
-  header->pt.x = 40;
-  header->pt.y = 30;
-  header->fNC = FALSE;
-  header->fWide = wide;
-  Unit* list = (Unit*)(header + 1);
-  for (const std::basic_string<Unit>& path : paths) {
-    memcpy(list, path.c_str(), (path.size() + 1) * sizeof(Unit));
-    list += path.size() + 1;
-  }
-  *list = 0;  // an empty list's second terminator is the zeroed unit after it
-  GlobalUnlock(memory);
-  return (HDROP)memory;
-}
-
-}  // namespace
-
 HDROP makeDrop(const std::vector<std::string>& paths) {
   std::vector<std::wstring> wide;
   for (const std::string& path : paths) wide.push_back(wideText(path));
-  return dropOf(wide, TRUE);
+  return (HDROP)dropBlock(wide);
 }
 
 HDROP makeAnsiDrop(const std::vector<std::string>& ansiPaths) {
-  return dropOf(ansiPaths, FALSE);
+  return (HDROP)dropBlock(ansiPaths);
 }
