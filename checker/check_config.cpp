@@ -15,20 +15,52 @@
 
 enum { ShownKeyChars = 80, ModifierNameCount = 4, ModuleKeySlots = 32 };
 
-static void warn(CheckReport* report, int line, const char* format, ...) {
+static void warn(CheckReport* report, CheckPlace at, const char* format, ...) {
   if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
   CheckWarning* warning = &report->warnings[report->warningCount++];
-  warning->line = line;
+  warning->at = at;
   va_list args;
   va_start(args, format);
   vsnprintf(warning->text, sizeof warning->text, format, args);
   va_end(args);
 }
 
-// The number of the first line of `key`, the one the host's value services answer from; 0 if none.
-static int firstLineNumber(const ConfigText* config, const char* key) {
-  int index = configFindLine(config, key, 0);
-  return index < 0 ? 0 : config->lines[index].number;
+// Where kept line `index` stands; line 0 for -1.
+static CheckPlace placeOf(const ConfigText* config, int index) {
+  CheckPlace at = {0, 0};
+  if (index >= 0 && index < config->lineCount) {
+    at.file = config->lines[index].file;
+    at.line = config->lines[index].number;
+  }
+  return at;
+}
+
+// The variables of a value the module gets: one it reads as empty, or one that empties it.
+static void checkVariables(CheckReport* report, CheckPlace at, const char* key,
+                           const ConfigExpansion* found) {
+  if (found->flags & ConfigExpandUndefined) {
+    warn(report, at, "$%s$ is set by no line and no environment variable: it reads as empty",
+         found->undefinedName);
+  }
+  if (found->flags & ConfigExpandRecursive) {
+    warn(report, at, "$%s$ refers back to itself (or nests too deep): %s reads as empty",
+         found->recursiveName, key);
+  }
+}
+
+// The first line of each setting the module reads is checked once for its variables.
+static void checkSettingVariables(CheckReport* report, const ConfigText* config) {
+  static char expanded[ConfigLineMaxChars + 1];
+  for (int i = 0; i < CheckSettingCount; ++i) {
+    const CheckSetting* setting = &report->settings[i];
+    int index = configFindLine(config, setting->key, 0);
+    int seen = 0;
+    for (int j = 0; j < i && !seen; ++j) seen = report->settings[j].key == setting->key;
+    if (index < 0 || seen) continue;
+    ConfigExpansion found;
+    configExpand(config, configValueText(config, index), expanded, sizeof expanded, &found);
+    checkVariables(report, setting->at, setting->key, &found);
+  }
 }
 
 static CheckSetting* startSetting(CheckReport* report, int index, const char* key, int kind,
@@ -36,7 +68,7 @@ static CheckSetting* startSetting(CheckReport* report, int index, const char* ke
   CheckSetting* setting = &report->settings[index];
   setting->key = key;
   setting->kind = kind;
-  setting->line = firstLineNumber(config, key);
+  setting->at = placeOf(config, configFindLine(config, key, 0));
   return setting;
 }
 
@@ -54,14 +86,16 @@ static void askDoubleClickTime(CheckReport* report, const ConfigText* config) {
   CheckSetting* setting =
       startSetting(report, CheckDoubleClickTime, KeyDoubleClickTime, CheckNumber, config);
   int32_t value = configReadInt(config, KeyDoubleClickTime, 0);
-  setting->numberIsDefault = setting->line == 0 || value != configReadInt(config, KeyDoubleClickTime, 1);
+  setting->numberIsDefault =
+      setting->at.line == 0 || value != configReadInt(config, KeyDoubleClickTime, 1);
   setting->number = setting->numberIsDefault ? 0 : value;
-  if (setting->line != 0 && setting->numberIsDefault) {
-    ConfigSpan word = configFirstWord(config, configFindLine(config, KeyDoubleClickTime, 0));
-    warn(report, setting->line,
-         "%s \"%.*s\" is not a whole number: the system double-click time serves",
-         KeyDoubleClickTime, word.length > ShownKeyChars ? ShownKeyChars : word.length,
-         word.chars);
+  if (setting->at.line != 0 && setting->numberIsDefault) {
+    char word[ShownKeyChars + 1];
+    configExpand(config, configFirstWord(config, configFindLine(config, KeyDoubleClickTime, 0)),
+                 word, sizeof word, 0);
+    warn(report, setting->at,
+         "%s \"%s\" is not a whole number: the system double-click time serves",
+         KeyDoubleClickTime, word);
   }
 }
 
@@ -77,11 +111,12 @@ static void askText(CheckReport* report, const ConfigText* config, int index, co
   }
   int line = configFindLine(config, key, 0);
   if (line >= 0) {
-    ConfigSpan full = wholeLine ? configValueText(config, line) : configFirstWord(config, line);
-    setting->cut = full.length > size - 1;
+    static char full[ConfigLineMaxChars + 1];
+    ConfigSpan value = wholeLine ? configValueText(config, line) : configFirstWord(config, line);
+    setting->cut = configExpand(config, value, full, sizeof full, 0) > size - 1;
   }
   if (setting->cut) {
-    warn(report, setting->line, "%s is longer than %d characters: the module keeps the first %d",
+    warn(report, setting->at, "%s is longer than %d characters: the module keeps the first %d",
          key, size - 1, size - 1);
   }
 }
@@ -98,8 +133,8 @@ static int isSelectableModifier(const char* modifier) {
   return 0;
 }
 
-static void warnUnselectable(CheckReport* report, int line, const char* modifier) {
-  warn(report, line, "modifier \"%.*s\" is none of %s, %s, %s, %s: the entry is never selected",
+static void warnUnselectable(CheckReport* report, CheckPlace at, const char* modifier) {
+  warn(report, at, "modifier \"%.*s\" is none of %s, %s, %s, %s: the entry is never selected",
        ShownKeyChars, modifier, modifierNameFromKeyState(0), modifierNameFromKeyState(4),
        modifierNameFromKeyState(8), modifierNameFromKeyState(12));
 }
@@ -108,14 +143,14 @@ static void warnUnselectable(CheckReport* report, int line, const char* modifier
 static void listSwitchedOff(CheckReport* report, const ConfigText* config, int source) {
   for (int index = configFindLine(config, SourceKeys[source].bindingKey, 0); index >= 0;
        index = configFindLine(config, SourceKeys[source].bindingKey, index + 1)) {
-    CheckBindingLine fact = {config->lines[index].number, CheckSkipSourceOff, -1, 0};
+    CheckBindingLine fact = {placeOf(config, index), CheckSkipSourceOff, -1, 0};
     addLineFact(&report->sources[source], &fact);
     ++report->skippedCount;
   }
 }
 
 // loadBindingTable's reading, with the outcome of every line kept.
-static void readSourceLines(CheckReport* report, int source) {
+static void readSourceLines(CheckReport* report, const ConfigText* config, int source) {
   CheckSource* facts = &report->sources[source];
   BindingTable* table = &report->tables[source];
   void* lines = LCOpen(0);
@@ -126,21 +161,24 @@ static void readSourceLines(CheckReport* report, int source) {
     line[BindingLineSize - 1] = 0;
     BindingLineOutcome outcome;
     addBindingLine(&fill, line, &outcome);
-    CheckBindingLine fact = {lastServedLineNumber(), outcome.skip, outcome.entry,
+    CheckBindingLine fact = {placeOf(config, lastServedLine()), outcome.skip, outcome.entry,
                              outcome.clickIsDoubleClick};
     addLineFact(facts, &fact);
+    ConfigExpansion found;
+    configDeliverLine(config, lastServedLine(), line, BindingLineSize, &found);
+    checkVariables(report, fact.at, SourceKeys[source].bindingKey, &found);
     if (outcome.skip != BindingNotSkipped) {
       ++report->skippedCount;
       continue;
     }
     // Entries come in order, so the entry's line goes last.
     if (outcome.entry == facts->entryLineCount &&
-        makeRoomFor((void**)&facts->entryLines, facts->entryLineCount, sizeof(int))) {
-      facts->entryLines[facts->entryLineCount++] = fact.line;
+        makeRoomFor((void**)&facts->entryLines, facts->entryLineCount, sizeof(CheckPlace))) {
+      facts->entryLines[facts->entryLineCount++] = fact.at;
     }
     ++report->entryCount;
     const char* modifier = fill.entries[outcome.entry].modifier;
-    if (!isSelectableModifier(modifier)) warnUnselectable(report, fact.line, modifier);
+    if (!isSelectableModifier(modifier)) warnUnselectable(report, fact.at, modifier);
   }
   LCClose(lines);
   table->entries = finishBindingTable(&fill, &table->count);
@@ -162,11 +200,11 @@ static void checkWorkArea(CheckReport* report, const int32_t* screens, int scree
     mergeWorkAreaValues(&rect, line->text);
     screen->custom = normaliseWorkArea(&rect, screen->width, screen->height);
     screen->rect = screen->custom ? rect : screenRect;
-    if (line->line == 0) continue;  // no line: the whole screen, as meant
+    if (line->at.line == 0) continue;  // no line: the whole screen, as meant
     int whole = rect.left == 0 && rect.top == 0 && rect.right == screen->width &&
                 rect.bottom == screen->height;
     if (!screen->custom) {
-      warn(report, line->line, "on a %dx%d screen the work area comes out %s: the custom area is off",
+      warn(report, line->at, "on a %dx%d screen the work area comes out %s: the custom area is off",
            (int)screen->width, (int)screen->height, whole ? "as the whole screen" : "empty");
       continue;
     }
@@ -175,12 +213,12 @@ static void checkWorkArea(CheckReport* report, const int32_t* screens, int scree
     int apart = rect.right <= 0 || rect.bottom <= 0 || rect.left >= screen->width ||
                 rect.top >= screen->height;
     if (outside) {
-      warn(report, line->line, "on a %dx%d screen the work area (%d, %d, %d, %d) lies %s the screen",
+      warn(report, line->at, "on a %dx%d screen the work area (%d, %d, %d, %d) lies %s the screen",
            (int)screen->width, (int)screen->height, (int)rect.left, (int)rect.top,
            (int)rect.right, (int)rect.bottom, apart ? "wholly off" : "partly off");
     }
     if (!truth->truth) {
-      warn(report, line->line,
+      warn(report, line->at,
            "on a %dx%d screen the start applies the custom area, but %s reads as off: after the "
            "start the whole screen serves",
            (int)screen->width, (int)screen->height, KeyWorkArea);
@@ -193,7 +231,7 @@ static void checkFolder(CheckReport* report) {
   if (folder->text[0] == 0) return;
   report->folderState = desktopFolderState(folder->text);
   if (report->folderState == CheckFolderMissing) {
-    warn(report, folder->line, "the desktop folder does not exist: drops are not accepted");
+    warn(report, folder->at, "the desktop folder does not exist: drops are not accepted");
   }
 }
 
@@ -207,7 +245,7 @@ static int isBindingKey(const char* key) {
 // Keys that look like the module's but are not, and setting keys given more than once.
 static void checkKeys(CheckReport* report, const ConfigText* config) {
   const char* seenKeys[ModuleKeySlots];  // the module's keys met so far, with their first line
-  int seenLines[ModuleKeySlots];
+  CheckPlace seenLines[ModuleKeySlots];
   int seenCount = 0;
   for (int index = 0; index < config->lineCount; ++index) {
     const ConfigLine* line = &config->lines[index];
@@ -215,31 +253,108 @@ static void checkKeys(CheckReport* report, const ConfigText* config) {
     if (!looksLikeModuleKey(key, line->keyLength)) continue;
     int shown = line->keyLength > ShownKeyChars ? ShownKeyChars : line->keyLength;
     const char* known = knownModuleKey(key, line->keyLength);
+    CheckPlace at = placeOf(config, index);
     if (known == 0) {
-      warn(report, line->number, "%.*s is not a key of the module; nearest: %s", shown, key,
+      warn(report, at, "%.*s is not a key of the module; nearest: %s", shown, key,
            nearestModuleKey(key, line->keyLength));
     } else if (!isBindingKey(known)) {
       int seen = 0;
       while (seen < seenCount && seenKeys[seen] != known) ++seen;
       if (seen < seenCount) {
-        warn(report, line->number, "%.*s again: only line %d counts", shown, key, seenLines[seen]);
+        char place[CheckPlaceTextSize];
+        warn(report, at, "%.*s again: only %s counts", shown, key,
+             checkPlaceText(report, seenLines[seen], place, sizeof place));
       } else if (seenCount < ModuleKeySlots) {
         seenKeys[seenCount] = known;
-        seenLines[seenCount++] = line->number;
+        seenLines[seenCount++] = at;
       }
     }
   }
 }
 
-// Warnings by line, those about no one line last; the order of finding within a line.
+// What the reader met on its way: includes, conditions, bounds.
+static void warnNotes(CheckReport* report, const ConfigText* config) {
+  for (int i = 0; i < config->noteCount; ++i) {
+    const ConfigNote* note = &config->notes[i];
+    CheckPlace at = {note->file, note->number};
+    switch (note->kind) {
+      case ConfigNoteIncludeUnreadable:
+        warn(report, at, "include \"%s\": the file cannot be read: its lines are left out",
+             note->text);
+        break;
+      case ConfigNoteIncludeLoop:
+        warn(report, at,
+             "include \"%s\": that file is already being read (an include loop): it is not "
+             "read again", note->text);
+        break;
+      case ConfigNoteIncludeTooDeep:
+        warn(report, at, "include \"%s\": includes nest deeper than %d files: it is not read",
+             note->text, (int)ConfigMaxIncludeDepth);
+        break;
+      case ConfigNoteReadLimit:
+        warn(report, at, "the configuration holds more than the host keeps: the lines from here "
+             "on are left out");
+        break;
+      case ConfigNoteUnreadableExpression:
+        warn(report, at, "the expression \"%s\" cannot be read: the whole conditional up to "
+             "its endif is left out", note->text);
+        break;
+      case ConfigNoteUndefinedName:
+        warn(report, at, "%s in the condition is set by no line before it: it reads as empty",
+             note->text);
+        break;
+      case ConfigNoteNestedTooDeep:
+        warn(report, at, "conditions or blocks nest deeper than %d: deeper conditionals are left "
+             "out, deeper blocks add no prefix", (int)ConfigMaxNesting);
+        break;
+      case ConfigNoteUnclosedIf:
+        warn(report, at, "this if has no endif: its conditional runs to the end of the "
+             "configuration");
+        break;
+      default: break;
+    }
+  }
+}
+
+static void addConditionLine(CheckReport* report, const ConfigText* config,
+                             const ConfigLine* line, int counted) {
+  const char* known = knownModuleKey(config->text + line->start, line->keyLength);
+  if (known == 0 || line->branch < 0) return;
+  if (!makeRoomFor((void**)&report->conditionLines, report->conditionLineCount,
+                   sizeof(CheckConditionLine))) {
+    return;
+  }
+  CheckConditionLine* fact = &report->conditionLines[report->conditionLineCount++];
+  fact->at.file = line->file;
+  fact->at.line = line->number;
+  fact->key = known;
+  fact->counted = counted;
+  fact->branch = line->branch;
+}
+
+// The module's lines in conditional branches: those that counted, then those that did not.
+static void listConditionLines(CheckReport* report, const ConfigText* config) {
+  for (int i = 0; i < config->lineCount; ++i) {
+    addConditionLine(report, config, &config->lines[i], 1);
+  }
+  for (int i = 0; i < config->uncountedCount; ++i) {
+    addConditionLine(report, config, &config->uncounted[i], 0);
+  }
+}
+
+// Warnings by file and line, those about no one line last; the order of finding within a line.
+static long long warningRank(const CheckWarning* warning) {
+  if (warning->at.line == 0) return 0x7fffffffffffffffLL;
+  return ((long long)warning->at.file << 32) | (unsigned)warning->at.line;
+}
+
 static void sortWarnings(CheckReport* report) {
   for (int i = 1; i < report->warningCount; ++i) {
     CheckWarning moving = report->warnings[i];
-    int rank = moving.line == 0 ? 0x7fffffff : moving.line;
+    long long rank = warningRank(&moving);
     int j = i;
     while (j > 0) {
-      int other = report->warnings[j - 1].line;
-      if ((other == 0 ? 0x7fffffff : other) <= rank) break;
+      if (warningRank(&report->warnings[j - 1]) <= rank) break;
       report->warnings[j] = report->warnings[j - 1];
       --j;
     }
@@ -250,6 +365,7 @@ static void sortWarnings(CheckReport* report) {
 void checkConfiguration(const ConfigText* config, const char* fileName, const int32_t* screens,
                         int screenCount, CheckReport* report) {
   report->fileName = fileName;
+  report->config = config;
   serveCheckLines(config, report);
   // The settings loader's order.
   askBool(report, config, CheckDisableDoubleClick, KeyDisableDoubleClick);
@@ -257,7 +373,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
     if (askBool(report, config, CheckDisableSource + source, SourceKeys[source].disableKey)) {
       listSwitchedOff(report, config, source);
     } else {
-      readSourceLines(report, source);
+      readSourceLines(report, config, source);
     }
   }
   askText(report, config, CheckDesktopFolder, KeyDesktopFolder, DesktopFolderSize, "", 0);
@@ -271,6 +387,9 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   checkWorkArea(report, screens, screenCount);
   checkFolder(report);
   checkKeys(report, config);
+  checkSettingVariables(report, config);
+  warnNotes(report, config);
+  listConditionLines(report, config);
   sortWarnings(report);
 }
 
@@ -282,5 +401,6 @@ void releaseCheckReport(CheckReport* report) {
   }
   free(report->warnings);
   free(report->questions);
+  free(report->conditionLines);
   memset(report, 0, sizeof *report);
 }

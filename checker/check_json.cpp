@@ -64,12 +64,15 @@ static void jsonString(FILE* out, const char* text) {
   fputc('"', out);
 }
 
-static void jsonLine(FILE* out, int line) {
-  if (line != 0) {
-    fprintf(out, "%d", line);
-  } else {
-    fprintf(out, "null");
+// "file": ..., "line": ... of a place (both null for none), after `prefix`.
+static void jsonPlace(FILE* out, const CheckReport* report, CheckPlace at, const char* prefix) {
+  if (at.line == 0) {
+    fprintf(out, "\"%sfile\": null, \"%sline\": null", prefix, prefix);
+    return;
   }
+  fprintf(out, "\"%sfile\": ", prefix);
+  jsonString(out, configFileName(report->config, at.file));
+  fprintf(out, ", \"%sline\": %d", prefix, at.line);
 }
 
 static void writeSettings(FILE* out, const CheckReport* report) {
@@ -90,8 +93,8 @@ static void writeSettings(FILE* out, const CheckReport* report) {
     } else {
       jsonString(out, setting->text);
     }
-    fprintf(out, ", \"line\": ");
-    jsonLine(out, setting->line);
+    fprintf(out, ", ");
+    jsonPlace(out, report, setting->at, "");
     fprintf(out, "}%s\n", i + 1 < CheckSettingCount ? "," : "");
   }
   fprintf(out, "  ],\n");
@@ -111,7 +114,8 @@ static void writeEntry(FILE* out, const BindingEntry* entry, int fromClick) {
 
 static void writeBindingLine(FILE* out, const CheckReport* report, int source,
                              const CheckBindingLine* fact) {
-  fprintf(out, "        {\"line\": %d", fact->line);
+  fprintf(out, "        {");
+  jsonPlace(out, report, fact->at, "");
   if (fact->skip == BindingNotSkipped) {
     fprintf(out, ", \"entry\": %d", (int)fact->entry + 1);
     writeEntry(out, &report->tables[source].entries[fact->entry], fact->clickIsDoubleClick);
@@ -127,12 +131,14 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
   } else if (fact->skip == BindingSkipModifierTaken) {
     fprintf(out, ", \"modifier\": ");
     jsonString(out, report->tables[source].entries[fact->entry].modifier);
-    fprintf(out, ", \"boundByLine\": %d", checkEntryLine(report, source, fact->entry));
+    fprintf(out, ", ");
+    jsonPlace(out, report, checkEntryLine(report, source, fact->entry), "boundBy");
   } else if (fact->skip == CheckSkipSourceOff) {
     const CheckSetting* off = &report->settings[CheckDisableSource + source];
     fprintf(out, ", \"switchedOffBy\": ");
     jsonString(out, off->key);
-    fprintf(out, ", \"switchedOffByLine\": %d", off->line);
+    fprintf(out, ", ");
+    jsonPlace(out, report, off->at, "switchedOffBy");
   }
   fprintf(out, "}");
 }
@@ -194,8 +200,8 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
   const CheckSetting* line = &report->settings[CheckWorkAreaLine];
   fprintf(out, "  \"workArea\": {\n    \"text\": ");
   jsonString(out, line->text);
-  fprintf(out, ", \"line\": ");
-  jsonLine(out, line->line);
+  fprintf(out, ", ");
+  jsonPlace(out, report, line->at, "");
   fprintf(out, ",\n    \"values\": {");
   for (int i = 0; i < WorkAreaValueCount; ++i) {
     fprintf(out, "%s\"%s\": ", i == 0 ? "" : ", ", Sides[i]);
@@ -226,17 +232,43 @@ static void writeFolder(FILE* out, const CheckReport* report) {
   const CheckSetting* folder = &report->settings[CheckDesktopFolder];
   fprintf(out, "  \"desktopFolder\": {\"path\": ");
   jsonString(out, folder->text);
-  fprintf(out, ", \"line\": ");
-  jsonLine(out, folder->line);
+  fprintf(out, ", ");
+  jsonPlace(out, report, folder->at, "");
   fprintf(out, ", \"exists\": %s},\n",
           folder->text[0] == 0 ? "null" : States[report->folderState]);
+}
+
+static void writeConditions(FILE* out, const CheckReport* report) {
+  static const char* const Kinds[] = {"if", "elseif", "else"};
+  fprintf(out, "  \"conditions\": [");
+  for (int i = 0; i < report->conditionLineCount; ++i) {
+    const CheckConditionLine* fact = &report->conditionLines[i];
+    const ConfigBranch* branch = &report->config->branches[fact->branch];
+    CheckPlace at = {branch->file, branch->number};
+    fprintf(out, "%s\n    {", i == 0 ? "" : ",");
+    jsonPlace(out, report, fact->at, "");
+    fprintf(out, ", \"key\": ");
+    jsonString(out, fact->key);
+    fprintf(out, ", \"counted\": %s, \"branch\": {\"kind\": \"%s\", \"expression\": ",
+            fact->counted ? "true" : "false", Kinds[branch->kind]);
+    if (branch->kind == ConfigBranchElse) {
+      fprintf(out, "null");
+    } else {
+      jsonString(out, branch->expression);
+    }
+    fprintf(out, ", ");
+    jsonPlace(out, report, at, "");
+    fprintf(out, ", \"counted\": %s, \"unreadable\": %s}}", branch->counted ? "true" : "false",
+            branch->unreadable ? "true" : "false");
+  }
+  fprintf(out, "%s],\n", report->conditionLineCount > 0 ? "\n  " : "");
 }
 
 static void writeWarnings(FILE* out, const CheckReport* report) {
   fprintf(out, "  \"warnings\": [");
   for (int i = 0; i < report->warningCount; ++i) {
-    fprintf(out, "%s\n    {\"line\": ", i == 0 ? "" : ",");
-    jsonLine(out, report->warnings[i].line);
+    fprintf(out, "%s\n    {", i == 0 ? "" : ",");
+    jsonPlace(out, report, report->warnings[i].at, "");
     fprintf(out, ", \"text\": ");
     jsonString(out, report->warnings[i].text);
     fprintf(out, "}");
@@ -247,7 +279,12 @@ static void writeWarnings(FILE* out, const CheckReport* report) {
 void writeCheckJson(FILE* out, const CheckReport* report) {
   fprintf(out, "{\n  \"file\": ");
   jsonString(out, report->fileName);
-  fprintf(out, ",\n  \"module\": ");
+  fprintf(out, ",\n  \"files\": [");
+  for (int i = 0; i < report->config->fileCount; ++i) {
+    if (i > 0) fprintf(out, ", ");
+    jsonString(out, configFileName(report->config, i));
+  }
+  fprintf(out, "],\n  \"module\": ");
   jsonString(out, checkModuleVersion());
   fprintf(out, ",\n");
   writeSettings(out, report);
@@ -255,6 +292,7 @@ void writeCheckJson(FILE* out, const CheckReport* report) {
   writeGestures(out, report);
   writeWorkArea(out, report);
   writeFolder(out, report);
+  writeConditions(out, report);
   writeWarnings(out, report);
   fprintf(out, "  \"entries\": %d, \"skipped\": %d, \"exit\": %d\n}\n", report->entryCount,
           report->skippedCount, checkExitStatus(report));

@@ -5,7 +5,7 @@
 static const ConfigText* Served;
 static CheckReport* Recorder;
 static int NextLine;
-static int LastNumber;
+static int LastLine = -1;
 static char CursorToken;  // the one handle: the checker reads one key at a time
 
 void recordQuestion(CheckReport* report, int kind, const char* key) {
@@ -22,10 +22,10 @@ void serveCheckLines(const ConfigText* config, CheckReport* report) {
   Served = config;
   Recorder = report;
   NextLine = 0;
-  LastNumber = 0;
+  LastLine = -1;
 }
 
-int lastServedLineNumber() { return LastNumber; }
+int lastServedLine() { return LastLine; }
 
 extern "C" void* LSAPI_CALL LCOpen(const char*) {
   recordQuestion(Recorder, AskLinesOpen, 0);
@@ -38,7 +38,7 @@ extern "C" int LSAPI_CALL LCReadNextConfig(void* handle, const char* key, char* 
   if (handle != &CursorToken || Served == 0 || buffer == 0 || size <= 0) return 0;
   int line = configReadNextLine(Served, key, &NextLine, buffer, size);
   if (line < 0) return 0;
-  LastNumber = Served->lines[line].number;
+  LastLine = line;
   return 1;
 }
 

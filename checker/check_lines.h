@@ -8,8 +8,8 @@
 // Serves `config` from now on and records each call in `report`'s questions (either may be null).
 void serveCheckLines(const ConfigText* config, CheckReport* report);
 
-// The number of the line the last LCReadNextConfig delivered (0 before any).
-int lastServedLineNumber();
+// The index in the configuration of the line the last LCReadNextConfig delivered (-1 before any).
+int lastServedLine();
 
 // Adds one question to the report.
 void recordQuestion(CheckReport* report, int kind, const char* key);

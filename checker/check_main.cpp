@@ -1,10 +1,13 @@
-// kvale-check [--screen WxH ...] [--format text|json] FILE
+// kvale-check [--screen WxH ...] [--format text|json] [--set Name=Value ...] [--base DIR] FILE
 //
 // Tells a theme author what the module will do with a configuration: each setting's value and
 // where it came from, what became of every binding line and why, what each gesture runs, the
 // work area on each screen size, and warnings about keys that are likely typos. Exit status 0:
 // nothing skipped and no warning; 1: something skipped or warned; 2: FILE cannot be read (or the
 // command line is wrong). --questions lists the host calls the module makes for FILE instead.
+// FILE is read as the host reads it, with its includes (relative ones taken from --base DIR,
+// by default FILE's folder); --set gives a variable the host defines itself, such as the
+// theme's folder.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,10 +15,18 @@
 #include "checker/check_config.h"
 #include "checker/check_output.h"
 
-enum { ExitClean = 0, ExitFindings = 1, ExitUnreadable = 2, MaxScreenSide = 1000000 };
+enum {
+  ExitClean = 0,
+  ExitFindings = 1,
+  ExitUnreadable = 2,
+  MaxScreenSide = 1000000,
+  MaxSettings = 64,
+  FolderSize = 4096
+};
 
 static const char Usage[] =
-    "usage: kvale-check [--screen WxH ...] [--format text|json] FILE\n"
+    "usage: kvale-check [--screen WxH ...] [--format text|json] [--set Name=Value ...]\n"
+    "                   [--base DIR] FILE\n"
     "       kvale-check --questions FILE   (the host calls the module makes for FILE, in order)\n";
 
 // "WxH" with two positive whole numbers.
@@ -37,12 +48,41 @@ static int usageError(const char* problem, const char* argument = "") {
   return ExitUnreadable;
 }
 
+// "Name=Value" with a name of letters, digits and _ . - (a key the host could read).
+static int readSetting(const char* text) {
+  int length = 0;
+  while (text[length] != 0 && text[length] != '=') {
+    char c = text[length];
+    int fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '.' || c == '-';
+    if (!fits) return 0;
+    ++length;
+  }
+  return length > 0 && length <= ConfigNameMaxChars && text[length] == '=';
+}
+
+// The folder part of `path` ("" when it has none).
+static void folderOf(const char* path, char* folder, int size) {
+  int end = 0;
+  for (int i = 0; path[i] != 0; ++i) {
+    if (path[i] == '/' || path[i] == '\\') end = i;
+  }
+  if (end == 0 && path[0] != '/' && path[0] != '\\') {
+    folder[0] = 0;
+    return;
+  }
+  snprintf(folder, (size_t)size, "%.*s", end == 0 ? 1 : end, path);
+}
+
 int main(int argc, char** argv) {
   int32_t screens[2 * CheckMaxScreens];
   int screenCount = 0;
   int json = 0;
   int questions = 0;
   const char* file = 0;
+  const char* settings[MaxSettings];
+  int settingCount = 0;
+  const char* base = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -70,6 +110,15 @@ int main(int argc, char** argv) {
       } else {
         return usageError("--format needs text or json");
       }
+    } else if (strcmp(arg, "--set") == 0) {
+      if (i + 1 >= argc || !readSetting(argv[i + 1])) {
+        return usageError("--set needs Name=Value, e.g. ThemeDir=C:\\Themes\\Blue\\");
+      }
+      if (settingCount == MaxSettings) return usageError("at most 64 --set options");
+      settings[settingCount++] = argv[++i];
+    } else if (strcmp(arg, "--base") == 0) {
+      if (i + 1 >= argc) return usageError("--base needs DIR");
+      base = argv[++i];
     } else if (arg[0] == '-' && arg[1] != 0) {
       return usageError("unknown option ", arg);
     } else if (file != 0) {
@@ -85,8 +134,18 @@ int main(int argc, char** argv) {
     screenCount = 2;
   }
 
+  char folder[FolderSize];
+  if (base == 0) {
+    folderOf(file, folder, sizeof folder);
+    base = folder;
+  }
+  ConfigReadOptions options;
+  memset(&options, 0, sizeof options);
+  options.baseFolder = base;
+  options.settings = settings;
+  options.settingCount = settingCount;
   ConfigText config;
-  if (!configTextLoadFile(&config, file)) {
+  if (!configTextLoadFileWith(&config, file, &options)) {
     fprintf(stderr, "kvale-check: cannot read %s\n", file);
     return ExitUnreadable;
   }

@@ -63,22 +63,40 @@ int makeRoomFor(void** items, int count, size_t itemSize) {
   return 1;
 }
 
-int checkEntryLine(const CheckReport* report, int source, int32_t entry) {
+CheckPlace checkEntryLine(const CheckReport* report, int source, int32_t entry) {
   const CheckSource* facts = &report->sources[source];
-  return entry >= 0 && entry < facts->entryLineCount ? facts->entryLines[entry] : 0;
+  CheckPlace none = {0, 0};
+  return entry >= 0 && entry < facts->entryLineCount ? facts->entryLines[entry] : none;
+}
+
+const char* checkPlaceText(const CheckReport* report, CheckPlace at, char* buffer, int size) {
+  snprintf(buffer, (size_t)size, "%.250s:%d", configFileName(report->config, at.file), at.line);
+  return buffer;
+}
+
+void describeBranch(const ConfigBranch* branch, char* buffer, int size) {
+  if (branch->kind == ConfigBranchElse) {
+    snprintf(buffer, (size_t)size, "else");
+  } else {
+    snprintf(buffer, (size_t)size, "%s %s", branch->kind == ConfigBranchIf ? "if" : "elseif",
+             branch->expression);
+  }
 }
 
 void describeSkip(const CheckReport* report, int source, const CheckBindingLine* fact,
                   char* buffer, int size) {
   if (fact->skip == BindingSkipModifierTaken && fact->entry >= 0 &&
       fact->entry < report->tables[source].count) {
-    snprintf(buffer, (size_t)size, "the modifier \"%.120s\" is already bound by line %d",
+    char place[CheckPlaceTextSize];
+    snprintf(buffer, (size_t)size, "the modifier \"%.120s\" is already bound by %s",
              report->tables[source].entries[fact->entry].modifier,
-             checkEntryLine(report, source, fact->entry));
+             checkPlaceText(report, checkEntryLine(report, source, fact->entry), place,
+                            sizeof place));
   } else if (fact->skip == CheckSkipSourceOff) {
     const CheckSetting* off = &report->settings[CheckDisableSource + source];
-    snprintf(buffer, (size_t)size, "the source is switched off by %s (line %d): its lines are not read",
-             off->key, off->line);
+    char place[CheckPlaceTextSize];
+    snprintf(buffer, (size_t)size, "the source is switched off by %s (%s): its lines are not read",
+             off->key, checkPlaceText(report, off->at, place, sizeof place));
   } else {
     snprintf(buffer, (size_t)size, "%s", checkSkipText(fact->skip, source));
   }

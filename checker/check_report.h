@@ -10,7 +10,7 @@
 #include "module/setting_keys.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
-#include "standin/lsapi/config_text.h"
+#include "config/config_text.h"
 #include "workarea/workarea_values.h"
 
 // The settings in the order the module reads them.
@@ -28,10 +28,17 @@ enum CheckSettingIndex {
 
 enum CheckSettingKind { CheckTruth, CheckNumber, CheckText };
 
+// Where a line stands: a file of the configuration (ConfigText.files) and a line in it, from 1;
+// line 0 stands nowhere (a default, or a warning about no one line).
+struct CheckPlace {
+  int file;
+  int line;
+};
+
 struct CheckSetting {
   const char* key;
   int kind;
-  int line;          // where the value came from; 0 when the key is absent and the default serves
+  CheckPlace at;     // where the value came from; line 0 when the key is absent and the default serves
   int truth;         // CheckTruth
   int32_t number;    // CheckNumber: the value, when numberIsDefault is 0
   int numberIsDefault;  // the system double-click time serves (absent key, or not a number)
@@ -43,7 +50,7 @@ struct CheckSetting {
 enum { CheckSkipSourceOff = 100 };
 
 struct CheckBindingLine {
-  int line;
+  CheckPlace at;
   int skip;                // BindingSkip, or CheckSkipSourceOff
   int32_t entry;           // the entry made (skip 0), or the one holding the modifier
   int clickIsDoubleClick;  // an entry without a fourth field
@@ -52,7 +59,7 @@ struct CheckBindingLine {
 struct CheckSource {
   CheckBindingLine* lines;
   int lineCount;
-  int* entryLines;  // the line number of each entry of the table
+  CheckPlace* entryLines;  // the line of each entry of the table
   int entryLineCount;
 };
 
@@ -70,7 +77,7 @@ enum CheckFolderState { CheckFolderUnchecked, CheckFolderExists, CheckFolderMiss
 enum { CheckWarningTextSize = 400, CheckReasonTextSize = 400 };
 
 struct CheckWarning {
-  int line;  // 0 when it concerns no one line
+  CheckPlace at;  // line 0 when it concerns no one line
   char text[CheckWarningTextSize];
 };
 
@@ -82,8 +89,18 @@ struct CheckQuestion {
   const char* key;  // null for the open and the close
 };
 
+// One of the module's lines that sits in a conditional branch: the branch that counted for it,
+// or the one that did not (the module never gets such a line).
+struct CheckConditionLine {
+  CheckPlace at;
+  const char* key;  // the module's key
+  int counted;
+  int branch;  // in ConfigText.branches
+};
+
 struct CheckReport {
   const char* fileName;
+  const ConfigText* config;  // the configuration read, for the names of its files
   CheckSetting settings[CheckSettingCount];
   CheckSource sources[BindingSourceCount];
   BindingTable tables[BindingSourceCount];
@@ -96,9 +113,17 @@ struct CheckReport {
   int warningCount;
   CheckQuestion* questions;
   int questionCount;
+  CheckConditionLine* conditionLines;
+  int conditionLineCount;
   int entryCount;
   int skippedCount;
 };
+
+enum { CheckPlaceTextSize = 300 };
+// "FILE:LINE" for a place, cut to fit `size` bytes; gives buffer.
+const char* checkPlaceText(const CheckReport* report, CheckPlace at, char* buffer, int size);
+// The branch's line as written: "if EXPR", "elseif EXPR" or "else".
+void describeBranch(const ConfigBranch* branch, char* buffer, int size);
 
 // The text that names a skip reason, e.g. "fewer than three fields".
 const char* checkSkipText(int skip, int source);
@@ -116,8 +141,8 @@ const char* checkSourceName(int source);
 // never written down: it grows when count is 0 or a power of two from 4 up). 1 when there is room.
 int makeRoomFor(void** items, int count, size_t itemSize);
 
-// The line that made `entry` of the source's table, 0 when it is not known.
-int checkEntryLine(const CheckReport* report, int source, int32_t entry);
+// The line that made `entry` of the source's table; line 0 when it is not known.
+CheckPlace checkEntryLine(const CheckReport* report, int source, int32_t entry);
 
 // Exit status for a filled report: 0 when nothing was skipped and nothing warned, else 1.
 int checkExitStatus(const CheckReport* report);

@@ -15,9 +15,10 @@ const char* checkModuleVersion() {
   return answer;
 }
 
-static void writeOrigin(FILE* out, int line) {
-  if (line != 0) {
-    fprintf(out, "line %d\n", line);
+static void writeOrigin(FILE* out, const CheckReport* report, CheckPlace at) {
+  char place[CheckPlaceTextSize];
+  if (at.line != 0) {
+    fprintf(out, "%s\n", checkPlaceText(report, at, place, sizeof place));
   } else {
     fprintf(out, "default (no key)\n");
   }
@@ -41,21 +42,28 @@ static void writeSettings(FILE* out, const CheckReport* report) {
       int length = (int)strlen(setting->text) + 2;
       fprintf(out, "\"%s\"%*s ", setting->text, length < 30 ? 30 - length : 0, "");
     }
-    writeOrigin(out, setting->line);
+    writeOrigin(out, report, setting->at);
   }
 }
 
+// A wheel line's field 4 is shown only when the line has one: without it the entry holds the
+// click's text there, which is no field of the line.
 static void writeEntry(FILE* out, const BindingEntry* entry, int wheel, int fromClick) {
-  fprintf(out, "\"%s\", %s \"%s\", %s \"%s\", %s \"%s\"", entry->modifier,
+  fprintf(out, "\"%s\", %s \"%s\", %s \"%s\"", entry->modifier,
           wheel ? "toward the user" : "press", entry->pressAction,
-          wheel ? "away from the user" : "click", entry->clickAction,
-          wheel ? "field 4 (never run)" : "double click", entry->doubleClickAction);
-  if (fromClick && !wheel) fprintf(out, " (the click command)");
+          wheel ? "away from the user" : "click", entry->clickAction);
+  if (wheel) {
+    if (!fromClick) fprintf(out, ", field 4 (never run) \"%s\"", entry->doubleClickAction);
+    return;
+  }
+  fprintf(out, ", double click \"%s\"", entry->doubleClickAction);
+  if (fromClick) fprintf(out, " (the click command)");
 }
 
 static void writeBindingLine(FILE* out, const CheckReport* report, int source,
                              const CheckBindingLine* fact) {
-  fprintf(out, "    line %d: ", fact->line);
+  char place[CheckPlaceTextSize];
+  fprintf(out, "    %s: ", checkPlaceText(report, fact->at, place, sizeof place));
   if (fact->skip == BindingNotSkipped) {
     fprintf(out, "entry %d: ", (int)fact->entry + 1);
     writeEntry(out, &report->tables[source].entries[fact->entry], source == SourceWheel,
@@ -140,8 +148,9 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
   static const char* const Sides[WorkAreaValueCount] = {"left", "right", "top", "bottom"};
   const CheckSetting* line = &report->settings[CheckWorkAreaLine];
   fprintf(out, "\nWork area\n  values \"%s\" (", line->text);
-  if (line->line != 0) {
-    fprintf(out, "line %d):", line->line);
+  char place[CheckPlaceTextSize];
+  if (line->at.line != 0) {
+    fprintf(out, "%s):", checkPlaceText(report, line->at, place, sizeof place));
   } else {
     fprintf(out, "the default):");
   }
@@ -185,13 +194,45 @@ static void writeFolder(FILE* out, const CheckReport* report) {
   }
 }
 
+// The module's lines in conditional branches: the branch that counted for each, and the lines
+// in branches that did not count.
+static void writeConditions(FILE* out, const CheckReport* report) {
+  fprintf(out, "\nConditions\n");
+  if (report->conditionLineCount == 0) {
+    fprintf(out, "  no line of the module sits in a conditional\n");
+    return;
+  }
+  for (int counted = 1; counted >= 0; --counted) {
+    int heading = 0;
+    for (int i = 0; i < report->conditionLineCount; ++i) {
+      const CheckConditionLine* fact = &report->conditionLines[i];
+      if (fact->counted != counted) continue;
+      if (!heading) {
+        fprintf(out, counted ? "  lines that count, with the branch that counted for them\n"
+                             : "  lines in branches that did not count (the module never gets them)\n");
+        heading = 1;
+      }
+      const ConfigBranch* branch = &report->config->branches[fact->branch];
+      char place[CheckPlaceTextSize], branchPlace[CheckPlaceTextSize], line[ConfigNoteTextSize + 8];
+      CheckPlace at = {branch->file, branch->number};
+      describeBranch(branch, line, sizeof line);
+      fprintf(out, "    %s: %s, in \"%s\" (%s)%s\n",
+              checkPlaceText(report, fact->at, place, sizeof place), fact->key, line,
+              checkPlaceText(report, at, branchPlace, sizeof branchPlace),
+              branch->unreadable ? ": its expression cannot be read" : "");
+    }
+  }
+}
+
 static void writeWarnings(FILE* out, const CheckReport* report) {
   fprintf(out, "\nWarnings\n");
   if (report->warningCount == 0) fprintf(out, "  none\n");
   for (int i = 0; i < report->warningCount; ++i) {
     const CheckWarning* warning = &report->warnings[i];
-    if (warning->line != 0) {
-      fprintf(out, "  line %d: %s\n", warning->line, warning->text);
+    char place[CheckPlaceTextSize];
+    if (warning->at.line != 0) {
+      fprintf(out, "  %s: %s\n", checkPlaceText(report, warning->at, place, sizeof place),
+              warning->text);
     } else {
       fprintf(out, "  %s\n", warning->text);
     }
@@ -205,6 +246,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeGestures(out, report);
   writeWorkArea(out, report);
   writeFolder(out, report);
+  writeConditions(out, report);
   writeWarnings(out, report);
   fprintf(out, "\n%d %s, %d %s skipped, %d %s\n", report->entryCount,
           report->entryCount == 1 ? "entry" : "entries", report->skippedCount,

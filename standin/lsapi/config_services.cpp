@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "host/lsapi.h"
-#include "standin/lsapi/config_text.h"
+#include "config/config_text.h"
 #include "standin/lsapi/service_trace.h"
 #include "standin/lsapi/standin_api.h"
 

@@ -22,14 +22,14 @@ class Checker : public ::testing::Test {
   void check(const std::string& text, std::vector<int32_t> screens = {1024, 768}) {
     releaseCheckReport(&report);
     configTextFree(&config);
-    ASSERT_EQ(1, configTextParseString(&config, text.c_str()));
+    ASSERT_EQ(1, configTextParseWith(&config, text.data(), text.size(), "test.rc", nullptr));
     checkConfiguration(&config, "test.rc", screens.data(), (int)screens.size() / 2, &report);
   }
 
   std::vector<std::string> warnings() const {
     std::vector<std::string> texts;
     for (int i = 0; i < report.warningCount; ++i) {
-      texts.push_back("line " + std::to_string(report.warnings[i].line) + ": " +
+      texts.push_back("test.rc:" + std::to_string(report.warnings[i].at.line) + ": " +
                       report.warnings[i].text);
     }
     return texts;
@@ -49,7 +49,7 @@ class Checker : public ::testing::Test {
     return text;
   }
 
-  ConfigText config = {nullptr, 0, nullptr, 0};
+  ConfigText config = {};
   CheckReport report = {};
 };
 
@@ -67,7 +67,7 @@ const SkipCase SkipCases[] = {
     {"*kValeMButton1 .none; !Press; !Click", SourceButton1, 1, BindingSkipNoOpenBracket, "no ["},
     {"*kValeMButton1 [.none; !Press; !Click", SourceButton1, 1, BindingSkipNoCloseBracket,
      "no ] after the first ["},
-    {"*kValeMButton1 ] .none; !Press; !Click [", SourceButton1, 1, BindingSkipNoCloseBracket,
+    {"*kValeMButton1 ] .none [ !Press; !Click", SourceButton1, 1, BindingSkipNoCloseBracket,
      "no ] after the first ["},
     {"*kValeMButton1 [CTRL; !Run notepad; ]", SourceButton1, 1, BindingSkipFewFields,
      "fewer than three fields"},
@@ -83,9 +83,9 @@ const SkipCase SkipCases[] = {
     {"*kValeMWheelScroll [M; ;C]", SourceWheel, 1, BindingSkipEmptyPress,
      "field 2 (the command for a turn toward the user) is empty"},
     {"*kValeMButtonX2 [CTRL;a;b]\n; comment\n*kValeMButtonX2 [ctrl;c;d]", SourceX2, 3,
-     BindingSkipModifierTaken, "the modifier \"CTRL\" is already bound by line 1"},
+     BindingSkipModifierTaken, "the modifier \"CTRL\" is already bound by test.rc:1"},
     {"kValeDisableMButton3 yes\n*kValeMButton3 [.none;a;b]", SourceButton3, 2, CheckSkipSourceOff,
-     "the source is switched off by kValeDisableMButton3 (line 1): its lines are not read"},
+     "the source is switched off by kValeDisableMButton3 (test.rc:1): its lines are not read"},
 };
 
 TEST_F(Checker, EachSkippedLineGivesItsReason) {
@@ -94,7 +94,7 @@ TEST_F(Checker, EachSkippedLineGivesItsReason) {
     const CheckSource& source = report.sources[c.source];
     int index = -1;
     for (int i = 0; i < source.lineCount; ++i) {
-      if (source.lines[i].line == c.lineNumber) index = i;
+      if (source.lines[i].at.line == c.lineNumber) index = i;
     }
     ASSERT_GE(index, 0) << c.config;
     EXPECT_EQ(c.skip, source.lines[index].skip) << c.config;
@@ -125,9 +125,9 @@ TEST_F(Checker, AModifierOutsideTheFourNamesIsAcceptedWithAWarning) {
   EXPECT_EQ(3, report.entryCount);
   EXPECT_EQ(0, report.skippedCount);
   EXPECT_EQ((std::vector<std::string>{
-                "line 1: modifier \"ALT\" is none of .none, SHIFT, CTRL, CTRL+SHIFT: the entry is "
+                "test.rc:1: modifier \"ALT\" is none of .none, SHIFT, CTRL, CTRL+SHIFT: the entry is "
                 "never selected",
-                "line 2: modifier \"shift+ctrl\" is none of .none, SHIFT, CTRL, CTRL+SHIFT: the "
+                "test.rc:2: modifier \"shift+ctrl\" is none of .none, SHIFT, CTRL, CTRL+SHIFT: the "
                 "entry is never selected"}),
             warnings());
 }
@@ -159,13 +159,13 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
 
 TEST_F(Checker, SettingsComeWithTheirLineOrTheDefault) {
   check("kValeDoubleClickTime 250\nkValeDesktopFolder \"C:\\some folder\" x\nkValeWorkArea off");
-  EXPECT_EQ(0, report.settings[CheckDisableDoubleClick].line);
+  EXPECT_EQ(0, report.settings[CheckDisableDoubleClick].at.line);
   EXPECT_EQ(0, report.settings[CheckDisableDoubleClick].truth);
-  EXPECT_EQ(1, report.settings[CheckDoubleClickTime].line);
+  EXPECT_EQ(1, report.settings[CheckDoubleClickTime].at.line);
   EXPECT_EQ(250, report.settings[CheckDoubleClickTime].number);
   EXPECT_EQ(0, report.settings[CheckDoubleClickTime].numberIsDefault);
   EXPECT_STREQ("C:\\some folder", report.settings[CheckDesktopFolder].text);
-  EXPECT_EQ(2, report.settings[CheckDesktopFolder].line);
+  EXPECT_EQ(2, report.settings[CheckDesktopFolder].at.line);
   EXPECT_EQ(0, report.settings[CheckWorkAreaTruth].truth);
   EXPECT_STREQ("off", report.settings[CheckWorkAreaLine].text);
 }
@@ -173,7 +173,7 @@ TEST_F(Checker, SettingsComeWithTheirLineOrTheDefault) {
 TEST_F(Checker, ADoubleClickTimeThatIsNoNumberFallsBackWithAWarning) {
   check("kValeDoubleClickTime 25ms");
   EXPECT_EQ(1, report.settings[CheckDoubleClickTime].numberIsDefault);
-  EXPECT_EQ((std::vector<std::string>{"line 1: kValeDoubleClickTime \"25ms\" is not a whole "
+  EXPECT_EQ((std::vector<std::string>{"test.rc:1: kValeDoubleClickTime \"25ms\" is not a whole "
                                       "number: the system double-click time serves"}),
             warnings());
 }
@@ -184,13 +184,13 @@ struct KeyCase {
 };
 
 const KeyCase KeyCases[] = {
-    {"kValeWorkAre 0 0 0 -30", "line 1: kValeWorkAre is not a key of the module; nearest: kValeWorkArea"},
-    {"*kValeMButon1 [a;b;c]", "line 1: *kValeMButon1 is not a key of the module; nearest: *kValeMButton1"},
-    {"kValeMButton1 [a;b;c]", "line 1: kValeMButton1 is not a key of the module; nearest: *kValeMButton1"},
-    {"*KVALEDISABLEDOUBLECLICK on", "line 1: *KVALEDISABLEDOUBLECLICK is not a key of the module; nearest: kValeDisableDoubleClick"},
+    {"kValeWorkAre 0 0 0 -30", "test.rc:1: kValeWorkAre is not a key of the module; nearest: kValeWorkArea"},
+    {"*kValeMButon1 [a;b;c]", "test.rc:1: *kValeMButon1 is not a key of the module; nearest: *kValeMButton1"},
+    {"kValeMButton1 [a;b;c]", "test.rc:1: kValeMButton1 is not a key of the module; nearest: *kValeMButton1"},
+    {"*KVALEDISABLEDOUBLECLICK on", "test.rc:1: *KVALEDISABLEDOUBLECLICK is not a key of the module; nearest: kValeDisableDoubleClick"},
     {"kvaledisablembutton1 false", ""},  // the host compares keys without regard to case
     {"OtherModuleKey on", ""},
-    {"kValeX2 on", "line 1: kValeX2 is not a key of the module; nearest: kValeWorkArea"},
+    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: kValeWorkArea"},
 };
 
 TEST_F(Checker, KeysThatLookLikeTheModulesButAreNotNameTheNearest) {
@@ -202,7 +202,7 @@ TEST_F(Checker, KeysThatLookLikeTheModulesButAreNotNameTheNearest) {
 
 TEST_F(Checker, ASettingGivenTwiceCountsOnceWithAWarning) {
   check("kValeWorkArea 0 0 0 -30\nKVALEWORKAREA 0 0 0 -40\n*kValeMButton1 [.none;b;c]\n*kValeMButton1 [SHIFT;b;c]");
-  EXPECT_EQ((std::vector<std::string>{"line 2: KVALEWORKAREA again: only line 1 counts"}), warnings());
+  EXPECT_EQ((std::vector<std::string>{"test.rc:2: KVALEWORKAREA again: only test.rc:1 counts"}), warnings());
   EXPECT_STREQ("0 0 0 -30", report.settings[CheckWorkAreaLine].text);
 }
 
@@ -221,17 +221,17 @@ const AreaCase AreaCases[] = {
     {"kValeWorkArea .none .none 20", 1024, 768, {0, 20, 1024, 768}, 1, ""},
     {"", 1024, 768, {0, 0, 1024, 768}, 0, ""},  // no key: the whole screen, as meant
     {"kValeWorkArea 0,0,0,0", 1024, 768, {0, 0, 1024, 768}, 0,
-     "line 1: on a 1024x768 screen the work area comes out as the whole screen: the custom area is off"},
+     "test.rc:1: on a 1024x768 screen the work area comes out as the whole screen: the custom area is off"},
     {"kValeWorkArea 900,0,0,0", 1024, 768, {0, 0, 1024, 768}, 0,
-     "line 1: on a 1024x768 screen the work area comes out as the whole screen: the custom area is off"},
+     "test.rc:1: on a 1024x768 screen the work area comes out as the whole screen: the custom area is off"},
     {"kValeWorkArea -1200 0 0 0", 1024, 768, {-176, 0, 1024, 768}, 1,
-     "line 1: on a 1024x768 screen the work area (-176, 0, 1024, 768) lies partly off the screen"},
+     "test.rc:1: on a 1024x768 screen the work area (-176, 0, 1024, 768) lies partly off the screen"},
     {"kValeWorkArea -5000 0 0 0", 1024, 768, {-3976, 0, 0, 768}, 1,
-     "line 1: on a 1024x768 screen the work area (-3976, 0, 0, 768) lies wholly off the screen"},
+     "test.rc:1: on a 1024x768 screen the work area (-3976, 0, 0, 768) lies wholly off the screen"},
     {"kValeWorkArea 0 3000 0 0", 1024, 768, {0, 0, 3000, 768}, 1,
-     "line 1: on a 1024x768 screen the work area (0, 0, 3000, 768) lies partly off the screen"},
+     "test.rc:1: on a 1024x768 screen the work area (0, 0, 3000, 768) lies partly off the screen"},
     {"kValeWorkArea off 0 0 -30", 1024, 768, {0, 0, 1024, 738}, 1,
-     "line 1: on a 1024x768 screen the start applies the custom area, but kValeWorkArea reads as "
+     "test.rc:1: on a 1024x768 screen the start applies the custom area, but kValeWorkArea reads as "
      "off: after the start the whole screen serves"},
 };
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "standin/lsapi/config_text.h"
+#include "config/config_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text_model.h"
 

@@ -1,6 +1,6 @@
 // The stand-in host's configuration reader: keys without regard to ASCII case, ';' comment lines,
 // quoted first words, many lines per key, truncation to the caller's buffer.
-#include "standin/lsapi/config_text.h"
+#include "config/config_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ class ConfigTextTest : public ::testing::Test {
     return end ? std::string(buffer.get(), (size_t)(end - buffer.get())) : std::string();
   }
 
-  ConfigText config = {nullptr, 0, nullptr, 0};
+  ConfigText config = {};
 };
 
 TEST_F(ConfigTextTest, KeysMatchWithoutRegardToAsciiCase) {
@@ -63,13 +63,13 @@ TEST_F(ConfigTextTest, KeysMatchWithoutRegardToAsciiCase) {
 }
 
 TEST_F(ConfigTextTest, CommentAndBlankLinesAreSkipped) {
-  parse("; KvaleX 1\n   ;KvaleY 2\n\n \t \r\nKvaleZ 3 ; stays in the value\r\n;\nKvaleX 4");
+  parse("; KvaleX 1\n   ;KvaleY 2\n\n \t \r\nKvaleZ 3 ; a comment after the value\r\n;\nKvaleX 4");
   EXPECT_EQ(2, config.lineCount);
   EXPECT_EQ(std::vector<std::string>{"KvaleX 4"}, linesOf("KvaleX"));
   EXPECT_EQ(std::vector<std::string>{}, linesOf("KvaleY"));
   EXPECT_EQ(std::vector<std::string>{}, linesOf(";KvaleY"));
   int found = 0;
-  EXPECT_EQ("3 ; stays in the value", readString("KvaleZ", 64, "", &found, 1));
+  EXPECT_EQ("3", readString("KvaleZ", 64, "", &found, 1));
   EXPECT_EQ(1, found);
 }
 

@@ -1,0 +1,653 @@
+// Reading files into a ConfigText: physical lines, the key and value rules, includes, prefix
+// blocks and conditions, all fed through one reader state, so that an included file's lines stand
+// exactly where its include line stood.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "config/config_expr.h"
+#include "config/config_text.h"
+
+namespace {
+
+enum { MaxNotes = 1024, PathBufferSize = 2 * (ConfigLineMaxChars + 1) };
+
+// How the current branch of a conditional stands.
+enum ConditionState {
+  ConditionCounting,  // this branch counts
+  ConditionWaiting,   // no branch has counted yet: a later elseif or else may
+  ConditionDone,      // an earlier branch counted
+  ConditionDead       // the conditional sits where nothing counts, or could not be read
+};
+
+struct Condition {
+  int state;
+  int branch;
+};
+
+// The arrays' capacities while reading; ConfigText keeps only the counts.
+struct Capacities {
+  int lines, uncounted, files, branches, notes;
+};
+
+struct Reader {
+  ConfigText* config;
+  Capacities capacities;
+  ConfigFileReader readFile;
+  void* readContext;
+  const char* baseFolder;
+  int openFiles[ConfigMaxIncludeDepth];
+  int openCount;
+  size_t bytesRead;
+  bool limitNoted;
+  bool outOfMemory;
+  // Blocks: the prefix in force, and its length before each open block.
+  char prefix[ConfigLineMaxChars + 1];
+  int prefixLength;
+  int blockLengths[ConfigMaxNesting];
+  int blockCount;
+  int blockOverflow;
+  bool nestingNoted;
+  // The line just kept when it was a lone key (a block's prefix if `{` follows): 0 none,
+  // 1 the counted list, 2 the uncounted one.
+  int loneList;
+  Condition conditions[ConfigMaxNesting];
+  int conditionCount;
+  int conditionOverflow;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool endsKey(char c) {
+  return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+
+bool isWord(const char* chars, int length, const char* word) {
+  int i = 0;
+  for (; i < length; ++i) {
+    if (word[i] == 0 || lowerAscii(chars[i]) != word[i]) return false;
+  }
+  return word[i] == 0;
+}
+
+// Grows a heap array by doubling: 1 when item number `count` has room.
+bool makeRoom(void** items, int* capacity, int count, size_t itemSize) {
+  if (count < *capacity) return true;
+  int grown = *capacity == 0 ? 16 : *capacity * 2;
+  void* larger = realloc(*items, (size_t)grown * itemSize);
+  if (larger == NULL) return false;
+  *items = larger;
+  *capacity = grown;
+  return true;
+}
+
+void copyCut(char* target, int size, const char* chars, int length) {
+  if (length > size - 1) length = size - 1;
+  if (length > 0) memcpy(target, chars, (size_t)length);
+  target[length < 0 ? 0 : length] = 0;
+}
+
+void addNote(Reader* r, int kind, int file, int number, const char* chars, int length) {
+  ConfigText* c = r->config;
+  if (c->noteCount >= MaxNotes) return;
+  if (!makeRoom((void**)&c->notes, &r->capacities.notes, c->noteCount, sizeof(ConfigNote))) {
+    r->outOfMemory = true;
+    return;
+  }
+  ConfigNote* note = &c->notes[c->noteCount++];
+  note->kind = kind;
+  note->file = file;
+  note->number = number;
+  copyCut(note->text, sizeof note->text, chars, length);
+}
+
+void noteLimit(Reader* r, int file, int number) {
+  if (r->limitNoted) return;
+  r->limitNoted = true;
+  addNote(r, ConfigNoteReadLimit, file, number, "", 0);
+}
+
+int addFile(Reader* r, const char* name) {
+  ConfigText* c = r->config;
+  if (!makeRoom((void**)&c->files, &r->capacities.files, c->fileCount, sizeof(char*))) {
+    r->outOfMemory = true;
+    return -1;
+  }
+  size_t length = strlen(name);
+  char* copy = (char*)malloc(length + 1);
+  if (copy == NULL) {
+    r->outOfMemory = true;
+    return -1;
+  }
+  memcpy(copy, name, length + 1);
+  c->files[c->fileCount] = copy;
+  return c->fileCount++;
+}
+
+bool counting(const Reader* r) {
+  return r->conditionOverflow == 0 &&
+         (r->conditionCount == 0 ||
+          r->conditions[r->conditionCount - 1].state == ConditionCounting);
+}
+
+int currentBranch(const Reader* r) {
+  return r->conditionCount == 0 ? -1 : r->conditions[r->conditionCount - 1].branch;
+}
+
+// Keeps one line: the prefix, the key, then `rest` (the blanks and the value after the key).
+void keepLine(Reader* r, int file, int number, const char* key, int keyLength, const char* rest,
+              int restLength, int valueOffset, int valueLength) {
+  ConfigText* c = r->config;
+  bool counted = counting(r);
+  int count = counted ? c->lineCount : c->uncountedCount;
+  int fullKey = r->prefixLength + keyLength;
+  if (fullKey > ConfigKeyMaxChars) return;  // a cut key would be another key
+  if (count >= ConfigMaxLines || c->textLength >= ConfigReadMaxBytes) {
+    noteLimit(r, file, number);
+    return;
+  }
+  int length = fullKey + restLength;
+  if (length > ConfigLineMaxChars) length = ConfigLineMaxChars;
+  ConfigLine** list = counted ? &c->lines : &c->uncounted;
+  int* capacity = counted ? &r->capacities.lines : &r->capacities.uncounted;
+  int textCapacity = c->textCapacity;
+  while (c->textLength + length + 1 > textCapacity) textCapacity = textCapacity * 2 + 4096;
+  if (textCapacity != c->textCapacity) {
+    char* grown = (char*)realloc(c->text, (size_t)textCapacity);
+    if (grown == NULL) {
+      r->outOfMemory = true;
+      return;
+    }
+    c->text = grown;
+    c->textCapacity = textCapacity;
+  }
+  if (!makeRoom((void**)list, capacity, count, sizeof(ConfigLine))) {
+    r->outOfMemory = true;
+    return;
+  }
+  char* at = c->text + c->textLength;
+  memcpy(at, r->prefix, (size_t)r->prefixLength);
+  memcpy(at + r->prefixLength, key, (size_t)keyLength);
+  if (length > fullKey) memcpy(at + fullKey, rest, (size_t)(length - fullKey));
+  at[length] = 0;
+  ConfigLine* line = &(*list)[count];
+  line->file = file;
+  line->number = number;
+  line->start = c->textLength;
+  line->length = length;
+  line->keyLength = fullKey;
+  int valueStart = fullKey + valueOffset;
+  if (valueStart > length) valueStart = length;
+  int kept = length - valueStart;
+  line->valueStart = c->textLength + valueStart;
+  line->valueLength = valueLength < kept ? valueLength : kept;
+  line->branch = currentBranch(r);
+  c->textLength += length;
+  if (counted) {
+    ++c->lineCount;
+  } else {
+    ++c->uncountedCount;
+  }
+  r->loneList = valueLength == 0 ? (counted ? 1 : 2) : 0;
+}
+
+// The value of a setting for an expression: its first token, expanded.
+int settingForExpression(void* context, const char* name, int length, char* buffer, int size) {
+  const ConfigText* config = (const ConfigText*)context;
+  int line = configFindKey(config, name, length, 0);
+  if (line < 0) return 0;
+  configExpand(config, configFirstWord(config, line), buffer, size, NULL);
+  return 1;
+}
+
+int addBranch(Reader* r, int kind, int file, int number, const char* expression, int length,
+              int parent) {
+  ConfigText* c = r->config;
+  if (c->branchCount >= ConfigMaxLines ||
+      !makeRoom((void**)&c->branches, &r->capacities.branches, c->branchCount,
+                sizeof(ConfigBranch))) {
+    return -1;
+  }
+  ConfigBranch* branch = &c->branches[c->branchCount];
+  branch->kind = kind;
+  branch->file = file;
+  branch->number = number;
+  branch->counted = 0;
+  branch->unreadable = 0;
+  branch->parent = parent;
+  copyCut(branch->expression, sizeof branch->expression, expression, length);
+  return c->branchCount++;
+}
+
+void setCounted(Reader* r, int branch) {
+  if (branch >= 0) r->config->branches[branch].counted = 1;
+}
+
+// The expression of an `if` or `elseif` whose conditional still waits for a branch: the next
+// state of the conditional.
+int evaluateBranch(Reader* r, int branch, int file, int number, const char* expression,
+                   int length) {
+  char undefinedName[ConfigNameMaxChars + 1];
+  int result = configEvaluate(expression, length, settingForExpression, r->config, undefinedName,
+                              sizeof undefinedName);
+  if (result == ConfigExprUnreadable) {
+    addNote(r, ConfigNoteUnreadableExpression, file, number, expression, length);
+    if (branch >= 0) r->config->branches[branch].unreadable = 1;
+    return ConditionDead;
+  }
+  if (undefinedName[0] != 0) {
+    addNote(r, ConfigNoteUndefinedName, file, number, undefinedName, (int)strlen(undefinedName));
+  }
+  if (result == ConfigExprTrue) {
+    setCounted(r, branch);
+    return ConditionCounting;
+  }
+  return ConditionWaiting;
+}
+
+void noteNesting(Reader* r, int file, int number) {
+  if (r->nestingNoted) return;
+  r->nestingNoted = true;
+  addNote(r, ConfigNoteNestedTooDeep, file, number, "", 0);
+}
+
+void startConditional(Reader* r, int file, int number, const char* expression, int length) {
+  if (r->conditionOverflow > 0 || r->conditionCount == ConfigMaxNesting) {
+    // Too deep to follow: the whole conditional is left out.
+    noteNesting(r, file, number);
+    ++r->conditionOverflow;
+    return;
+  }
+  bool parentCounts = counting(r);
+  int branch = addBranch(r, ConfigBranchIf, file, number, expression, length, currentBranch(r));
+  Condition* condition = &r->conditions[r->conditionCount++];
+  condition->branch = branch;
+  condition->state = parentCounts ? evaluateBranch(r, branch, file, number, expression, length)
+                                  : ConditionDead;
+}
+
+void nextBranch(Reader* r, int kind, int file, int number, const char* expression, int length) {
+  if (r->conditionOverflow > 0 || r->conditionCount == 0) return;  // a stray one is ignored
+  Condition* condition = &r->conditions[r->conditionCount - 1];
+  int parent = condition->branch >= 0 ? r->config->branches[condition->branch].parent : -1;
+  condition->branch = addBranch(r, kind, file, number, expression, length, parent);
+  if (condition->state == ConditionCounting) {
+    condition->state = ConditionDone;
+  } else if (condition->state == ConditionWaiting) {
+    if (kind == ConfigBranchElse) {
+      setCounted(r, condition->branch);
+      condition->state = ConditionCounting;
+    } else {
+      condition->state = evaluateBranch(r, condition->branch, file, number, expression, length);
+    }
+  }
+}
+
+void endConditional(Reader* r) {
+  if (r->conditionOverflow > 0) {
+    --r->conditionOverflow;
+  } else if (r->conditionCount > 0) {
+    --r->conditionCount;
+  }
+}
+
+void openBlock(Reader* r, int file, int number) {
+  ConfigText* c = r->config;
+  if (r->blockOverflow > 0 || r->blockCount == ConfigMaxNesting) {
+    noteNesting(r, file, number);
+    ++r->blockOverflow;
+    return;
+  }
+  r->blockLengths[r->blockCount++] = r->prefixLength;
+  if (r->loneList == 0) return;  // no prefix line before it: a block that adds nothing
+  // The lone key just kept, outer prefix included, becomes the prefix instead of a setting.
+  ConfigLine* lines = r->loneList == 1 ? c->lines : c->uncounted;
+  int* count = r->loneList == 1 ? &c->lineCount : &c->uncountedCount;
+  ConfigLine* lone = &lines[*count - 1];
+  memcpy(r->prefix, c->text + lone->start, (size_t)lone->keyLength);
+  r->prefixLength = lone->keyLength;
+  c->textLength = lone->start;
+  c->text[c->textLength] = 0;
+  --*count;
+}
+
+void closeBlock(Reader* r) {
+  if (r->blockOverflow > 0) {
+    --r->blockOverflow;
+  } else if (r->blockCount > 0) {
+    r->prefixLength = r->blockLengths[--r->blockCount];
+  }
+}
+
+bool isAbsolute(const char* path) {
+  return path[0] == '/' || path[0] == '\\' ||
+         (((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
+          path[1] == ':');
+}
+
+// Two names of one file, as far as the text tells: without regard to case, / and \ alike.
+bool samePath(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a == '\\' ? '/' : lowerAscii(*a);
+    char y = *b == '\\' ? '/' : lowerAscii(*b);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+// The base folder and the path joined, or the path alone; false when it does not fit.
+bool joinPath(const char* base, const char* path, char* joined, int size) {
+  if (base == NULL || base[0] == 0 || isAbsolute(path)) {
+    return snprintf(joined, (size_t)size, "%s", path) < size;
+  }
+  size_t length = strlen(base);
+  char last = base[length - 1];
+  const char* separator = "/";
+  if (last == '/' || last == '\\') {
+    separator = "";
+  } else if (strchr(base, '\\') != NULL && strchr(base, '/') == NULL) {
+    separator = "\\";
+  }
+  return snprintf(joined, (size_t)size, "%s%s%s", base, separator, path) < size;
+}
+
+void readBytes(Reader* r, int file, char* bytes, size_t length);
+
+// Reads `bytes` (ownership passes here) as the file `name`, unless the bounds forbid it.
+void readFileBytes(Reader* r, const char* name, char* bytes, size_t length) {
+  size_t skip = 0;
+  if (length >= 3 && (unsigned char)bytes[0] == 0xef && (unsigned char)bytes[1] == 0xbb &&
+      (unsigned char)bytes[2] == 0xbf) {
+    skip = 3;
+  }
+  r->bytesRead += length;
+  int file = addFile(r, name);
+  if (file >= 0) {
+    r->openFiles[r->openCount++] = file;
+    readBytes(r, file, bytes + skip, length - skip);
+    --r->openCount;
+  }
+  free(bytes);
+}
+
+void includeFile(Reader* r, int file, int number, const char* value, int valueLength) {
+  ConfigSpan value_ = {value, valueLength};
+  ConfigSpan token = configFirstToken(value_);
+  char* buffers = (char*)malloc(2 * PathBufferSize);
+  if (buffers == NULL) {
+    r->outOfMemory = true;
+    return;
+  }
+  char* path = buffers;
+  char* joined = buffers + PathBufferSize;
+  configExpand(r->config, token, path, PathBufferSize, NULL);
+  int pathLength = (int)strlen(path);
+  bool fits = path[0] != 0 && joinPath(r->baseFolder, path, joined, PathBufferSize);
+  char* bytes = NULL;
+  size_t length = 0;
+  bool loop = false;
+  for (int i = 0; fits && i < r->openCount && !loop; ++i) {
+    loop = samePath(r->config->files[r->openFiles[i]], joined);
+  }
+  if (!fits) {
+    addNote(r, ConfigNoteIncludeUnreadable, file, number, path, pathLength);
+  } else if (loop) {
+    addNote(r, ConfigNoteIncludeLoop, file, number, joined, (int)strlen(joined));
+  } else if (r->openCount >= ConfigMaxIncludeDepth) {
+    addNote(r, ConfigNoteIncludeTooDeep, file, number, joined, (int)strlen(joined));
+  } else if (!r->readFile(r->readContext, joined, &bytes, &length) ||
+             length > (size_t)ConfigTextMaxBytes) {
+    free(bytes);
+    addNote(r, ConfigNoteIncludeUnreadable, file, number, joined, (int)strlen(joined));
+  } else if (r->bytesRead + length > (size_t)ConfigReadMaxBytes) {
+    free(bytes);
+    noteLimit(r, file, number);
+  } else {
+    readFileBytes(r, joined, bytes, length);
+  }
+  free(buffers);
+}
+
+// One physical line [begin, end) of a file.
+void readLine(Reader* r, int file, int number, const char* begin, const char* end) {
+  while (begin < end && isBlank(*begin)) ++begin;
+  if (end - begin > ConfigLineMaxChars) end = begin + ConfigLineMaxChars;
+  while (end > begin && isBlank(end[-1])) --end;
+  if (begin == end || *begin == ';') return;
+  const char* keyEnd = begin;
+  while (keyEnd < end && !isBlank(*keyEnd) && !endsKey(*keyEnd)) ++keyEnd;
+  if (keyEnd < end && endsKey(*keyEnd)) {  // not a setting
+    r->loneList = 0;
+    return;
+  }
+  const char* value = keyEnd;
+  while (value < end && isBlank(*value)) ++value;
+  // The value ends at a ';' outside brackets and quotes.
+  const char* valueEnd = value;
+  int depth = 0;
+  char quote = 0;
+  for (; valueEnd < end; ++valueEnd) {
+    char c = *valueEnd;
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == ';' && depth == 0) {
+      break;
+    }
+  }
+  while (valueEnd > value && isBlank(valueEnd[-1])) --valueEnd;
+  int keyLength = (int)(keyEnd - begin);
+  int valueLength = (int)(valueEnd - value);
+  int lone = r->loneList;
+  r->loneList = 0;
+  if (isWord(begin, keyLength, "if")) {
+    startConditional(r, file, number, value, valueLength);
+  } else if (isWord(begin, keyLength, "elseif")) {
+    nextBranch(r, ConfigBranchElseIf, file, number, value, valueLength);
+  } else if (isWord(begin, keyLength, "else")) {
+    nextBranch(r, ConfigBranchElse, file, number, "", 0);
+  } else if (isWord(begin, keyLength, "endif")) {
+    endConditional(r);
+  } else if (keyLength == 1 && *begin == '{' && valueLength == 0) {
+    r->loneList = lone;
+    openBlock(r, file, number);
+    r->loneList = 0;
+  } else if (keyLength == 1 && *begin == '}' && valueLength == 0) {
+    closeBlock(r);
+  } else if (isWord(begin, keyLength, "include") && counting(r)) {
+    includeFile(r, file, number, value, valueLength);
+  } else {
+    keepLine(r, file, number, begin, keyLength, keyEnd, (int)(valueEnd - keyEnd),
+             (int)(value - keyEnd), valueLength);
+  }
+}
+
+void readBytes(Reader* r, int file, char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (bytes[i] == 0) bytes[i] = ' ';
+  }
+  size_t lineBegin = 0;
+  int number = 1;
+  for (size_t i = 0; i <= length && !r->outOfMemory; ++i) {
+    if (i == length || bytes[i] == '\n') {
+      readLine(r, file, number++, bytes + lineBegin, bytes + i);
+      lineBegin = i + 1;
+    }
+  }
+}
+
+const char* processEnvironment(void*, const char* name) { return getenv(name); }
+
+void clearConfig(ConfigText* config) { memset(config, 0, sizeof *config); }
+
+// Sets the reader up; the host's own settings come first.
+bool startReading(Reader* r, ConfigText* config, const ConfigReadOptions* options) {
+  memset(r, 0, sizeof *r);
+  clearConfig(config);
+  r->config = config;
+  r->readFile = options != NULL && options->readFile != NULL ? options->readFile
+                                                               : configReadFileBytes;
+  r->readContext = options != NULL ? options->readContext : NULL;
+  r->baseFolder = options != NULL ? options->baseFolder : NULL;
+  config->environment = options != NULL && options->environment != NULL
+                            ? options->environment
+                            : processEnvironment;
+  config->environmentContext = options != NULL ? options->environmentContext : NULL;
+  config->text = (char*)malloc(4096);
+  if (config->text == NULL) return false;
+  config->textCapacity = 4096;
+  config->text[0] = 0;
+  int given = options != NULL && options->settings != NULL ? options->settingCount : 0;
+  if (given > 0 && addFile(r, "--set") < 0) return false;
+  for (int i = 0; i < given; ++i) {
+    const char* setting = options->settings[i];
+    if (setting == NULL) continue;
+    int nameLength = 0;
+    while (setting[nameLength] != 0 && setting[nameLength] != '=' &&
+           !isBlank(setting[nameLength]) && !endsKey(setting[nameLength])) {
+      ++nameLength;
+    }
+    if (nameLength == 0 || setting[nameLength] != '=') continue;
+    // Kept as the line "Name Value", the value as given.
+    const char* value = setting + nameLength + 1;
+    int valueLength = 0;
+    while (valueLength < ConfigLineMaxChars && value[valueLength] != 0) ++valueLength;
+    char line[ConfigLineMaxChars + 2];
+    line[0] = ' ';
+    memcpy(line + 1, value, (size_t)valueLength);
+    keepLine(r, 0, i + 1, setting, nameLength, line, valueLength > 0 ? valueLength + 1 : 0, 1,
+             valueLength);
+  }
+  r->loneList = 0;
+  return !r->outOfMemory;
+}
+
+int finishReading(Reader* r, int loaded) {
+  ConfigText* config = r->config;
+  for (int i = 0; i < r->conditionCount; ++i) {
+    const ConfigBranch* open = r->conditions[i].branch >= 0
+                                   ? &config->branches[r->conditions[i].branch]
+                                   : NULL;
+    if (open != NULL) addNote(r, ConfigNoteUnclosedIf, open->file, open->number, "", 0);
+  }
+  if (r->outOfMemory || !loaded) {
+    configTextFree(config);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int configReadFileBytes(void*, const char* path, char** bytes, size_t* length) {
+  *bytes = NULL;
+  *length = 0;
+  FILE* file = fopen(path, "rb");
+  if (file == NULL) return 0;
+  // One byte more than the bound tells a file that is too large.
+  char* buffer = (char*)malloc((size_t)ConfigTextMaxBytes + 1);
+  if (buffer == NULL) {
+    fclose(file);
+    return 0;
+  }
+  size_t read = fread(buffer, 1, (size_t)ConfigTextMaxBytes + 1, file);
+  bool failed = ferror(file) != 0 || read > (size_t)ConfigTextMaxBytes;
+  fclose(file);
+  if (failed) {
+    free(buffer);
+    return 0;
+  }
+  *bytes = buffer;
+  *length = read;
+  return 1;
+}
+
+int configTextParseWith(ConfigText* config, const char* text, size_t length, const char* name,
+                        const ConfigReadOptions* options) {
+  if (config == NULL) return 0;
+  Reader* r = (Reader*)malloc(sizeof(Reader));
+  if (r == NULL) {
+    clearConfig(config);
+    return 0;
+  }
+  int done = 0;
+  if (startReading(r, config, options)) {
+    if (text == NULL) length = 0;
+    if (length > (size_t)ConfigTextMaxBytes) length = ConfigTextMaxBytes;
+    char* bytes = (char*)malloc(length + 1);
+    if (bytes != NULL) {
+      if (length > 0) memcpy(bytes, text, length);
+      r->bytesRead = length;
+      int file = addFile(r, name != NULL ? name : "");
+      if (file >= 0) {
+        r->openFiles[r->openCount++] = file;
+        readBytes(r, file, bytes, length);
+        r->openCount = 0;
+        done = 1;
+      }
+      free(bytes);
+    }
+  }
+  done = finishReading(r, done);
+  free(r);
+  return done;
+}
+
+int configTextParse(ConfigText* config, const char* text, size_t length) {
+  return configTextParseWith(config, text, length, "", NULL);
+}
+
+int configTextParseString(ConfigText* config, const char* text) {
+  size_t length = 0;
+  if (text != NULL) {
+    while (length < (size_t)ConfigTextMaxBytes && text[length] != 0) ++length;
+  }
+  return configTextParse(config, text, length);
+}
+
+int configTextLoadFileWith(ConfigText* config, const char* path, const ConfigReadOptions* options) {
+  if (config == NULL) return 0;
+  Reader* r = (Reader*)malloc(sizeof(Reader));
+  if (r == NULL) {
+    clearConfig(config);
+    return 0;
+  }
+  int loaded = 0;
+  if (startReading(r, config, options) && path != NULL) {
+    char* bytes = NULL;
+    size_t length = 0;
+    if (r->readFile(r->readContext, path, &bytes, &length) &&
+        length <= (size_t)ConfigTextMaxBytes) {
+      readFileBytes(r, path, bytes, length);
+      loaded = 1;
+    } else {
+      free(bytes);
+    }
+  }
+  loaded = finishReading(r, loaded);
+  free(r);
+  return loaded;
+}
+
+int configTextLoadFile(ConfigText* config, const char* path) {
+  return configTextLoadFileWith(config, path, NULL);
+}
+
+void configTextFree(ConfigText* config) {
+  if (config == NULL) return;
+  free(config->text);
+  free(config->lines);
+  free(config->uncounted);
+  for (int i = 0; i < config->fileCount; ++i) free(config->files[i]);
+  free(config->files);
+  free(config->branches);
+  free(config->notes);
+  clearConfig(config);
+}
