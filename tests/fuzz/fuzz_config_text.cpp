@@ -1,207 +1,277 @@
-// The stand-in host's configuration reader and the answers its services give.
+// The configuration reader (config/): lines, includes, variables, blocks and conditions, and the
+// answers the host's services give from it.
 //
-// Input: byte 0 picks how the text arrives (bit 0: as a C string, up to its first zero byte;
-// bit 1: through a file, a UTF-8 byte order mark skipped; otherwise as bytes, zeros included),
-// byte 1 picks one more buffer size for the answers, the rest is the configuration text.
+// Input: byte 0 picks the set-up (bit 0: relative includes from the base folder "d"; bit 1: two
+// settings given as the host's own; bit 2: the main text read as text, not as a file), byte 1 one
+// more buffer size for the answers; the rest is split at 0xFF bytes into the files main.rc, a.rc,
+// b.rc and c.rc (with the base folder: d/a.rc ...), served from memory in heap blocks of exactly
+// their size. The environment knows HOME and X.
 //
-// Properties: the kept lines are exactly those of a reference reading (blanks trimmed, at most
-// 4095 characters, no empty or ';' line, key and value split at the first blanks), and every
-// span lies inside the kept text. For the keys of the first and the last line, a key that is
-// likely absent, one too long to match and a null key, with buffers of 1, 7 and an input-chosen
-// number of bytes (heap blocks of exactly that size): each answer is terminated inside its
-// buffer, equals the line's value (or its first word) or the default, cut to size - 1
-// characters, and says truthfully whether the key was found; the line cursor meets every line of
-// the key once, in order; numbers and booleans read as the value's first word says.
-#include <errno.h>
-#include <limits.h>
+// Properties: reading ends and returns; every kept line (counted or not) lies inside the kept
+// text, within ConfigLineMaxChars, names a file read and a physical line that file has; its key is
+// not empty and holds no blank or reserved character and is none of the structure words; its
+// value is trimmed and holds no ';' outside brackets and quotes; a counted line's branches all
+// counted, an uncounted line sits in a branch that did not; notes name a file read. No file was
+// read more often than includes allow (the read budget), and no two open at once share a name.
+// A main file with no structure words and no '$' keeps exactly the lines of a reference reading.
+// For the keys of the first and last line, an absent key, one too long and a null key, with
+// buffers of 1, 7 and an input-chosen size (exact heap blocks): each answer is terminated in its
+// buffer, says truthfully whether the key was found, holds no '$' (every variable was replaced or
+// dropped), and a recursive expansion gives an empty value; the line cursor meets every line of
+// the key once, in order, each delivered starting with its key.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "config/config_expr.h"
 #include "config/config_text.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text_model.h"
 
 namespace {
 
-struct ModelLine {
-  std::string text;
-  std::string key;
-  std::string value;
+const char* const FileNames[] = {"main.rc", "a.rc", "b.rc", "c.rc"};
+enum { FileCount = 4 };
+
+struct Files {
+  std::string text[FileCount];
+  const char* base;
+  size_t bytesServed;
+  int reads;
 };
 
-bool isConfigBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+int fileIndex(const Files* files, const char* path) {
+  std::string name = path;
+  for (int i = 0; i < FileCount; ++i) {
+    std::string full = files->base != 0 ? std::string(files->base) + "/" + FileNames[i]
+                                        : std::string(FileNames[i]);
+    if (name == full || (i == 0 && name == FileNames[0])) return i;
+  }
+  return -1;
+}
 
-std::vector<ModelLine> modelLines(std::string text) {
-  if (text.size() > (size_t)ConfigTextMaxBytes) text.resize(ConfigTextMaxBytes);
+int serveFile(void* context, const char* path, char** bytes, size_t* length) {
+  Files* files = (Files*)context;
+  FUZZ_CHECK(path != 0 && strlen(path) < 2 * (ConfigLineMaxChars + 1));
+  ++files->reads;
+  int index = fileIndex(files, path);
+  if (index < 0) return 0;
+  const std::string& text = files->text[index];
+  *bytes = (char*)malloc(text.empty() ? 1 : text.size());  // exactly the text, no terminator
+  if (*bytes == 0) return 0;
+  if (!text.empty()) memcpy(*bytes, text.data(), text.size());
+  *length = text.size();
+  files->bytesServed += text.size();
+  return 1;
+}
+
+const char* fakeEnvironment(void*, const char* name) {
+  if (strcmp(name, "HOME") == 0) return "/home/fuzz";
+  if (strcmp(name, "X") == 0) return "x value";
+  return 0;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isReserved(char c) {
+  return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
+}
+
+// The words that make a line structure instead of a setting ({ and } only when alone).
+bool isStructureWord(const std::string& word, bool alone) {
+  static const char* const Words[] = {"if", "elseif", "else", "endif", "include"};
+  for (const char* w : Words) {
+    if (modelSameIgnoringCase(word, w)) return true;
+  }
+  return alone && (word == "{" || word == "}");
+}
+
+// The value up to a ';' outside brackets and quotes, as a reference.
+size_t modelValueEnd(const std::string& text, size_t from) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == ';' && depth == 0) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+struct ModelLine {
+  std::string key;
+  std::string value;
+  int number;
+};
+
+// A flat text read by the rules of lines and values; structure words make it no flat text.
+bool modelLines(std::string text, std::vector<ModelLine>* lines) {
   for (char& c : text) {
     if (c == 0) c = ' ';
   }
-  std::vector<ModelLine> lines;
   size_t begin = 0;
+  int number = 1;
   for (;;) {
     size_t end = text.find('\n', begin);
     bool last = end == std::string::npos;
     if (last) end = text.size();
     std::string line = text.substr(begin, end - begin);
     size_t first = 0;
-    while (first < line.size() && isConfigBlank(line[first])) ++first;
+    while (first < line.size() && isBlank(line[first])) ++first;
     line = line.substr(first, ConfigLineMaxChars);
-    while (!line.empty() && isConfigBlank(line[line.size() - 1])) line.resize(line.size() - 1);
-    if (!line.empty() && line[0] != ';' && lines.size() < (size_t)ConfigMaxLines) {
-      ModelLine kept;
-      kept.text = line;
+    while (!line.empty() && isBlank(line[line.size() - 1])) line.resize(line.size() - 1);
+    if (!line.empty() && line[0] != ';') {
       size_t keyEnd = 0;
-      while (keyEnd < line.size() && !isConfigBlank(line[keyEnd])) ++keyEnd;
-      kept.key = line.substr(0, keyEnd);
-      size_t valueStart = keyEnd;
-      while (valueStart < line.size() && isConfigBlank(line[valueStart])) ++valueStart;
-      kept.value = line.substr(valueStart);
-      lines.push_back(kept);
+      while (keyEnd < line.size() && !isBlank(line[keyEnd]) && !isReserved(line[keyEnd])) ++keyEnd;
+      std::string key = line.substr(0, keyEnd);
+      if (keyEnd == line.size() || isBlank(line[keyEnd])) {
+        size_t value = keyEnd;
+        while (value < line.size() && isBlank(line[value])) ++value;
+        size_t valueEnd = modelValueEnd(line, value);
+        while (valueEnd > value && isBlank(line[valueEnd - 1])) --valueEnd;
+        if (isStructureWord(key, valueEnd == value)) return false;
+        ModelLine kept = {key, line.substr(value, valueEnd - value), number};
+        if (lines->size() < (size_t)ConfigMaxLines) lines->push_back(kept);
+      }
     }
     if (last) break;
     begin = end + 1;
+    ++number;
   }
-  return lines;
-}
-
-std::string modelFirstWord(const std::string& value) {
-  if (value.empty()) return value;
-  if (value[0] == '"' || value[0] == '\'') {
-    size_t close = value.find(value[0], 1);
-    return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-  }
-  size_t end = 0;
-  while (end < value.size() && !isConfigBlank(value[end])) ++end;
-  return value.substr(0, end);
-}
-
-// The first line whose key equals `key` without regard to ASCII case, or null.
-const ModelLine* modelFind(const std::vector<ModelLine>& lines, const std::string& key) {
-  for (const ModelLine& line : lines) {
-    if (modelSameIgnoringCase(line.key, key)) return &line;
-  }
-  return 0;
-}
-
-bool modelIsInt(const std::string& word, int* value) {
-  size_t i = 0;
-  if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
-  if (i == word.size()) return false;
-  for (size_t j = i; j < word.size(); ++j) {
-    if (word[j] < '0' || word[j] > '9') return false;
-  }
-  errno = 0;
-  long long parsed = strtoll(word.c_str(), 0, 10);
-  if (errno != 0 || parsed < INT_MIN || parsed > INT_MAX) return false;
-  *value = (int)parsed;
   return true;
 }
 
-bool spanInside(const ConfigText& config, ConfigSpan span) {
-  return span.length >= 0 && span.chars >= config.text &&
-         span.chars + span.length <= config.text + config.textLength;
+int physicalLines(const std::string& text) {
+  int count = 1;
+  for (char c : text) count += c == '\n';
+  return count;
 }
 
-std::string spanText(ConfigSpan span) { return std::string(span.chars, (size_t)span.length); }
+bool nestedTooDeep(const ConfigText& config) {
+  for (int i = 0; i < config.noteCount; ++i) {
+    if (config.notes[i].kind == ConfigNoteNestedTooDeep) return true;
+  }
+  return false;
+}
+
+// The physical line count of a file of the configuration, by its name.
+int linesOfFile(const ConfigText& config, const Files& files, int settingCount, int file) {
+  const char* name = configFileName(&config, file);
+  if (strcmp(name, "--set") == 0) return settingCount;
+  int index = fileIndex(&files, name);
+  FUZZ_CHECK(index >= 0);
+  std::string text = files.text[index];
+  if (text.size() >= 3 && text.compare(0, 3, "\xef\xbb\xbf") == 0) text = text.substr(3);
+  return physicalLines(text);
+}
+
+void checkLine(const ConfigText& config, const ConfigLine& line, const Files& files,
+               int settingCount, bool counted, bool deep) {
+  FUZZ_CHECK(line.start >= 0 && line.length > 0 && line.start + line.length <= config.textLength);
+  FUZZ_CHECK(line.length <= ConfigLineMaxChars);
+  FUZZ_CHECK(line.keyLength > 0 && line.keyLength <= line.length);
+  FUZZ_CHECK(line.valueStart >= line.start + line.keyLength && line.valueLength >= 0 &&
+             line.valueStart + line.valueLength <= line.start + line.length);
+  FUZZ_CHECK(line.file >= 0 && line.file < config.fileCount);
+  FUZZ_CHECK(line.number >= 1 && line.number <= linesOfFile(config, files, settingCount, line.file));
+  std::string key(config.text + line.start, (size_t)line.keyLength);
+  for (char c : key) FUZZ_CHECK(!isBlank(c) && !isReserved(c) && c != '\n');
+  if (counted) FUZZ_CHECK(!isStructureWord(key, line.valueLength == 0));
+  std::string value(config.text + line.valueStart, (size_t)line.valueLength);
+  if (!value.empty()) FUZZ_CHECK(!isBlank(value[0]) && !isBlank(value[value.size() - 1]));
+  FUZZ_CHECK(modelValueEnd(value, 0) == value.size());
+  FUZZ_CHECK(line.branch >= -1 && line.branch < config.branchCount);
+  if (deep) return;  // lines past the nesting bound do not count whatever their branch
+  if (counted) {
+    for (int b = line.branch; b >= 0; b = config.branches[b].parent) {
+      FUZZ_CHECK(config.branches[b].counted == 1);
+      FUZZ_CHECK(config.branches[b].parent < b);
+    }
+  } else {
+    FUZZ_CHECK(line.branch >= 0 && config.branches[line.branch].counted == 0);
+  }
+}
 
 std::string cut(const std::string& text, int size) { return text.substr(0, (size_t)(size - 1)); }
 
 const char* const Defaults[] = {0, "a default longer than the small buffers"};
 
-// One GetRCString/GetRCLine answer into a buffer of exactly `size` bytes; `line` is the
-// reference's first line of the key, or null.
-void checkAnswer(const ConfigText& config, const ModelLine* line, const char* key, int size,
+// One GetRCString/GetRCLine answer into a buffer of exactly `size` bytes.
+void checkAnswer(const ConfigText& config, int firstLine, const char* key, int size,
                  const char* defaultValue, bool wholeLine) {
   std::vector<char> buffer((size_t)size, 0x5a);
   int found = wholeLine ? configReadLine(&config, key, buffer.data(), size, defaultValue)
                         : configReadString(&config, key, buffer.data(), size, defaultValue);
   FUZZ_CHECK(memchr(buffer.data(), 0, (size_t)size) != 0);
   std::string answer(buffer.data());
-  FUZZ_CHECK(found == (line != 0 ? 1 : 0));
-  if (line != 0) {
-    std::string expected = wholeLine ? line->value : modelFirstWord(line->value);
-    // A zero byte read from the text became a blank, so the copy is the whole cut text.
-    FUZZ_CHECK(answer == cut(expected, size));
-  } else {
+  FUZZ_CHECK(found == (firstLine >= 0 ? 1 : 0));
+  if (firstLine < 0) {
     FUZZ_CHECK(answer == cut(defaultValue != 0 ? defaultValue : "", size));
+    return;
   }
+  FUZZ_CHECK(answer.find('$') == std::string::npos);
+  std::vector<char> again((size_t)size);
+  ConfigExpansion expansion;
+  ConfigSpan span = wholeLine ? configValueText(&config, firstLine)
+                              : configFirstWord(&config, firstLine);
+  int length = configExpand(&config, span, again.data(), size, &expansion);
+  FUZZ_CHECK(length == (int)strlen(again.data()) && length <= size - 1);
+  FUZZ_CHECK(answer == again.data());
+  if (expansion.flags & ConfigExpandRecursive) FUZZ_CHECK(answer.empty());
 }
 
-void checkKey(const ConfigText& config, const std::vector<ModelLine>& lines, const char* key,
-              const int* sizes, int sizeCount) {
-  const ModelLine* line = key != 0 ? modelFind(lines, key) : 0;
-  if (key != 0 && strlen(key) > (size_t)ConfigKeyMaxChars) line = 0;
-
-  // The line cursor, as LCReadNextConfig walks it with the binding loader's 4096-byte buffer.
-  size_t expectedCount = 0;
-  if (key != 0 && strlen(key) <= (size_t)ConfigKeyMaxChars) {
-    for (const ModelLine& each : lines) expectedCount += modelSameIgnoringCase(each.key, key);
+void checkKey(const ConfigText& config, const char* key, const int* sizes, int sizeCount) {
+  int first = configFindLine(&config, key, 0);
+  if (first >= 0) {
+    ConfigSpan text = configLineText(&config, first);
+    FUZZ_CHECK(modelSameIgnoringCase(std::string(text.chars, (size_t)config.lines[first].keyLength),
+                                     key));
   }
-  std::vector<char> lineBuffer(4096);
-  size_t met = 0;
+  // The line cursor with the binding loader's 4096-byte buffer.
+  int next = 0;
   int previous = -1;
-  for (int at = configFindLine(&config, key, 0); at >= 0;
-       at = configFindLine(&config, key, at + 1)) {
-    FUZZ_CHECK(at > previous && at < config.lineCount);
-    FUZZ_CHECK(met < expectedCount);
+  int met = 0;
+  std::vector<char> lineBuffer(4096);
+  for (int at = configReadNextLine(&config, key, &next, lineBuffer.data(), 4096); at >= 0;
+       at = configReadNextLine(&config, key, &next, lineBuffer.data(), 4096)) {
+    FUZZ_CHECK(at > previous && at < config.lineCount && next == at + 1);
+    FUZZ_CHECK(configFindLine(&config, key, previous + 1) == at);
+    FUZZ_CHECK(memchr(lineBuffer.data(), 0, 4096) != 0);
+    FUZZ_CHECK(strncmp(lineBuffer.data(), config.text + config.lines[at].start,
+                       (size_t)config.lines[at].keyLength) == 0);
     previous = at;
-    ConfigSpan text = configLineText(&config, at);
-    FUZZ_CHECK(spanInside(config, text));
-    int copied = configCopySpan(text, lineBuffer.data(), (int)lineBuffer.size());
-    FUZZ_CHECK(copied == text.length && copied < (int)lineBuffer.size());
-    FUZZ_CHECK(lineBuffer[(size_t)copied] == 0);
     ++met;
   }
-  FUZZ_CHECK(met == expectedCount);
+  FUZZ_CHECK(next == config.lineCount);
+  FUZZ_CHECK((met > 0) == (first >= 0));
 
   for (int s = 0; s < sizeCount; ++s) {
-    checkAnswer(config, line, key, sizes[s], Defaults[s % 2], false);
-    checkAnswer(config, line, key, sizes[s], Defaults[(s + 1) % 2], true);
+    checkAnswer(config, first, key, sizes[s], Defaults[s % 2], false);
+    checkAnswer(config, first, key, sizes[s], Defaults[(s + 1) % 2], true);
   }
-
-  std::string word = line != 0 ? modelFirstWord(line->value) : std::string();
-  int number = 0;
-  int expectedNumber = line != 0 && modelIsInt(word, &number) ? number : -77;
-  FUZZ_CHECK(configReadInt(&config, key, -77) == expectedNumber);
-  bool no = line == 0 || modelSameIgnoringCase(word, "false") ||
-            modelSameIgnoringCase(word, "off") || modelSameIgnoringCase(word, "no");
-  FUZZ_CHECK(configReadBool(&config, key, 1) == (no ? 0 : 1));
-  FUZZ_CHECK(configReadBool(&config, key, 0) == (no ? 1 : 0));
+  int truth = configReadBool(&config, key, 1);
+  FUZZ_CHECK(truth == 0 || truth == 1);
+  FUZZ_CHECK(configReadBool(&config, key, 0) == !truth);
+  if (first < 0) FUZZ_CHECK(configReadInt(&config, key, -77) == -77 && truth == 0);
 }
 
-// A file of the fuzzer's own for the file path, made once per process and removed at its end.
-char ScratchPath[64] = "";
-
-void removeScratchFile() { unlink(ScratchPath); }
-
-const char* scratchFile() {
-  if (ScratchPath[0] == 0) {
-    strcpy(ScratchPath, "/tmp/kvale-fuzz-config-XXXXXX");
-    int fd = mkstemp(ScratchPath);
-    if (fd < 0) {
-      ScratchPath[0] = 0;
-      return 0;
-    }
-    close(fd);
-    atexit(removeScratchFile);
+int anyValue(void*, const char* name, int length, char* buffer, int size) {
+  if (length == 1 && (name[0] == 'n' || name[0] == 'N')) {
+    snprintf(buffer, (size_t)size, "5");
+    return 1;
   }
-  return ScratchPath;
-}
-
-bool loadThroughFile(ConfigText* config, const std::string& text) {
-  const char* path = scratchFile();
-  if (path == 0) return false;
-  FILE* file = fopen(path, "wb");
-  if (file == 0) return false;
-  fwrite(text.data(), 1, text.size(), file);
-  fclose(file);
-  FUZZ_CHECK(configTextLoadFile(config, path) == 1);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -209,57 +279,105 @@ bool loadThroughFile(ConfigText* config, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t mode = size > 0 ? data[0] : 0;
   int extraSize = size > 1 ? data[1] * 17 + 1 : 1;
-  std::string text(size > 2 ? (const char*)data + 2 : "", size > 2 ? size - 2 : 0);
-  std::vector<char> bytes(text.begin(), text.end());  // exactly the text, for reads past its end
+  Files files;
+  files.base = (mode & 1) ? "d" : 0;
+  files.bytesServed = 0;
+  files.reads = 0;
+  int part = 0;
+  for (size_t i = 2; i < size; ++i) {
+    if (data[i] == 0xFF && part + 1 < FileCount) {
+      ++part;
+    } else {
+      files.text[part] += (char)data[i];
+    }
+  }
+  const char* settings[] = {"Dir=a", "N=1"};
+  int settingCount = (mode & 2) ? 2 : 0;
+  ConfigReadOptions options = {};
+  options.baseFolder = files.base;
+  options.settings = settings;
+  options.settingCount = settingCount;
+  options.readFile = serveFile;
+  options.readContext = &files;
+  options.environment = fakeEnvironment;
 
   ConfigText config;
-  std::string seen = text;
-  if (mode & 1) {
-    bytes.push_back(0);
-    FUZZ_CHECK(configTextParseString(&config, bytes.data()) == 1);
-    seen = std::string(bytes.data());
-  } else if ((mode & 2) && loadThroughFile(&config, text)) {
-    if (seen.size() >= 3 && seen.compare(0, 3, "\xef\xbb\xbf") == 0) seen = seen.substr(3);
+  bool asText = (mode & 4) != 0;
+  if (asText) {
+    // Exactly the text, for reads past its end.
+    std::vector<char> bytes(files.text[0].begin(), files.text[0].end());
+    FUZZ_CHECK(configTextParseWith(&config, bytes.empty() ? 0 : bytes.data(), bytes.size(),
+                                   "main.rc", &options) == 1);
   } else {
-    FUZZ_CHECK(configTextParse(&config, bytes.empty() ? 0 : bytes.data(), bytes.size()) == 1);
+    FUZZ_CHECK(configTextLoadFileWith(&config, "main.rc", &options) == 1);
+  }
+  FUZZ_CHECK(files.bytesServed <= (size_t)ConfigReadMaxBytes + (size_t)ConfigTextMaxBytes);
+  FUZZ_CHECK(config.text != 0 && config.text[config.textLength] == 0);
+  FUZZ_CHECK(config.lineCount <= ConfigMaxLines && config.uncountedCount <= ConfigMaxLines);
+  FUZZ_CHECK(config.fileCount >= 1 && config.fileCount <= files.reads + 2);
+  bool deep = nestedTooDeep(config);
+  for (int i = 0; i < config.lineCount; ++i) {
+    checkLine(config, config.lines[i], files, settingCount, true, deep);
+  }
+  for (int i = 0; i < config.uncountedCount; ++i) {
+    checkLine(config, config.uncounted[i], files, settingCount, false, deep);
+  }
+  for (int i = 0; i < config.noteCount; ++i) {
+    FUZZ_CHECK(config.notes[i].file >= 0 && config.notes[i].file < config.fileCount);
+    FUZZ_CHECK(memchr(config.notes[i].text, 0, sizeof config.notes[i].text) != 0);
+  }
+  for (int i = 0; i < config.branchCount; ++i) {
+    FUZZ_CHECK(memchr(config.branches[i].expression, 0, sizeof config.branches[i].expression) != 0);
+    FUZZ_CHECK(config.branches[i].parent < i);
   }
 
-  std::vector<ModelLine> lines = modelLines(seen);
-  FUZZ_CHECK(config.text != 0 && config.lines != 0);
-  FUZZ_CHECK(config.textLength == (int)seen.size() && config.text[config.textLength] == 0);
-  FUZZ_CHECK(config.lineCount == (int)lines.size());
-  for (int i = 0; i < config.lineCount; ++i) {
-    ConfigSpan whole = configLineText(&config, i);
-    ConfigSpan value = configValueText(&config, i);
-    ConfigSpan word = configFirstWord(&config, i);
-    FUZZ_CHECK(spanInside(config, whole) && spanInside(config, value) && spanInside(config, word));
-    FUZZ_CHECK(whole.length <= ConfigLineMaxChars);
-    FUZZ_CHECK(spanText(whole) == lines[(size_t)i].text);
-    FUZZ_CHECK(spanText(value) == lines[(size_t)i].value);
-    FUZZ_CHECK(spanText(word) == modelFirstWord(lines[(size_t)i].value));
+  // A flat main file (no structure, no variables, nothing given) keeps the reference's lines.
+  std::vector<ModelLine> model;
+  std::string mainText = files.text[0];
+  if (!asText && mainText.size() >= 3 && mainText.compare(0, 3, "\xef\xbb\xbf") == 0) {
+    mainText = mainText.substr(3);
   }
-  // Lines out of range give an empty answer, not a read.
-  FUZZ_CHECK(configLineText(&config, config.lineCount).length == 0);
-  FUZZ_CHECK(configValueText(&config, -1).length == 0);
+  if (settingCount == 0 && mainText.find('$') == std::string::npos &&
+      modelLines(mainText, &model)) {
+    FUZZ_CHECK(config.lineCount == (int)model.size() && config.uncountedCount == 0);
+    for (int i = 0; i < config.lineCount; ++i) {
+      const ConfigLine& line = config.lines[i];
+      FUZZ_CHECK(std::string(config.text + line.start, (size_t)line.keyLength) ==
+                 model[(size_t)i].key);
+      FUZZ_CHECK(std::string(config.text + line.valueStart, (size_t)line.valueLength) ==
+                 model[(size_t)i].value);
+      FUZZ_CHECK(line.number == model[(size_t)i].number && line.branch == -1);
+    }
+  }
 
   const int sizes[] = {1, 7, extraSize};
   const int sizeCount = (int)(sizeof sizes / sizeof sizes[0]);
-  // The keys of the first and the last line (a key may stand on many lines), one that is
-  // likely absent and one too long to match.
   std::vector<std::string> keys;
-  if (!lines.empty()) {
-    keys.push_back(lines.front().key);
-    if (!modelSameIgnoringCase(lines.back().key, lines.front().key))
-      keys.push_back(lines.back().key);
+  if (config.lineCount > 0) {
+    const ConfigLine& first = config.lines[0];
+    const ConfigLine& last = config.lines[config.lineCount - 1];
+    keys.push_back(std::string(config.text + first.start, (size_t)first.keyLength));
+    keys.push_back(std::string(config.text + last.start, (size_t)last.keyLength));
   }
   keys.push_back("kValeAbsentKey");
-  keys.push_back(std::string((size_t)ConfigKeyMaxChars + 1, lines.empty() ? 'k' : lines[0].key[0]));
+  keys.push_back(std::string((size_t)ConfigKeyMaxChars + 1, 'k'));
   for (const std::string& key : keys) {
     std::vector<char> keyText(key.begin(), key.end());
     keyText.push_back(0);
-    checkKey(config, lines, keyText.data(), sizes, sizeCount);
+    checkKey(config, keyText.data(), sizes, sizeCount);
   }
-  checkKey(config, lines, 0, sizes, 1);
+  checkKey(config, 0, sizes, 1);
+
+  // The expression reader on the main file's first line, as such.
+  size_t lineEnd = files.text[0].find('\n');
+  std::string expression = files.text[0].substr(0, lineEnd == std::string::npos ? 300 : lineEnd);
+  std::vector<char> exact(expression.begin(), expression.end());
+  char undefinedName[8];
+  int result = configEvaluate(exact.empty() ? 0 : exact.data(), (int)exact.size(), anyValue, 0,
+                              undefinedName, sizeof undefinedName);
+  FUZZ_CHECK(result == ConfigExprTrue || result == ConfigExprFalse ||
+             result == ConfigExprUnreadable);
+  FUZZ_CHECK(memchr(undefinedName, 0, sizeof undefinedName) != 0);
 
   configTextFree(&config);
   FUZZ_CHECK(config.text == 0 && config.lines == 0 && config.lineCount == 0);
