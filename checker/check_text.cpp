@@ -216,10 +216,10 @@ static void writeConditions(FILE* out, const CheckReport* report) {
       char place[CheckPlaceTextSize], branchPlace[CheckPlaceTextSize], line[ConfigNoteTextSize + 8];
       CheckPlace at = {branch->file, branch->number};
       describeBranch(branch, line, sizeof line);
-      fprintf(out, "    %s: %s, in \"%s\" (%s)%s\n",
-              checkPlaceText(report, fact->at, place, sizeof place), fact->key, line,
-              checkPlaceText(report, at, branchPlace, sizeof branchPlace),
-              branch->unreadable ? ": its expression cannot be read" : "");
+      fprintf(out, "    %s: %s, under %s: %s%s\n",
+              checkPlaceText(report, fact->at, place, sizeof place), fact->key,
+              checkPlaceText(report, at, branchPlace, sizeof branchPlace), line,
+              branch->unreadable ? " (the expression cannot be read)" : "");
     }
   }
 }

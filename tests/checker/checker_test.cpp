@@ -206,6 +206,60 @@ TEST_F(Checker, ASettingGivenTwiceCountsOnceWithAWarning) {
   EXPECT_STREQ("0 0 0 -30", report.settings[CheckWorkAreaLine].text);
 }
 
+// What the reading itself meets: includes, variables in the module's values, expressions.
+const KeyCase ReadingCases[] = {
+    {"include nowhere.rc\nkValeDisableMButton1 false",
+     "test.rc:1: include \"nowhere.rc\": the file cannot be read: its lines are left out"},
+    {"include test.rc\nkValeDisableMButton1 false",
+     "test.rc:1: include \"test.rc\": that file is already being read (an include loop): it is "
+     "not read again"},
+    {"kValeDesktopFolder C:\\$KvaleCheckNoSuchVariable$\\drops",
+     "test.rc:1: $KvaleCheckNoSuchVariable$ is set by no line and no environment variable: it "
+     "reads as empty"},
+    {"*kValeMButton1 [.none; !Run $KvaleCheckNoSuchVariable$; !b]",
+     "test.rc:1: $KvaleCheckNoSuchVariable$ is set by no line and no environment variable: it "
+     "reads as empty"},
+    {"A $B$\nB $A$\nkValeDesktopFolder \"$A$\"",
+     "test.rc:3: $A$ refers back to itself (or nests too deep): kValeDesktopFolder reads as empty"},
+    {"Root C:\\theme\\\nkValeDesktopFolder $Root$drops", ""},
+    {"if 1 +\nkValeDisableMButton1 true\nendif",
+     "test.rc:1: the expression \"1 +\" cannot be read: the whole conditional up to its endif "
+     "is left out"},
+    {"if Unset = 1\nkValeDisableMButton1 true\nendif",
+     "test.rc:1: Unset in the condition is set by no line before it: it reads as empty"},
+    {"if 1\nkValeDisableMButton1 true",
+     "test.rc:1: this if has no endif: its conditional runs to the end of the configuration"},
+};
+
+TEST_F(Checker, TheReadingWarnsAboutIncludesVariablesAndExpressions) {
+  for (const KeyCase& c : ReadingCases) {
+    check(c.line);
+    expectWarning(c.warning, c.line);
+  }
+  check("Root C:\\theme\\\nkValeDesktopFolder $Root$drops");
+  EXPECT_STREQ("C:\\theme\\drops", report.settings[CheckDesktopFolder].text);
+}
+
+// The module's lines in conditional branches: the branch that counted, and the lines left out.
+TEST_F(Checker, TheModulesLinesInBranchesAreListedWithTheirBranch) {
+  check("N 2\nif N = 1\n  kValeWorkArea 0 0 0 -10\nelseif N = 2\n  kValeWorkArea 0 0 0 -20\n"
+        "  Other x\nelse\n  *kValeMButton1 [.none; a; b]\nendif\nkValeClearWorkAreaOnExit on\n");
+  EXPECT_STREQ("0 0 0 -20", report.settings[CheckWorkAreaLine].text);
+  ASSERT_EQ(3, report.conditionLineCount);
+  const CheckConditionLine* lines = report.conditionLines;
+  EXPECT_EQ(5, lines[0].at.line);
+  EXPECT_EQ(1, lines[0].counted);
+  EXPECT_EQ(4, config.branches[lines[0].branch].number);
+  EXPECT_EQ(3, lines[1].at.line);
+  EXPECT_EQ(0, lines[1].counted);
+  EXPECT_STREQ("kValeWorkArea", lines[1].key);
+  EXPECT_EQ(8, lines[2].at.line);
+  EXPECT_EQ(0, lines[2].counted);
+  EXPECT_STREQ("*kValeMButton1", lines[2].key);
+  EXPECT_EQ(ConfigBranchElse, config.branches[lines[2].branch].kind);
+  EXPECT_EQ(0, report.sources[SourceButton1].lineCount);
+}
+
 struct AreaCase {
   const char* config;
   int32_t width, height;

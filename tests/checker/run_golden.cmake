@@ -1,8 +1,8 @@
 # cmake -DPROGRAM=... -DFILE=... -DFORMAT=text|json -DSTATUS=N -DGOLDEN=... -DACTUAL=...
-#       -P run_golden.cmake
-# Runs the checker and fails unless its standard output equals GOLDEN byte for byte and its exit
-# status is STATUS. A differing output is left in ACTUAL.
-execute_process(COMMAND ${PROGRAM} --format ${FORMAT} ${FILE}
+#       [-DARGS=a;b] -P run_golden.cmake
+# Runs the checker (with ARGS before FILE) and fails unless its standard output equals GOLDEN byte
+# for byte and its exit status is STATUS. A differing output is left in ACTUAL.
+execute_process(COMMAND ${PROGRAM} --format ${FORMAT} ${ARGS} ${FILE}
     OUTPUT_VARIABLE output RESULT_VARIABLE status)
 file(READ ${GOLDEN} expected)
 if(NOT status STREQUAL STATUS)
