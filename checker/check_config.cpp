@@ -275,44 +275,10 @@ static void checkKeys(CheckReport* report, const ConfigText* config) {
 // What the reader met on its way: includes, conditions, bounds.
 static void warnNotes(CheckReport* report, const ConfigText* config) {
   for (int i = 0; i < config->noteCount; ++i) {
-    const ConfigNote* note = &config->notes[i];
-    CheckPlace at = {note->file, note->number};
-    switch (note->kind) {
-      case ConfigNoteIncludeUnreadable:
-        warn(report, at, "include \"%s\": the file cannot be read: its lines are left out",
-             note->text);
-        break;
-      case ConfigNoteIncludeLoop:
-        warn(report, at,
-             "include \"%s\": that file is already being read (an include loop): it is not "
-             "read again", note->text);
-        break;
-      case ConfigNoteIncludeTooDeep:
-        warn(report, at, "include \"%s\": includes nest deeper than %d files: it is not read",
-             note->text, (int)ConfigMaxIncludeDepth);
-        break;
-      case ConfigNoteReadLimit:
-        warn(report, at, "the configuration holds more than the host keeps: the lines from here "
-             "on are left out");
-        break;
-      case ConfigNoteUnreadableExpression:
-        warn(report, at, "the expression \"%s\" cannot be read: the whole conditional up to "
-             "its endif is left out", note->text);
-        break;
-      case ConfigNoteUndefinedName:
-        warn(report, at, "%s in the condition is set by no line before it: it reads as empty",
-             note->text);
-        break;
-      case ConfigNoteNestedTooDeep:
-        warn(report, at, "conditions or blocks nest deeper than %d: deeper conditionals are left "
-             "out, deeper blocks add no prefix", (int)ConfigMaxNesting);
-        break;
-      case ConfigNoteUnclosedIf:
-        warn(report, at, "this if has no endif: its conditional runs to the end of the "
-             "configuration");
-        break;
-      default: break;
-    }
+    char text[CheckWarningTextSize];
+    configNoteText(config, i, text, sizeof text);
+    CheckPlace at = {config->notes[i].file, config->notes[i].number};
+    warn(report, at, "%s", text);
   }
 }
 

@@ -207,6 +207,9 @@ int configReadString(const ConfigText* config, const char* key, char* buffer, in
                      const char* defaultValue);
 int configReadLine(const ConfigText* config, const char* key, char* buffer, int size,
                    const char* defaultValue);
+// What note `index` says, without its place, into buffer (cut to fit): 1, or 0 for no such note.
+int configNoteText(const ConfigText* config, int index, char* buffer, int size);
+
 // A line as the line cursor delivers it: its key and value, the value expanded.
 int configDeliverLine(const ConfigText* config, int line, char* buffer, int size,
                       ConfigExpansion* found);

@@ -85,6 +85,8 @@ void loadConfig() {
   int loaded = standinConfigLoadFile(options.config);
   printLine("config: %s%s", options.config,
             loaded ? "" : " (not readable: the configuration is empty)");
+  char note[1024];
+  for (int i = 0; standinConfigNote(i, note, sizeof note); ++i) printLine("config: %s", note);
 }
 
 void finish(const char* why) {

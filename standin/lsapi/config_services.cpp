@@ -1,5 +1,6 @@
 // The configuration services of the stand-in lsapi.dll: GetRC*, LCOpen, LCReadNextConfig,
 // LCClose, and the standin* calls that set the configuration up.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -70,6 +71,23 @@ extern "C" void __cdecl standinConfigSetText(const char* text) {
   SharedConfig* shared = newSharedConfig();
   if (shared != NULL) configTextParseString(&shared->text, readableText(text) ? text : NULL);
   replaceLoadedConfig(shared);
+}
+
+extern "C" int __cdecl standinConfigNote(int index, char* buffer, int size) {
+  if (buffer == NULL || size <= 0) return 0;
+  buffer[0] = 0;
+  lockServices();
+  const ConfigText* text = currentText();
+  int found = 0;
+  if (text != NULL && index >= 0 && index < text->noteCount) {
+    char note[ConfigNoteTextSize + 200];
+    configNoteText(text, index, note, sizeof note);
+    snprintf(buffer, (size_t)size, "%s:%d: %s", configFileName(text, text->notes[index].file),
+             text->notes[index].number, note);
+    found = 1;
+  }
+  unlockServices();
+  return found;
 }
 
 extern "C" void __cdecl standinSetLCOpenFails(int fails) {

@@ -23,6 +23,10 @@ extern "C" {
 int __cdecl standinConfigLoadFile(const char* path);
 // Replaces the configuration with a text (null = empty; read up to 1 MiB).
 void __cdecl standinConfigSetText(const char* text);
+// What the reading of the loaded configuration met (an include that cannot be read, an include
+// loop, an expression that cannot be read ...), one note per index from 0, as "FILE:LINE: text".
+// 1 = copied (cut to fit, terminated); 0 = no such note (an empty text is written when size > 0).
+int __cdecl standinConfigNote(int index, char* buffer, int size);
 
 // Receives each trace line (no line end). Called on the thread that called the service.
 typedef void(__cdecl* StandinTraceSink)(const char* line, void* ctx);

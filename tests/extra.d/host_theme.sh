@@ -5,7 +5,8 @@
 # the stand-in host, started in that folder with ThemeDir set as a host sets it, gives the module
 # the same settings: the work area and double-click time of the included file, the binding line
 # of the branch that counted (without its comment). A left click on the desktop then runs that
-# line's press and click commands, and the work area applied is the one the checker gives.
+# line's press and click commands, and the work area applied is the one the checker gives. A theme
+# that includes itself is read once, and the host says so.
 #
 #   host_theme.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe, kvale.dll and
 #                                kvale-check.exe
@@ -121,6 +122,15 @@ say "the module got: work area \"$got_area\" (applied $applied), double-click ti
   problem "the module's left-button line is not the one of the branch that counted"
 [ -n "$applied" ] && [ "$applied" = "$rect" ] ||
   problem "the work area applied ($applied) differs from the checker's ($rect)"
+
+# --- the host says what its reading met: here a theme that includes itself
+printf 'include loop.rc\nkValeWorkArea 0 0 0 -20\n' >loop.rc
+echo quit | timeout 120 wine "$bin/kvale-host.exe" --config loop.rc \
+  --module "$(kvale_windows_path "$bin/kvale.dll")" >"$work/loop.log" 2>"$work/loop.err" || true
+grep -q '^config: loop.rc:1: include "loop.rc": that file is already being read (an include loop)' \
+  "$work/loop.log" || problem "the host did not report the include loop"
+grep -q '^work area: 0 0 1024 748$' "$work/loop.log" ||
+  problem "the lines after the include loop were not read"
 
 if [ "$failures" != 0 ]; then
   say "FAILED ($failures); the host's last lines ($log):"
