@@ -208,8 +208,9 @@ static void writeConditions(FILE* out, const CheckReport* report) {
       const CheckConditionLine* fact = &report->conditionLines[i];
       if (fact->counted != counted) continue;
       if (!heading) {
-        fprintf(out, counted ? "  lines that count, with the branch that counted for them\n"
-                             : "  lines in branches that did not count (the module never gets them)\n");
+        fprintf(out, "%s\n",
+                counted ? "  lines that count, with the branch that counted for them"
+                        : "  lines in branches that did not count (the module never gets them)");
         heading = 1;
       }
       const ConfigBranch* branch = &report->config->branches[fact->branch];

@@ -11,8 +11,8 @@ int configNoteText(const ConfigText* config, int index, char* buffer, int size) 
   const char* text = note->text;
   switch (note->kind) {
     case ConfigNoteIncludeUnreadable:
-      snprintf(buffer, (size_t)size, "include \"%s\": the file cannot be read: its lines are left out",
-               text);
+      snprintf(buffer, (size_t)size,
+               "include \"%s\": the file cannot be read: its lines are left out", text);
       break;
     case ConfigNoteIncludeLoop:
       snprintf(buffer, (size_t)size,
@@ -20,12 +20,14 @@ int configNoteText(const ConfigText* config, int index, char* buffer, int size) 
                "again", text);
       break;
     case ConfigNoteIncludeTooDeep:
-      snprintf(buffer, (size_t)size, "include \"%s\": includes nest deeper than %d files (a loop through other names?): it is not read",
-               text, (int)ConfigMaxIncludeDepth);
+      snprintf(buffer, (size_t)size,
+               "include \"%s\": includes nest deeper than %d files (a loop through other names?): "
+               "it is not read", text, (int)ConfigMaxIncludeDepth);
       break;
     case ConfigNoteReadLimit:
       snprintf(buffer, (size_t)size,
-               "the configuration holds more than the host keeps: the lines from here on are left out");
+               "the configuration holds more than the host keeps: the lines from here on are left "
+               "out");
       break;
     case ConfigNoteUnreadableExpression:
       snprintf(buffer, (size_t)size,
@@ -33,8 +35,8 @@ int configNoteText(const ConfigText* config, int index, char* buffer, int size) 
                "out", text);
       break;
     case ConfigNoteUndefinedName:
-      snprintf(buffer, (size_t)size, "%s in the condition is set by no line before it: it reads as empty",
-               text);
+      snprintf(buffer, (size_t)size,
+               "%s in the condition is set by no line before it: it reads as empty", text);
       break;
     case ConfigNoteNestedTooDeep:
       snprintf(buffer, (size_t)size,
@@ -44,6 +46,11 @@ int configNoteText(const ConfigText* config, int index, char* buffer, int size) 
     case ConfigNoteUnclosedIf:
       snprintf(buffer, (size_t)size,
                "this if has no endif: its conditional runs to the end of the configuration");
+      break;
+    case ConfigNoteIncludeVariable:
+      snprintf(buffer, (size_t)size,
+               "$%s$ in the include's path is set by no line and no environment variable: it "
+               "reads as empty", text);
       break;
     default:
       snprintf(buffer, (size_t)size, "note %d", note->kind);

@@ -382,7 +382,12 @@ void includeFile(Reader* r, int file, int number, const char* value, int valueLe
   }
   char* path = buffers;
   char* joined = buffers + PathBufferSize;
-  configExpand(r->config, token, path, PathBufferSize, NULL);
+  ConfigExpansion found;
+  configExpand(r->config, token, path, PathBufferSize, &found);
+  if (found.flags & ConfigExpandUndefined) {
+    addNote(r, ConfigNoteIncludeVariable, file, number, found.undefinedName,
+            (int)strlen(found.undefinedName));
+  }
   int pathLength = (int)strlen(path);
   bool fits = path[0] != 0 && joinPath(r->baseFolder, path, joined, PathBufferSize);
   char* bytes = NULL;

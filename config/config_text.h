@@ -87,11 +87,12 @@ enum ConfigNoteKind {
   ConfigNoteIncludeUnreadable,  // the file cannot be opened or read, or is too large
   ConfigNoteIncludeLoop,        // the file is already being read
   ConfigNoteIncludeTooDeep,     // more than ConfigMaxIncludeDepth files deep
-  ConfigNoteReadLimit,          // ConfigReadMaxBytes or ConfigMaxLines reached: the rest is not kept
+  ConfigNoteReadLimit,          // ConfigReadMaxBytes or ConfigMaxLines reached: the rest is left out
   ConfigNoteUnreadableExpression,
   ConfigNoteUndefinedName,      // a name in an expression that no line sets: read as empty
   ConfigNoteNestedTooDeep,      // conditions or blocks deeper than ConfigMaxNesting
-  ConfigNoteUnclosedIf          // an `if` without its `endif` by the end of reading
+  ConfigNoteUnclosedIf,         // an `if` without its `endif` by the end of reading
+  ConfigNoteIncludeVariable     // a variable in an include's path that nothing sets
 };
 
 // Something the reader met that a user should know of, at a line of a file. `text` holds the

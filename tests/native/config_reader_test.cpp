@@ -67,6 +67,7 @@ const char* noteName(int kind) {
     case ConfigNoteUndefinedName: return "undefined";
     case ConfigNoteNestedTooDeep: return "nested";
     case ConfigNoteUnclosedIf: return "unclosed";
+    case ConfigNoteIncludeVariable: return "variable";
     default: return "?";
   }
 }
@@ -209,6 +210,8 @@ const ReaderCase Cases[] = {
      "K1=hello world\nK2=/h\nK3=ab\nK4?\nK5=cost 5\nK6=hello!\nK7=<two words>\nK8=ab\nK9?\n"
      "K10=a$b\nK11?\nK6>hello!",
      ""},
+    {"AnUnsetVariableInAnIncludePathIsNoted", "include \"$Unset$a.rc\"\n",
+     {{"a.rc", "A 1\n"}}, nullptr, nullptr, "A=1", "variable main.rc:1"},
     {"GivenSettingsComeFirst", "K main\nDir main/\ninclude $Dir$a.rc\n",
      {{"set/a.rc", "A 1\n"}}, "K=from-set\nDir=set/", nullptr, "K=from-set\nA=1\nK>from-set|main",
      ""},
