@@ -275,6 +275,12 @@ static void checkKeys(CheckReport* report, const ConfigText* config) {
 // What the reader met on its way: includes, conditions, bounds.
 static void warnNotes(CheckReport* report, const ConfigText* config) {
   for (int i = 0; i < config->noteCount; ++i) {
+    const ConfigNote* note = &config->notes[i];
+    // Of the skipped lines, those that look like the module's are the user's concern here.
+    if (note->kind == ConfigNoteKeyRunsOn &&
+        !looksLikeModuleKey(note->text, (int)strlen(note->text))) {
+      continue;
+    }
     char text[CheckWarningTextSize];
     configNoteText(config, i, text, sizeof text);
     CheckPlace at = {config->notes[i].file, config->notes[i].number};

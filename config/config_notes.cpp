@@ -1,5 +1,6 @@
 // The words for what the reader met, shared by the stand-in host and kvale-check.
 #include <stdio.h>
+#include <string.h>
 
 #include "config/config_text.h"
 
@@ -51,6 +52,11 @@ int configNoteText(const ConfigText* config, int index, char* buffer, int size) 
       snprintf(buffer, (size_t)size,
                "$%s$ in the include's path is set by no line and no environment variable: it "
                "reads as empty", text);
+      break;
+    case ConfigNoteKeyRunsOn:
+      snprintf(buffer, (size_t)size,
+               "the key %s runs into a %c without a blank: the line is no setting and is skipped",
+               text, text[0] != 0 ? text[strlen(text) - 1] : '?');
       break;
     default:
       snprintf(buffer, (size_t)size, "note %d", note->kind);

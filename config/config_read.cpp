@@ -424,6 +424,9 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   const char* keyEnd = begin;
   while (keyEnd < end && !isBlank(*keyEnd) && !endsKey(*keyEnd)) ++keyEnd;
   if (keyEnd < end && endsKey(*keyEnd)) {  // not a setting
+    if (keyEnd > begin && counting(r)) {
+      addNote(r, ConfigNoteKeyRunsOn, file, number, begin, (int)(keyEnd - begin) + 1);
+    }
     r->loneList = 0;
     return;
   }

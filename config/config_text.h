@@ -92,11 +92,13 @@ enum ConfigNoteKind {
   ConfigNoteUndefinedName,      // a name in an expression that no line sets: read as empty
   ConfigNoteNestedTooDeep,      // conditions or blocks deeper than ConfigMaxNesting
   ConfigNoteUnclosedIf,         // an `if` without its `endif` by the end of reading
-  ConfigNoteIncludeVariable     // a variable in an include's path that nothing sets
+  ConfigNoteIncludeVariable,    // a variable in an include's path that nothing sets
+  ConfigNoteKeyRunsOn           // a key that runs into a reserved character: the line is skipped
 };
 
 // Something the reader met that a user should know of, at a line of a file. `text` holds the
-// include's path, the expression, or the name, cut to fit.
+// include's path, the expression, the name, or the key with the character it runs into, cut to
+// fit.
 typedef struct ConfigNote {
   int kind;
   int file;

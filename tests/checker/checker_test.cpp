@@ -227,6 +227,9 @@ const KeyCase ReadingCases[] = {
      "is left out"},
     {"if Unset = 1\nkValeDisableMButton1 true\nendif",
      "test.rc:1: Unset in the condition is set by no line before it: it reads as empty"},
+    {"kValeWorkArea\"0 0 0 -30\"\nOther[1] x",
+     "test.rc:1: the key kValeWorkArea\" runs into a \" without a blank: the line is no setting "
+     "and is skipped"},
     {"if 1\nkValeDisableMButton1 true",
      "test.rc:1: this if has no endif: its conditional runs to the end of the configuration"},
 };

@@ -68,6 +68,7 @@ const char* noteName(int kind) {
     case ConfigNoteNestedTooDeep: return "nested";
     case ConfigNoteUnclosedIf: return "unclosed";
     case ConfigNoteIncludeVariable: return "variable";
+    case ConfigNoteKeyRunsOn: return "key";
     default: return "?";
   }
 }
@@ -179,7 +180,8 @@ const ReaderCase Cases[] = {
      ""},
     {"AKeyEndingAtAReservedCharacterIsSkipped",
      "kValeWorkArea\"0 0\"\nK[1] x\nK$a$ x\nK;x\nK'q' y\n[section]\nGood 1\nK] z\n", {}, nullptr,
-     nullptr, "!kValeWorkArea\n!K\n!K[1]\n!K]\nGood=1", ""},
+     nullptr, "!kValeWorkArea\n!K\n!K[1]\n!K]\nGood=1",
+     "key main.rc:1; key main.rc:2; key main.rc:3; key main.rc:4; key main.rc:5; key main.rc:8"},
     {"FirstWinsAcrossAnInclude", "include \"a.rc\"\nK main\nL main\n",
      {{"a.rc", "K from-a\n"}}, nullptr, nullptr, "K=from-a\nL=main\nK>from-a|main", ""},
     {"RelativeIncludesJoinTheBaseFolder",
