@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "module/setting_keys.h"
+#include "checker/check_monitors.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
 #include "standin/lsapi/config_text.h"
@@ -98,6 +99,7 @@ struct CheckReport {
   int questionCount;
   int entryCount;
   int skippedCount;
+  CheckMonitorReport monitors;  // several monitors: the layout is set before the check
 };
 
 // The text that names a skip reason, e.g. "fewer than three fields".

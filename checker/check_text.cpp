@@ -204,6 +204,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeBindings(out, report);
   writeGestures(out, report);
   writeWorkArea(out, report);
+  writeCheckMonitorsText(out, report);
   writeFolder(out, report);
   writeWarnings(out, report);
   fprintf(out, "\n%d %s, %d %s skipped, %d %s\n", report->entryCount,
