@@ -216,4 +216,78 @@ TEST_F(MonitorTest, MonitorConfiguredButAbsentAtStart) {
   EXPECT_TRACE(workAreaSets(), {setLine(1, Primary), setLine(1, "{0, 768, 1024, 1496}")});
 }
 
+// A start without the keys after one with them is the start of one screen again: no monitor
+// looked at, no virtual-screen metric read, the window the primary's from its creation on.
+TEST_F(MonitorTest, AStartWithoutTheKeysAfterOneWithThem) {
+  hooks::fakeMonitors({monitor(Primary, true), monitor({-800, 0, 0, 600})});
+  configure(LayoutConfig);
+  ASSERT_EQ(0, start());
+  execute("!KVALESETWORKAREA @2 100");
+  stop();
+  configure("kValeWorkArea 0 0 0 -30\n");
+  hooks::recordWindowProc(true);
+  ASSERT_EQ(0, start());
+  hooks::recordWindowProc(false);
+  EXPECT_EQ(rectText(Primary), rectText(windowRect(desktop())));
+  trace::View all = trace::read();
+  EXPECT_EQ(0u, all.matching("EnumDisplayMonitors<*>").size());
+  EXPECT_EQ(0u, all.matching("GetMonitorInfoA<*>").size());
+  for (const char* metric : {"76", "77", "78", "79"}) {
+    EXPECT_EQ(0u, all.matching(("GetSystemMetrics(" + std::string(metric) + ")<*>").c_str()).size());
+  }
+  // No position or rectangle of the start names the monitor left of the primary. (Wine keeps one
+  // work area per process, so the area read at start is the last one the stop before set.)
+  trace::View own = all.without({"SystemParametersInfoA(0x30"});
+  EXPECT_EQ(0u, own.matching("<*>-800<*>").size()) << own.matching("<*>-800<*>").dump();
+  EXPECT_TRACE(workAreaSets(), {setLine(0, "{0, 0, 1024, 738}")});
+  execute("!KVALERESETWORKAREA @3");  // no monitor 3 in the layout: nothing
+  trace::clear();
+  stop();
+  // Monitor 2's area was set in the previous run only: this stop gives back the primary's alone.
+  EXPECT_EQ(0u, trace::read().matching("EnumDisplayMonitors<*>").size());
+}
+
+// Start/stop cycles and recycles on two monitors, as the soak runs them on one: each round
+// applies and clears monitor 2's area, and nothing grows from round to round.
+TEST_F(MonitorTest, StartStopAndRecycleRoundsWithTwoMonitorsLeaveNothingBehind) {
+  const RECT Left = {-800, 0, 0, 600};
+  hooks::fakeMonitors({monitor(Primary, true), monitor(Left)});
+  const std::string config =
+      "kValeAllMonitors on\nkValeWorkArea2 0 0 0 -40\nkValeClearWorkAreaOnExit on\n"
+      "kValeRecycleOnRezChange on\n*kValeMButton1 [.none; a; b; c]\n";
+  DWORD handles = 0, userObjects = 0;
+  int blocks = 0;
+  for (int round = 1; round <= 60 && !HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    configure(config);
+    ASSERT_EQ(0, start());
+    EXPECT_EQ("{-800, 0, 1024, 768}", rectText(windowRect(desktop())));
+    if (round % 2 == 0) {
+      // The recycle path: the display change only asks the host.
+      const size_t asked = shellRequests().size();
+      SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+      ASSERT_TRUE(pumpUntil([&] { return shellRequests().size() > asked; }, 10000));
+    }
+    trace::clear();
+    stop();
+    std::vector<std::string> sets = workAreaSets().texts();
+    ASSERT_FALSE(sets.empty());
+    EXPECT_TRUE(trace::lineMatches(setLine(0, Left), sets.back())) << sets.back();
+    pumpFor(0);
+    EXPECT_EQ(nullptr, desktop());
+    DWORD handlesNow = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesNow);
+    DWORD userNow = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    if (round == 2) {
+      handles = handlesNow;
+      userObjects = userNow;
+      blocks = hooks::liveBlocks();
+    } else if (round > 2) {
+      EXPECT_LE(handlesNow, handles);
+      EXPECT_LE(userNow, userObjects);
+      EXPECT_EQ(blocks, hooks::liveBlocks());
+    }
+  }
+}
+
 }  // namespace
