@@ -117,8 +117,12 @@ void checkMonitors(CheckReport* report, const ConfigText* config, const int32_t*
     facts[i].primary = i == 0;
   }
   monitors->numbered = numberMonitors(facts, monitors->count, monitors->order);
-  const char* primaryLine = report->settings[CheckWorkAreaLine].text;
-  monitors->custom[1] = startArea(primaryLine, &monitors->rects[0], &monitors->work[1]);
+  // The primary's area as kValeWorkArea gives it, not cut to the monitor: as the module does.
+  const WorkRect* primary = &monitors->rects[0];
+  WorkRect area = *primary;
+  mergeWorkAreaValues(&area, report->settings[CheckWorkAreaLine].text);
+  monitors->custom[1] = normaliseWorkArea(&area, primary->right, primary->bottom);
+  monitors->work[1] = monitors->custom[1] ? area : *primary;
   for (int number = 2; number <= monitors->numbered; ++number) {
     const WorkRect* rect = &monitors->rects[monitors->order[number - 1]];
     monitors->custom[number] = 0;

@@ -2,11 +2,11 @@
 
 #include <string.h>
 
+#include "desktop/desktop_window.h"
 #include "host/lsapi.h"
+#include "module/module_state.h"
 #include "module/setting_keys.h"
 #include "mouse/binding_table.h"
-#include "desktop/desktop_window.h"
-#include "module/module_state.h"
 #include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 

@@ -48,12 +48,20 @@ int placeMonitorWorkArea(WorkRect* relative, int custom, const WorkRect* monitor
     custom = normaliseWorkArea(relative, monitor->right - monitor->left,
                                monitor->bottom - monitor->top);
   }
-  if (custom) {
-    WorkRect placed = {relative->left + monitor->left, relative->top + monitor->top,
-                       relative->right + monitor->left, relative->bottom + monitor->top};
-    *target = placed;
-  } else {
-    *target = *monitor;
+  *target = *monitor;
+  if (!custom) return 0;
+  // The system gives the area to the monitor that holds the rectangle: sides that lie beyond
+  // this monitor are cut to its edges, so the rectangle never reaches into another one.
+  int64_t left = (int64_t)relative->left + monitor->left;
+  int64_t top = (int64_t)relative->top + monitor->top;
+  int64_t right = (int64_t)relative->right + monitor->left;
+  int64_t bottom = (int64_t)relative->bottom + monitor->top;
+  if (left > monitor->left) target->left = (int32_t)(left < monitor->right ? left : monitor->right);
+  if (top > monitor->top) target->top = (int32_t)(top < monitor->bottom ? top : monitor->bottom);
+  if (right < monitor->right) target->right = (int32_t)(right > monitor->left ? right : monitor->left);
+  if (bottom < monitor->bottom) {
+    target->bottom = (int32_t)(bottom > monitor->top ? bottom : monitor->top);
   }
+  if (target->right <= target->left || target->bottom <= target->top) *target = *monitor;
   return custom;
 }

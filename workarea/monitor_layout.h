@@ -26,7 +26,8 @@ WorkRect relativeToMonitor(const WorkRect* area, const WorkRect* monitor);
 
 // Normalises `relative` in place against the monitor's width and height with the work area's
 // rules and gives 1 when it is a custom area; `target` then gets the rectangle to apply in
-// virtual-screen coordinates: the custom area placed on the monitor, or the whole monitor.
+// virtual-screen coordinates: the custom area placed on the monitor and cut to its edges, or the
+// whole monitor (also when nothing of the area lies on the monitor).
 int placeMonitorWorkArea(WorkRect* relative, int custom, const WorkRect* monitor, WorkRect* target);
 
 #endif

@@ -96,6 +96,14 @@ const PlaceCase PlaceCases[] = {
     // The flag off: the whole monitor, the sides untouched.
     {"flag off", {-800, 0, 0, 600}, {10, 10, -10, -10}, 0, {-800, 0, 0, 600}, 0,
      {10, 10, -10, -10}},
+    // Sides beyond the monitor are cut to its edges; the stored sides stay as they are.
+    {"beyond the right edge", {1024, 0, 1824, 600}, {0, 0, 5000, 0}, 1, {1024, 0, 1824, 600}, 1,
+     {0, 0, 5000, 600}},
+    {"beyond the left edge", {-800, 0, 0, 600}, {-5000, 0, 400, -40}, 1, {-800, 0, -400, 560}, 1,
+     {-4200, 0, 400, 560}},
+    // Nothing of the area on the monitor: the whole monitor, though the flag stays on.
+    {"wholly off the monitor", {-800, 0, 0, 600}, {-5000, 0, -4500, 0}, 1, {-800, 0, 0, 600}, 1,
+     {-4200, 0, -3700, 600}},
     // Coming out as the whole monitor (below the primary) turns the flag off.
     {"the whole monitor", {0, 768, 1024, 1536}, {0, 0, 0, 0}, 1, {0, 768, 1024, 1536}, 0,
      {0, 0, 1024, 768}},
