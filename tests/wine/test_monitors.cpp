@@ -176,6 +176,10 @@ TEST_F(MonitorTest, BangForAMonitorWithoutItsKey) {
   EXPECT_EQ(2u, trace::read().topLevel().matching("EnumDisplayMonitors<*>").size());
   // The sides not given keep the monitor's work area when first looked at.
   EXPECT_TRACE(workAreaSets(), {setLine(1, "{1124, 0, 1824, 570}")});
+  // A right side beyond the monitor is cut to its edge: the rectangle stays on monitor 2.
+  trace::clear();
+  execute("!KVALESETWORKAREA @2 .none 5000");
+  EXPECT_TRACE(workAreaSets(), {setLine(1, "{1124, 0, 1824, 570}")});
   trace::clear();
   execute("!KVALERESETWORKAREA @2");
   EXPECT_TRACE(workAreaSets(), {setLine(1, "{1024, 0, 1824, 570}")});
