@@ -354,6 +354,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   askBool(report, config, CheckClearWorkAreaOnExit, KeyClearWorkAreaOnExit);
   askBool(report, config, CheckWorkAreaTruth, KeyWorkArea);
   askText(report, config, CheckWorkAreaLine, KeyWorkArea, WorkAreaLineSize, WorkAreaDefaultLine, 1);
+  checkMonitors(report, config, screens, screenCount);
   serveCheckLines(0, 0);
 
   checkWorkArea(report, screens, screenCount);

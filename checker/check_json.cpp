@@ -227,6 +227,34 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
           report->settings[CheckWorkAreaTruth].truth ? "true" : "false");
 }
 
+static void jsonRect(FILE* out, const WorkRect* r) {
+  fprintf(out, "[%d, %d, %d, %d]", (int)r->left, (int)r->top, (int)r->right, (int)r->bottom);
+}
+
+// Only when --monitor, --picture or a key for several monitors asks for it.
+static void writeMonitors(FILE* out, const CheckReport* report) {
+  const CheckMonitorReport* monitors = &report->monitors;
+  if (!monitors->shown) return;
+  fprintf(out, "  \"monitors\": {\n    \"given\": %s, \"allMonitors\": %s, ",
+          monitors->given > 0 ? "true" : "false", monitors->allMonitors ? "true" : "false");
+  jsonPlace(out, report, monitors->allMonitorsAt, "allMonitors");
+  fprintf(out, ",\n    \"window\": ");
+  jsonRect(out, &monitors->window);
+  fprintf(out, ",\n    \"numbered\": [");
+  for (int number = 1; number <= monitors->numbered; ++number) {
+    fprintf(out, "%s\n      {\"number\": %d, \"rect\": ", number == 1 ? "" : ",", number);
+    jsonRect(out, &monitors->rects[monitors->order[number - 1]]);
+    fprintf(out, ", \"workArea\": ");
+    jsonRect(out, &monitors->work[number]);
+    fprintf(out, ", \"custom\": %s, \"text\": ", monitors->custom[number] ? "true" : "false");
+    jsonString(out, number == 1 ? report->settings[CheckWorkAreaLine].text : monitors->lines[number]);
+    fprintf(out, ", ");
+    jsonPlace(out, report, number == 1 ? report->settings[CheckWorkAreaLine].at : monitors->areaAt[number], "");
+    fprintf(out, "}");
+  }
+  fprintf(out, "\n    ]\n  },\n");
+}
+
 static void writeFolder(FILE* out, const CheckReport* report) {
   static const char* const States[] = {"null", "true", "false"};
   const CheckSetting* folder = &report->settings[CheckDesktopFolder];
@@ -291,6 +319,7 @@ void writeCheckJson(FILE* out, const CheckReport* report) {
   writeBindings(out, report);
   writeGestures(out, report);
   writeWorkArea(out, report);
+  writeMonitors(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

@@ -4,7 +4,11 @@
 
 #include "module/setting_keys.h"
 
-enum { ModuleKeyCount = 6 + 2 * BindingSourceCount, CompareLimit = 64 };
+enum {
+  MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount,
+  CompareLimit = 64
+};
 
 static const char* moduleKey(int index) {
   static const char* const Settings[] = {KeyDisableDoubleClick, KeyDesktopFolder,
@@ -12,6 +16,10 @@ static const char* moduleKey(int index) {
                                          KeyClearWorkAreaOnExit, KeyWorkArea};
   if (index < 6) return Settings[index];
   index -= 6;
+  if (index >= 2 * BindingSourceCount) {
+    index -= 2 * BindingSourceCount;
+    return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
+  }
   return index % 2 == 0 ? SourceKeys[index / 2].disableKey : SourceKeys[index / 2].bindingKey;
 }
 

@@ -1,4 +1,5 @@
-// kvale-check [--screen WxH ...] [--format text|json] [--set Name=Value ...] [--base DIR] FILE
+// kvale-check [--screen WxH ...] [--monitor WxH[@X,Y] ...] [--picture FILE.svg]
+//             [--format text|json] [--set Name=Value ...] [--base DIR] FILE
 //
 // Tells a theme author what the module will do with a configuration: each setting's value and
 // where it came from, what became of every binding line and why, what each gesture runs, the
@@ -25,8 +26,8 @@ enum {
 };
 
 static const char Usage[] =
-    "usage: kvale-check [--screen WxH ...] [--format text|json] [--set Name=Value ...]\n"
-    "                   [--base DIR] FILE\n"
+    "usage: kvale-check [--screen WxH ...] [--monitor WxH[@X,Y] ...] [--picture FILE.svg]\n"
+    "                   [--format text|json] [--set Name=Value ...] [--base DIR] FILE\n"
     "       kvale-check --questions FILE   (the host calls the module makes for FILE, in order)\n";
 
 // "WxH" with two positive whole numbers.
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
   const char* settings[MaxSettings];
   int settingCount = 0;
   const char* base = 0;
+  const char* picture = 0;
+  CheckMonitorReport monitors;
+  memset(&monitors, 0, sizeof monitors);
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -100,6 +104,21 @@ int main(int argc, char** argv) {
         return usageError("--screen needs WxH, e.g. 1280x1024");
       }
       ++screenCount;
+    } else if (strcmp(arg, "--monitor") == 0) {
+      WorkRect rect;
+      int placed;
+      if (i + 1 >= argc || !readMonitorOption(argv[i + 1], &rect, &placed)) {
+        return usageError("--monitor needs WxH or WxH@X,Y, e.g. 1280x1024@-1280,0");
+      }
+      ++i;
+      char problem[CheckMonitorProblemSize];
+      if (!addMonitorOption(&monitors, rect, placed, problem, sizeof problem)) {
+        return usageError(problem);
+      }
+    } else if (strcmp(arg, "--picture") == 0) {
+      if (i + 1 >= argc) return usageError("--picture needs FILE.svg");
+      picture = argv[++i];
+      monitors.picture = 1;
     } else if (strcmp(arg, "--format") == 0) {
       if (i + 1 >= argc) return usageError("--format needs text or json");
       const char* format = argv[++i];
@@ -151,7 +170,18 @@ int main(int argc, char** argv) {
   }
   CheckReport report;
   memset(&report, 0, sizeof report);
+  report.monitors = monitors;
   checkConfiguration(&config, file, screens, screenCount, &report);
+  if (picture != 0) {
+    FILE* svg = fopen(picture, "w");
+    if (svg != 0) writeMonitorPicture(svg, &report.monitors);
+    if (svg == 0 || fclose(svg) != 0) {
+      fprintf(stderr, "kvale-check: cannot write %s\n", picture);
+      releaseCheckReport(&report);
+      configTextFree(&config);
+      return ExitUnreadable;
+    }
+  }
   if (questions) {
     writeCheckQuestions(stdout, &report);
   } else if (json) {

@@ -8,6 +8,8 @@
 #include <stdint.h>
 
 #include "module/setting_keys.h"
+#include "checker/check_monitors.h"
+#include "checker/check_place.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
 #include "config/config_text.h"
@@ -28,12 +30,6 @@ enum CheckSettingIndex {
 
 enum CheckSettingKind { CheckTruth, CheckNumber, CheckText };
 
-// Where a line stands: a file of the configuration (ConfigText.files) and a line in it, from 1;
-// line 0 stands nowhere (a default, or a warning about no one line).
-struct CheckPlace {
-  int file;
-  int line;
-};
 
 struct CheckSetting {
   const char* key;
@@ -117,6 +113,7 @@ struct CheckReport {
   int conditionLineCount;
   int entryCount;
   int skippedCount;
+  CheckMonitorReport monitors;  // several monitors: the layout is set before the check
 };
 
 enum { CheckPlaceTextSize = 300 };

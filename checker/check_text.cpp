@@ -246,6 +246,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeBindings(out, report);
   writeGestures(out, report);
   writeWorkArea(out, report);
+  writeCheckMonitorsText(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

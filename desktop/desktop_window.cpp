@@ -7,6 +7,7 @@
 #include "host/lsapi.h"
 #include "module/module_state.h"
 #include "mouse/click_classifier.h"
+#include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 
 void pinToBottom() { SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE); }
@@ -17,10 +18,11 @@ static void rewritePositionChange(HWND hwnd, WINDOWPOS* change) {
   // During creation the handle is not yet kept; the record's own window is ours then.
   change->hwnd = DesktopWindow != NULL ? DesktopWindow : hwnd;
   change->hwndInsertAfter = HWND_BOTTOM;
-  change->x = 0;
-  change->y = 0;
-  change->cx = ScreenRect.right;
-  change->cy = ScreenRect.bottom;
+  const RECT* covered = desktopRect();  // ScreenRect unless kValeAllMonitors
+  change->x = covered->left;
+  change->y = covered->top;
+  change->cx = covered->right - covered->left;
+  change->cy = covered->bottom - covered->top;
   change->flags = (change->flags & ~SWP_NOZORDER) | SWP_NOACTIVATE | SWP_NOSENDCHANGING;
 }
 
@@ -35,8 +37,11 @@ static void followDisplayChange(LPARAM lParam) {
   }
   // The screen size is replaced first: the pin's position rewrite reads it.
   SetRect(&ScreenRect, 0, 0, LOWORD(lParam), HIWORD(lParam));
+  // The message gives the primary's size only; the virtual screen is read anew.
+  if (AllMonitorsOn) readVirtualScreen();
   pinToBottom();
   applyWorkArea();
+  followMonitorChange();
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

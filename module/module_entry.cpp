@@ -29,6 +29,9 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   HostWindow = hostWindow;
   ModuleInstance = moduleInstance;
   TheWorkArea.startingFlag = TRUE;
+  // Until the settings say otherwise the window is the primary's, also on a start after a stop
+  // that had kValeAllMonitors on: the position rewrite may run while the window is created.
+  AllMonitorsOn = FALSE;
 
   WNDCLASSA windowClass;
   ZeroMemory(&windowClass, sizeof windowClass);

@@ -5,9 +5,21 @@ HINSTANCE ModuleInstance;
 HWND DesktopWindow;
 RECT ScreenRect;
 ModuleSettings TheSettings;
+BOOL AllMonitorsOn;
+RECT VirtualRect;
 
 void readScreenSize(int* width, int* height) {
   // Two statements: the order of argument evaluation is not fixed.
   *width = GetSystemMetrics(SM_CXSCREEN);
   *height = GetSystemMetrics(SM_CYSCREEN);
 }
+
+void readVirtualScreen() {
+  int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  SetRect(&VirtualRect, left, top, left + width, top + height);
+}
+
+const RECT* desktopRect() { return AllMonitorsOn ? &VirtualRect : &ScreenRect; }

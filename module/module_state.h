@@ -12,8 +12,16 @@ extern HINSTANCE ModuleInstance;
 extern HWND DesktopWindow;  // null until created
 extern RECT ScreenRect;     // (0, 0, width, height)
 extern ModuleSettings TheSettings;
+// kValeAllMonitors: the window covers VirtualRect, the whole virtual screen, instead of
+// ScreenRect. Off unless the key asks for it; VirtualRect is read only then.
+extern BOOL AllMonitorsOn;
+extern RECT VirtualRect;
 
 // The screen's size as the system reports it now, width read before height.
 void readScreenSize(int* width, int* height);
+// VirtualRect from the system's virtual-screen metrics of now.
+void readVirtualScreen();
+// The rectangle the window covers: VirtualRect with kValeAllMonitors, else ScreenRect.
+const RECT* desktopRect();
 
 #endif

@@ -15,6 +15,15 @@ inline constexpr char KeyClearWorkAreaOnExit[] = "kValeClearWorkAreaOnExit";
 inline constexpr char KeyWorkArea[] = "kValeWorkArea";  // read as a truth value, then as a line
 inline constexpr char WorkAreaDefaultLine[] = "0,0,0,0";
 
+// Several monitors, read after all the keys above: the window over the whole virtual screen, and
+// the work areas of monitors 2 to 9 (index = monitor number; 0 and 1 have none).
+inline constexpr char KeyAllMonitors[] = "kValeAllMonitors";
+inline constexpr char MonitorAreaDefaultLine[] = "";
+enum { FirstMonitorAreaKey = 2, LastMonitorAreaKey = 9 };
+inline constexpr const char* MonitorWorkAreaKeys[LastMonitorAreaKey + 1] = {
+    0, 0, "kValeWorkArea2", "kValeWorkArea3", "kValeWorkArea4", "kValeWorkArea5",
+    "kValeWorkArea6", "kValeWorkArea7", "kValeWorkArea8", "kValeWorkArea9"};
+
 struct BindingSourceKeys {
   const char* disableKey;
   const char* bindingKey;

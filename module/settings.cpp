@@ -2,10 +2,31 @@
 
 #include <string.h>
 
+#include "desktop/desktop_window.h"
 #include "host/lsapi.h"
+#include "module/module_state.h"
 #include "module/setting_keys.h"
 #include "mouse/binding_table.h"
+#include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
+
+// The keys for several monitors come last, after the primary's work-area start-up; without them
+// nothing here asks the system anything.
+static void readMonitorSettings() {
+  ZeroMemory(MonitorAreas, sizeof MonitorAreas);
+  MonitorAreasInUse = FALSE;
+  AllMonitorsOn = GetRCBool(KeyAllMonitors, TRUE);
+  for (int number = FirstMonitorAreaKey; number <= LastMonitorAreaKey; ++number) {
+    char* line = MonitorAreas[number].line;
+    GetRCLine(MonitorWorkAreaKeys[number], line, WorkAreaLineSize, MonitorAreaDefaultLine);
+    line[WorkAreaLineSize - 1] = 0;
+  }
+  if (AllMonitorsOn) {
+    readVirtualScreen();
+    pinToBottom();  // the window, still hidden, takes the virtual screen through the rewrite
+  }
+  startMonitorAreas();
+}
 
 ModuleSettings loadSettings() {
   ModuleSettings settings;
@@ -27,5 +48,6 @@ ModuleSettings loadSettings() {
   GetRCLine(KeyWorkArea, line, WorkAreaLineSize, WorkAreaDefaultLine);
   line[WorkAreaLineSize - 1] = 0;
   startWorkArea(line);
+  readMonitorSettings();
   return settings;
 }

@@ -2,12 +2,16 @@
 # Builds kvale.dll and the stand-in host, and starts the module in the host under Wine with the
 # example configuration (standin/example/kvale.rc).
 #
-#   run-main.sh [--arch i686|x86_64] [--demo] [--screenshot FILE] [--trace] [--build-dir DIR]
+#   run-main.sh [--arch i686|x86_64] [--demo [--monitors 2]] [--screenshot FILE] [--trace]
+#               [--build-dir DIR]
 #
 #   --arch          which build to run (default x86_64)
 #   --demo          play a short scripted session on a private X display and end; without it
 #                   the host reads your commands (version, recycle, quit, !BANG args, ...) from
 #                   this terminal, on your X display when DISPLAY answers, else on a private one
+#   --monitors 2    with --demo: on a private display with two monitors (Xorg's dummy driver,
+#                   the second right of the primary), one desktop across both
+#                   (kValeAllMonitors, a work area for monitor 2) and a click on each
 #   --screenshot F  with --demo: save the screen to F (PNG) before quitting
 #   --trace         the host also prints every service call the module makes
 #   --build-dir D   build in D (configured here, tests left out) instead of build/ARCH through
@@ -20,6 +24,7 @@ usage() { sed -n '2,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 arch=x86_64
 demo=0
 screenshot=
+monitors=1
 build_dir=
 host_options=()
 while [ $# -gt 0 ]; do
@@ -27,6 +32,7 @@ while [ $# -gt 0 ]; do
     --arch) arch=${2:?--arch needs i686 or x86_64}; shift 2 ;;
     --demo) demo=1; shift ;;
     --screenshot) screenshot=${2:?--screenshot needs a file}; shift 2 ;;
+    --monitors) monitors=${2:?--monitors needs 1 or 2}; shift 2 ;;
     --trace) host_options+=(--trace); shift ;;
     --build-dir) build_dir=${2:?--build-dir needs a directory}; shift 2 ;;
     -h|--help) usage; exit 0 ;;
@@ -34,6 +40,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 case "$arch" in i686|x86_64) ;; *) echo "run-main: --arch is i686 or x86_64" >&2; exit 2 ;; esac
+case "$monitors" in 1|2) ;; *) echo "run-main: --monitors is 1 or 2" >&2; exit 2 ;; esac
+if [ "$monitors" = 2 ] && [ $demo = 0 ]; then
+  echo "run-main: --monitors goes with --demo" >&2; exit 2
+fi
 if [ -n "$screenshot" ]; then
   [ $demo = 1 ] || { echo "run-main: --screenshot goes with --demo" >&2; exit 2; }
   mkdir -p "$(dirname "$screenshot")"
@@ -64,6 +74,8 @@ say "built $bin/kvale.dll ($arch)"
 
 # shellcheck source=wine-env.sh
 source "$root/scripts/wine-env.sh"
+# shellcheck source=xorg-monitors.sh
+source "$root/scripts/xorg-monitors.sh"
 
 work=$(mktemp -d)
 host_pid=
@@ -71,19 +83,33 @@ cleanup() {
   exec 7>&-
   if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
   kvale_wine_down
+  kvale_monitors_down
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The demo clicks on the screen, so it never runs on your own display.
-if [ $demo = 1 ]; then kvale_display_up --private; else kvale_display_up; fi
-[ -n "${DISPLAY:-}" ] || { echo "run-main: no X display" >&2; exit 1; }
-say "X display $DISPLAY; Wine prefix $build_dir/wineprefix"
-kvale_wine_env "$build_dir"
+config_file=$root/standin/example/kvale.rc
+if [ "$monitors" = 2 ]; then
+  kvale_monitors_up RightOf || exit 1
+  # A prefix of its own: the two-monitor setting stays out of the tests' prefix.
+  kvale_wine_env "$build_dir/monitors_prefix"
+  kvale_monitors_prefix
+  config_file=$work/kvale-two-monitors.rc
+  { cat "$root/standin/example/kvale.rc"
+    printf '\n; the demo on two monitors: one desktop across both, 40 pixels free at the top of monitor 2\n'
+    printf 'kValeAllMonitors\nkValeWorkArea2 0 0 40 0\n'; } >"$config_file"
+  say "X display $DISPLAY with two monitors (1024x768, and 800x600 right of it); Wine prefix $WINEPREFIX"
+else
+  if [ $demo = 1 ]; then kvale_display_up --private; else kvale_display_up; fi
+  [ -n "${DISPLAY:-}" ] || { echo "run-main: no X display" >&2; exit 1; }
+  say "X display $DISPLAY; Wine prefix $build_dir/wineprefix"
+  kvale_wine_env "$build_dir"
+fi
 mkdir -p "$WINEPREFIX/drive_c/kvale-desktop"
 
-config=$(kvale_windows_path "$root/standin/example/kvale.rc")
+config=$(kvale_windows_path "$config_file")
 host=(wine "$bin/kvale-host.exe" --config "$config"
       --module "$(kvale_windows_path "$bin/kvale.dll")" "${host_options[@]}")
 
@@ -165,6 +191,14 @@ gesture click 1 -- '^run: !Button1Click$' || fail "no click command"
 say "a double click with button 1"
 if ! gesture click --repeat 2 --delay 80 1 -- '^run: !Button1DoubleClick$'; then
   say "(the two clicks came too far apart to make a double click on this machine)"
+fi
+if [ "$monitors" = 2 ]; then
+  say "a click with button 1 on monitor 2, and one back on the primary"
+  gesture mousemove 1424 300 click 1 -- '^run: !Button1Click$' || fail "no click command on monitor 2"
+  gesture mousemove 512 384 click 1 -- '^run: !Button1Click$' || fail "no click command on the primary"
+  say "monitor 2's work area: 40 pixels down, then back"
+  send_and_wait '!KVALESETWORKAREA @2 .none .none 80'
+  send_and_wait '!KVALERESETWORKAREA @2'
 fi
 say "a click with button 1 while Ctrl is held"
 gesture keydown ctrl click 1 keyup ctrl -- '^run: notepad.exe$' || fail "no Ctrl click command"

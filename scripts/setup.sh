@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian: the MinGW-w64 cross compilers, Wine
 # (64- and 32-bit), Xvfb with xdpyinfo, xdotool, ImageMagick, GoogleTest sources, CMake, clang
-# with libFuzzer, and python3 (reading test reports).
+# with libFuzzer, python3 (reading test reports), and Xorg's dummy video driver (a display with
+# two real monitors for the several-monitor tests).
 # Run as root it installs what is missing; otherwise it prints the command to run.
 set -eu
 need_pkgs=()
@@ -20,6 +21,7 @@ have clang                        || need_pkgs+=(clang)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need_pkgs+=(libclang-rt-14-dev)
 have xdpyinfo                     || need_pkgs+=(x11-utils)
 have python3                      || need_pkgs+=(python3)
+[ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || need_pkgs+=(xserver-xorg-video-dummy)
 [ ${#need_pkgs[@]} -eq 0 ] && exit 0
 # unique list
 mapfile -t need_pkgs < <(printf '%s\n' "${need_pkgs[@]}" | sort -u)

@@ -1,6 +1,8 @@
 #include "workarea/workarea.h"
 
 #include "module/module_state.h"
+#include "workarea/monitor_areas.h"
+#include "workarea/monitor_target.h"
 #include "workarea/workarea_values.h"
 
 WorkAreaState TheWorkArea;
@@ -40,9 +42,11 @@ void clearWorkArea() {
     RECT screen = {0, 0, screenWidth, screenHeight};
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &screen, SPIF_SENDCHANGE);
   }
+  clearMonitorAreas();
 }
 
-void LSAPI_CALL setWorkAreaBang(HWND, LPCSTR args) {
+// The primary's set, as the bang without "@" and the start-up's line.
+static void setPrimaryWorkArea(LPCSTR args) {
   if (args == NULL) {
     TheWorkArea.customAreaFlag = FALSE;
   } else {
@@ -55,7 +59,25 @@ void LSAPI_CALL setWorkAreaBang(HWND, LPCSTR args) {
   applyWorkArea();
 }
 
-void LSAPI_CALL resetWorkAreaBang(HWND, LPCSTR) {
+void LSAPI_CALL setWorkAreaBang(HWND, LPCSTR args) {
+  const char* values;
+  int target = readMonitorTarget(args, &values);
+  if (target == MonitorTargetNone) return;  // "@" naming no monitor changes nothing
+  if (target >= 2) {
+    setMonitorWorkArea(target, values);
+  } else {
+    setPrimaryWorkArea(values);  // "@1 values" reads as "values"
+  }
+}
+
+void LSAPI_CALL resetWorkAreaBang(HWND, LPCSTR args) {
+  const char* rest;
+  int target = readMonitorTarget(args, &rest);
+  if (target == MonitorTargetNone) return;
+  if (target >= 2) {
+    resetMonitorWorkArea(target);
+    return;
+  }
   TheWorkArea.customAreaFlag = TRUE;
   CopyRect(&TheWorkArea.customRect, &TheWorkArea.resetRect);
   applyWorkArea();
@@ -63,7 +85,7 @@ void LSAPI_CALL resetWorkAreaBang(HWND, LPCSTR) {
 
 void startWorkArea(const char* line) {
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &TheWorkArea.customRect, 0);
-  setWorkAreaBang(NULL, line);
+  setPrimaryWorkArea(line);  // the primary's key: its line never names a monitor
   TheWorkArea.startingFlag = FALSE;
   CopyRect(&TheWorkArea.resetRect, &TheWorkArea.customRect);
 }

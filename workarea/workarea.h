@@ -16,12 +16,15 @@ struct WorkAreaState {
 
 extern WorkAreaState TheWorkArea;
 
-// "!KVALESETWORKAREA [left right top bottom]": null args switch the custom area off.
+// "!KVALESETWORKAREA [@N] [left right top bottom]": null args switch the primary's custom area
+// off; "@2" to "@9" set monitor N's sides instead, "@1" is the primary; another "@..." does
+// nothing.
 void LSAPI_CALL setWorkAreaBang(HWND callerWindow, LPCSTR args);
-// "!KVALERESETWORKAREA": back to the area that start-up set.
+// "!KVALERESETWORKAREA [@N]": back to the area that start-up set, the primary's or monitor N's.
 void LSAPI_CALL resetWorkAreaBang(HWND callerWindow, LPCSTR args);
 
 void applyWorkArea();
+// The primary's, then each other monitor the module set (monitor_areas.h).
 void clearWorkArea();
 
 // The start-up steps, with the configured line (never null).

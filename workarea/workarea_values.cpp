@@ -2,6 +2,8 @@
 
 #include "workarea/workarea_values_scan.h"
 
+int isWorkAreaValueSeparator(char c) { return isValueSeparator(c); }
+
 static int isNumberSpace(char c) { return c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int32_t readWorkAreaNumber(const char* text, int length) {

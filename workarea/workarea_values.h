@@ -20,6 +20,9 @@ int32_t readWorkAreaNumber(const char* text, int length);
 
 enum { WorkAreaValueCount = 4 };
 
+// One of the characters that part the values: quotes, tab, space, comma.
+int isWorkAreaValueSeparator(char c);
+
 // One value of the text as read: ".none" (any case), which keeps its side, or a number.
 struct WorkAreaValue {
   int isNone;

@@ -153,7 +153,10 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   expected.insert(expected.end(),
                   {"string kValeDesktopFolder", "bool kValeRecycleOnRezChange",
                    "int kValeDoubleClickTime", "bool kValeClearWorkAreaOnExit", "bool kValeWorkArea",
-                   "line kValeWorkArea"});
+                   "line kValeWorkArea", "bool kValeAllMonitors"});
+  for (int monitor = 2; monitor <= 9; ++monitor) {
+    expected.push_back("line kValeWorkArea" + std::to_string(monitor));
+  }
   EXPECT_EQ(expected, asked);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_check.h"
+#include "workarea/monitor_target.h"
 #include "workarea/workarea_values.h"
 #include "workarea/workarea_values_scan.h"
 
@@ -159,6 +160,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < read; ++i) {
     FUZZ_CHECK(recorded[i].isNone == (isModelNone(values[i]) ? 1 : 0));
     if (!recorded[i].isNone) FUZZ_CHECK(recorded[i].number == rect.*sides[i]);
+  }
+
+  const char* rest = 0;
+  int target = readMonitorTarget(text.data(), &rest);
+  FUZZ_CHECK(text == unread);
+  std::string first = values.empty() ? std::string() : values[0];
+  bool named = first.size() == 2 && first[0] == '@' && first[1] >= '1' && first[1] <= '9';
+  if (named) {
+    FUZZ_CHECK(target == first[1] - '0');
+    FUZZ_CHECK(rest >= text.data() && rest <= text.data() + textLength);
+    FUZZ_CHECK(rest[-2] == '@');
+    // Up to four values are counted: the rest holds one fewer, unless the text had more.
+    size_t restValues = modelValues(rest).size();
+    FUZZ_CHECK(restValues + 1 == values.size() || (values.size() == 4 && restValues == 4));
+  } else if (!first.empty() && first[0] == '@') {
+    FUZZ_CHECK(target == MonitorTargetNone);
+  } else {
+    FUZZ_CHECK(target == MonitorTargetPrimaryAsBefore && rest == text.data());
   }
 
   // Start-up, then a display change: only a custom area is normalised again.

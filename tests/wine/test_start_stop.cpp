@@ -151,7 +151,12 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
       "SystemParametersInfoA(0x30, 0, " + screenText() + ", 0) = 1",
       "SystemParametersInfoA(0x2f, 0, " + area + ", 2) = <*>",
       "CopyRect(" + area + ", " + area + ") = <*>",
+      // The keys for several monitors come last; absent, they ask the system nothing.
+      "GetRCBool(\"kValeAllMonitors\", 1) = 0",
   };
+  for (int monitor = 2; monitor <= 9; ++monitor) {
+    lines.push_back("GetRCLine(\"kValeWorkArea" + n(monitor) + "\", <*>, 256, \"\") = <*>");
+  }
   return lines;
 }
 

@@ -22,6 +22,9 @@ struct HookEntry {
 };
 
 void addUser32Hooks(std::vector<HookEntry>* table);
+void addMonitorHooks(std::vector<HookEntry>* table);  // EnumDisplayMonitors, GetMonitorInfoA
+// The metric a fake monitor layout gives (fakeMonitors), when one is set and knows the index.
+bool fakeMetric(int index, int* value);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
 void addHeapHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).

@@ -41,6 +41,18 @@ void scriptPassThrough(const char* function, int times);
 int pendingScripts();  // calls still scripted (or passed through) but not made
 void clearScripts();
 
+// --- a monitor layout in place of the display's
+struct FakeMonitor {
+  RECT rect;  // virtual-screen coordinates
+  RECT work;
+  bool primary;
+};
+// Until called again with an empty list: EnumDisplayMonitors lists these monitors (handles named
+// MON0, MON1, ... in the trace, in this order), GetMonitorInfoA answers for them, and
+// GetSystemMetrics gives the primary's size for SM_CXSCREEN and SM_CYSCREEN and the rectangle
+// around them all for the virtual-screen metrics. The window itself is still the display's.
+void fakeMonitors(const std::vector<FakeMonitor>& monitors);
+
 // MessageBoxA and MessageBoxW answer IDOK without showing a box unless scripted or this is on
 // (then a real box appears and waits for an answer).
 void allowRealMessageBoxes(bool allow);

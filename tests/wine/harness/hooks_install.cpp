@@ -63,6 +63,7 @@ void install(HMODULE module) {
   if (installedModule != nullptr) return;
   installedModule = module;
   addUser32Hooks(&installedHooks);
+  addMonitorHooks(&installedHooks);
   addSystemHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   patchHooked(module);

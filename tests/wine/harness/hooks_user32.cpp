@@ -255,7 +255,12 @@ BOOL WINAPI hookKillTimer(HWND hwnd, UINT_PTR id) {
 decltype(&GetSystemMetrics) realGetSystemMetrics;
 int WINAPI hookGetSystemMetrics(int index) {
   Call call("GetSystemMetrics");
-  int result = call.scripted ? (int)call.result() : realGetSystemMetrics(index);
+  int result;
+  if (call.scripted) {
+    result = (int)call.result();
+  } else if (!fakeMetric(index, &result)) {
+    result = realGetSystemMetrics(index);
+  }
   call.done(num(index), num(result));
   return result;
 }

@@ -1,0 +1,85 @@
+// The layout as an SVG picture, in virtual-screen pixels (the viewBox), so every rectangle
+// stands where the module puts it; drawn 960 pixels wide whatever the layout's size.
+#include <stdint.h>
+
+#include "checker/check_monitors.h"
+
+enum { PictureWidth = 960 };
+
+static void rectElement(FILE* out, const char* kind, int number, const WorkRect* r,
+                        const char* style) {
+  fprintf(out, "<rect class=\"%s\" data-number=\"%d\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" %s/>\n",
+          kind, number, (int)r->left, (int)r->top, (int)(r->right - r->left),
+          (int)(r->bottom - r->top), style);
+}
+
+static int32_t most(int32_t a, int32_t b) { return a > b ? a : b; }
+static int32_t least(int32_t a, int32_t b) { return a < b ? a : b; }
+
+// The strips of the monitor that its work area leaves free: above and below it across the whole
+// monitor, left and right of it beside the area. Parts of the area beyond the monitor are cut.
+static void freeStrips(FILE* out, int number, const WorkRect* m, const WorkRect* work,
+                       const char* style) {
+  WorkRect w = {most(work->left, m->left), most(work->top, m->top), least(work->right, m->right),
+                least(work->bottom, m->bottom)};
+  if (w.right <= w.left || w.bottom <= w.top) return;
+  const WorkRect strips[4] = {{m->left, m->top, m->right, w.top},
+                              {m->left, w.bottom, m->right, m->bottom},
+                              {m->left, w.top, w.left, w.bottom},
+                              {w.right, w.top, m->right, w.bottom}};
+  for (const WorkRect& strip : strips) {
+    if (strip.right > strip.left && strip.bottom > strip.top) {
+      rectElement(out, "free", number, &strip, style);
+    }
+  }
+}
+
+void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
+  WorkRect all = monitors->rects[0];
+  for (int i = 1; i < monitors->count; ++i) {
+    const WorkRect* r = &monitors->rects[i];
+    all.left = least(all.left, r->left);
+    all.top = least(all.top, r->top);
+    all.right = most(all.right, r->right);
+    all.bottom = most(all.bottom, r->bottom);
+  }
+  int64_t width = (int64_t)all.right - all.left, height = (int64_t)all.bottom - all.top;
+  int64_t margin = (width > height ? width : height) / 40 + 1;
+  int64_t shownWidth = width + 2 * margin, shownHeight = height + 2 * margin;
+  int64_t line = margin / 4 + 1;
+  int64_t fontSize = (height < width ? height : width) / 8 + 1;
+  fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  fprintf(out,
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%lld %lld %lld %lld\" "
+          "width=\"%d\" height=\"%lld\">\n",
+          (long long)(all.left - margin), (long long)(all.top - margin), (long long)shownWidth,
+          (long long)shownHeight, PictureWidth,
+          (long long)(shownHeight * PictureWidth / (shownWidth > 0 ? shownWidth : 1)));
+  fprintf(out, "<title>kvale-check: monitors, work areas and the strips they leave free</title>\n");
+  char monitorStyle[96], freeStyle[96], windowStyle[128];
+  snprintf(monitorStyle, sizeof monitorStyle, "fill=\"#dfe6ee\" stroke=\"#34495e\" stroke-width=\"%lld\"",
+           (long long)line);
+  snprintf(freeStyle, sizeof freeStyle, "fill=\"#e67e22\" fill-opacity=\"0.55\"");
+  snprintf(windowStyle, sizeof windowStyle,
+           "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"%lld\" stroke-dasharray=\"%lld %lld\"",
+           (long long)line, (long long)(4 * line), (long long)(2 * line));
+  for (int i = 0; i < monitors->count; ++i) {
+    int number = 0;
+    for (int n = 0; n < monitors->numbered; ++n) {
+      if (monitors->order[n] == i) number = n + 1;
+    }
+    const WorkRect* m = &monitors->rects[i];
+    rectElement(out, "monitor", number, m, monitorStyle);
+    if (number == 0) continue;  // beyond the ninth: no work area of its own
+    const WorkRect* work = &monitors->work[number];
+    rectElement(out, "work", number, work, "fill=\"#2ecc71\" fill-opacity=\"0.35\"");
+    freeStrips(out, number, m, work, freeStyle);
+    fprintf(out,
+            "<text class=\"number\" data-number=\"%d\" x=\"%lld\" y=\"%lld\" font-size=\"%lld\" "
+            "text-anchor=\"middle\" dominant-baseline=\"central\" fill=\"#34495e\">%d</text>\n",
+            number, (long long)(((int64_t)m->left + m->right) / 2),
+            (long long)(((int64_t)m->top + m->bottom) / 2), (long long)fontSize, number);
+  }
+  if (monitors->allMonitors) rectElement(out, "window", 0, &monitors->window, windowStyle);
+  fprintf(out, "</svg>\n");
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Two real monitors: Xorg with the dummy driver gives Wine a 1024x768 primary and an 800x600
+# monitor right of it, then left of it (negative x). In each layout, through kvale-host.exe:
+# with kValeAllMonitors the window covers both, a real click (xdotool) on each monitor runs its
+# binding, kValeWorkArea2 applies a rectangle inside monitor 2, the bangs with @2 and @1 set and
+# reset, an @ naming no monitor changes nothing, a drop is copied, and the stop gives monitor 2
+# its whole rectangle back. Without kValeAllMonitors a click on monitor 2 runs nothing.
+#
+#   monitors_xorg.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe and kvale.dll
+#
+# Wine keeps one work area per process, so the work area the host reads back after each command
+# is the last one the module set. What it judged stays in BUILD_ROOT/monitors_xorg/.
+set -eu
+build_root=$(cd "${1:?usage: monitors_xorg.sh BUILD_ROOT}" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=$build_root/bin
+for file in kvale.dll lsapi.dll kvale-host.exe; do
+  [ -f "$bin/$file" ] || { echo "monitors_xorg: $bin/$file is missing" >&2; exit 2; }
+done
+# shellcheck source=../../scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+# shellcheck source=../../scripts/xorg-monitors.sh
+source "$root/scripts/xorg-monitors.sh"
+
+work=$build_root/monitors_xorg
+rm -rf "$work"
+mkdir -p "$work"
+host_pid=
+cleanup() {
+  exec 7>&- 2>/dev/null || true
+  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
+  kvale_wine_down
+  kvale_monitors_down
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+say() { echo "monitors_xorg: $*"; }
+log=
+fail() {
+  echo "monitors_xorg: FAILED: $*" >&2
+  [ -n "$log" ] && sed 's/^/host: /' "$log" >&2
+  [ -n "${KVALE_MONITORS_DIR:-}" ] && [ -f "$KVALE_MONITORS_DIR/xorg.out" ] &&
+    tail -n 5 "$KVALE_MONITORS_DIR/xorg.out" | sed 's/^/xorg: /' >&2
+  exit 1
+}
+host_alive() { kill -0 "$host_pid" 2>/dev/null; }
+count() { grep -c -e "$1" "$log" || true; }
+# wait_for PATTERN COUNT SECONDS
+wait_for() {
+  local tenths
+  for ((tenths = 0; tenths < $3 * 10; tenths++)); do
+    [ "$(count "$1")" -ge "$2" ] && return 0
+    host_alive || return 1
+    sleep 0.1
+  done
+  [ "$(count "$1")" -ge "$2" ]
+}
+# send LINE: one line to the host, then waits until it says it handled it (execute:/drop:).
+send() {
+  local before
+  before=$(count '^execute: \|^drop: ')
+  echo "$1" >&7
+  wait_for '^execute: \|^drop: ' $((before + 1)) 30 || fail "no answer to '$1'"
+}
+# The last work area the host read back.
+last_area() { sed -n 's/^work area: //p' "$log" | tail -n 1; }
+expect_area() {  # expect_area "L T R B" WHAT
+  [ "$(last_area)" = "$1" ] || fail "$2: work area $(last_area), expected $1"
+  say "$2: work area $1"
+}
+# The commands run so far.
+runs() { sed -n 's/^run: //p' "$log" | tr '\n' ' '; }
+
+# start_host NAME CONFIG-LINES...
+start_host() {
+  local name=$1
+  shift
+  printf '%s\n' "$@" >"$work/$name.rc"
+  log=$work/$name.log
+  : >"$log"
+  rm -f "$work/input"
+  mkfifo "$work/input"
+  wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$work/$name.rc")" \
+    --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$log" 2>"$work/$name.err" &
+  host_pid=$!
+  exec 7>"$work/input"
+  wait_for '^registered: 9265' 1 90 || fail "$name: the module did not register its window"
+  kvale_wait_host_window || fail "$name: no window on the display"
+  sleep 0.5
+}
+stop_host() {
+  echo quit >&7
+  exec 7>&-
+  kvale_wait_exit "$host_pid" 30 || fail "the host did not end"
+  host_pid=
+  [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
+}
+# click X Y NAME: a click at root position X,Y must run exactly press-b1 and click-b1.
+click_runs() {
+  local before
+  before=$(count '^run: ')
+  xdotool mousemove "$1" "$2" click 1
+  wait_for '^run: ' $((before + 2)) 20 || fail "$3: the click at $1,$2 ran $(runs)"
+  [ "$(sed -n 's/^run: //p' "$log" | tail -n 2 | tr '\n' ' ')" = "press-b1 click-b1 " ] ||
+    fail "$3: the click at $1,$2 ran $(runs)"
+  say "$3: a click at $1,$2 ran press-b1 and click-b1"
+}
+
+mkdir -p "$work/desk"
+printf 'dropped on two monitors\n' >"$work/dropped.txt"
+
+# layout PLACE SECOND-LEFT: monitor 2 at x = SECOND-LEFT in virtual coordinates; X's root
+# coordinates start at the virtual screen's left edge.
+layout() {
+  local place=$1 left=$2
+  local right=$((left + 800)) xshift=0
+  [ "$left" -lt 0 ] && xshift=$((-left))
+  kvale_monitors_up "$place" || fail "no two-monitor display"
+  # The prefix's Wine processes follow the display they started on: a fresh server per layout.
+  kvale_wine_env "$build_root/monitors_prefix"
+  kvale_monitors_prefix
+  say "$place: $(xdpyinfo -ext XINERAMA 2>/dev/null | grep -c 'head #') heads on $DISPLAY"
+
+  start_host "$place-all" "kValeAllMonitors on" "kValeWorkArea2 0 0 0 -40" \
+    "kValeClearWorkAreaOnExit on" "*kValeMButton1 [.none; press-b1; click-b1; double-b1]" \
+    "kValeDoubleClickTime 200" "kValeDesktopFolder \"$(kvale_windows_path "$work/desk")\""
+  local geometry
+  geometry=$(xdotool search --onlyvisible --class kvale-host.exe getwindowgeometry 2>/dev/null |
+             sed -n 's/^ *Geometry: //p' | head -n 1)
+  [ "$geometry" = 1824x768 ] || fail "$place: the window is $geometry, not the virtual screen 1824x768"
+  say "$place: the window covers the virtual screen, $geometry"
+  expect_area "$left 0 $right 560" "$place: start, monitor 2's area"
+  click_runs $((xshift + 512)) 384 "$place: primary"
+  click_runs $((xshift + left + 400)) 300 "$place: monitor 2"
+  send "!KVALESETWORKAREA @2 100"
+  expect_area "$((left + 100)) 0 $right 560" "$place: @2 left 100"
+  send "!KVALERESETWORKAREA @2"
+  expect_area "$left 0 $right 560" "$place: @2 reset"
+  send "!KVALESETWORKAREA @1 0 0 0 -30"
+  expect_area "0 0 1024 738" "$place: @1 bottom -30"
+  send "!KVALESETWORKAREA @7 10 10 10 10"
+  send "!KVALESETWORKAREA @x 10"
+  expect_area "0 0 1024 738" "$place: @7 and @x changed nothing"
+  send "drop $(kvale_windows_path "$work/dropped.txt")"
+  cmp -s "$work/dropped.txt" "$work/desk/dropped.txt" || fail "$place: the drop was not copied"
+  rm -f "$work/desk/dropped.txt"
+  say "$place: a drop was copied"
+  stop_host
+  expect_area "$left 0 $right 600" "$place: stop gave monitor 2 its whole rectangle back"
+
+  start_host "$place-one" "*kValeMButton1 [.none; press-b1; click-b1; double-b1]" \
+    "kValeDoubleClickTime 200"
+  xdotool mousemove $((xshift + left + 400)) 300 click 1
+  sleep 1.5
+  [ "$(count '^run: ')" = 0 ] || fail "$place: without kValeAllMonitors a click on monitor 2 ran $(runs)"
+  say "$place: without kValeAllMonitors a click on monitor 2 ran nothing"
+  click_runs $((xshift + 512)) 384 "$place: primary, without kValeAllMonitors"
+  stop_host
+
+  kvale_wine_down
+  kvale_monitors_down
+}
+
+layout RightOf 1024
+layout LeftOf -800
+say "passed"

@@ -1,0 +1,116 @@
+// Hooks for the monitor calls (EnumDisplayMonitors, GetMonitorInfoA) and the layout a test can
+// give the module in place of the display's: the monitors listed, their information, and the
+// screen and virtual-screen metrics that go with them.
+#include "harness/hook_call.h"
+#include "harness/hooks.h"
+#include "harness/trace.h"
+
+using fmt::hex;
+using fmt::join;
+using fmt::num;
+using fmt::ptr;
+using fmt::rect;
+
+namespace hooks {
+
+namespace {
+
+std::vector<FakeMonitor> fakeLayout;
+const uintptr_t FakeHandleBase = 0x7E00;
+
+HMONITOR fakeHandle(size_t index) { return (HMONITOR)(FakeHandleBase + index); }
+
+// The fake monitor a handle stands for, or -1.
+int fakeIndex(HMONITOR monitor) {
+  uintptr_t value = (uintptr_t)monitor;
+  if (value < FakeHandleBase || value >= FakeHandleBase + fakeLayout.size()) return -1;
+  return (int)(value - FakeHandleBase);
+}
+
+decltype(&EnumDisplayMonitors) realEnumDisplayMonitors;
+BOOL WINAPI hookEnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC proc, LPARAM data) {
+  Call call("EnumDisplayMonitors");
+  std::string args = join({ptr(dc), rect(clip), ptr((const void*)proc), hex((uint64_t)data)});
+  BOOL result;
+  if (call.scripted) {
+    result = (BOOL)call.result();
+  } else if (!fakeLayout.empty()) {
+    result = TRUE;
+    for (size_t i = 0; i < fakeLayout.size(); ++i) {
+      RECT r = fakeLayout[i].rect;
+      if (!proc(fakeHandle(i), dc, &r, data)) break;
+    }
+  } else {
+    result = realEnumDisplayMonitors(dc, clip, proc, data);
+  }
+  call.done(args, num(result));
+  return result;
+}
+
+std::string monitorInfoText(const MONITORINFO* info) {
+  if (info == nullptr) return "NULL";
+  return "{size " + num(info->cbSize) + ", monitor " + rect(&info->rcMonitor) + ", work " +
+         rect(&info->rcWork) + ", flags " + hex(info->dwFlags) + "}";
+}
+
+decltype(&GetMonitorInfoA) realGetMonitorInfoA;
+BOOL WINAPI hookGetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
+  Call call("GetMonitorInfoA");
+  BOOL result;
+  int index = fakeIndex(monitor);
+  if (call.scripted) {
+    result = (BOOL)call.result();
+  } else if (index >= 0 && info != nullptr && info->cbSize >= sizeof(MONITORINFO)) {
+    info->rcMonitor = fakeLayout[index].rect;
+    info->rcWork = fakeLayout[index].work;
+    info->dwFlags = fakeLayout[index].primary ? MONITORINFOF_PRIMARY : 0;
+    result = TRUE;
+  } else {
+    result = realGetMonitorInfoA(monitor, info);
+  }
+  call.done(join({ptr(monitor), monitorInfoText(result ? info : nullptr)}), num(result));
+  return result;
+}
+
+}  // namespace
+
+void fakeMonitors(const std::vector<FakeMonitor>& monitors) {
+  fakeLayout = monitors;
+  for (size_t i = 0; i < fakeLayout.size(); ++i) {
+    std::string name = "MON" + std::to_string(i);
+    static char names[16][8];
+    if (i < 16) {
+      snprintf(names[i], sizeof names[i], "%s", name.c_str());
+      trace::nameHandle((const void*)fakeHandle(i), names[i]);
+    }
+  }
+}
+
+bool fakeMetric(int index, int* value) {
+  if (fakeLayout.empty()) return false;
+  RECT all = fakeLayout[0].rect;
+  const FakeMonitor* primary = &fakeLayout[0];
+  for (const FakeMonitor& m : fakeLayout) {
+    UnionRect(&all, &all, &m.rect);
+    if (m.primary) primary = &m;
+  }
+  switch (index) {
+    case SM_CXSCREEN: *value = primary->rect.right - primary->rect.left; return true;
+    case SM_CYSCREEN: *value = primary->rect.bottom - primary->rect.top; return true;
+    case SM_XVIRTUALSCREEN: *value = all.left; return true;
+    case SM_YVIRTUALSCREEN: *value = all.top; return true;
+    case SM_CXVIRTUALSCREEN: *value = all.right - all.left; return true;
+    case SM_CYVIRTUALSCREEN: *value = all.bottom - all.top; return true;
+    case SM_CMONITORS: *value = (int)fakeLayout.size(); return true;
+    default: return false;
+  }
+}
+
+#define HOOK(name) {"user32.dll", #name, (void*)hook##name, (void**)&real##name}
+
+void addMonitorHooks(std::vector<HookEntry>* table) {
+  const HookEntry entries[] = {HOOK(EnumDisplayMonitors), HOOK(GetMonitorInfoA)};
+  table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
+}
+
+}  // namespace hooks
