@@ -17,7 +17,8 @@ have cmake                        || need_pkgs+=(cmake)
 have ninja                        || need_pkgs+=(ninja-build)
 have clang                        || need_pkgs+=(clang)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need_pkgs+=(googletest)
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need_pkgs+=(libclang-rt-14-dev)
+# libFuzzer of the release's default clang: the unversioned name follows that clang's version.
+dpkg -s libclang-rt-dev >/dev/null 2>&1     || need_pkgs+=(libclang-rt-dev)
 have xdpyinfo                     || need_pkgs+=(x11-utils)
 have python3                      || need_pkgs+=(python3)
 [ ${#need_pkgs[@]} -eq 0 ] && exit 0
