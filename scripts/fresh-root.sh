@@ -79,7 +79,7 @@ machine_mirror() {
 
 if ! command -v debootstrap >/dev/null 2>&1; then
   say "installing debootstrap"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >>"$log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq debootstrap >>"$log" 2>&1 ||
     { say "FAILED: could not install debootstrap"; exit 1; }
 fi
 
