@@ -163,12 +163,13 @@ kvale_windows_path() {
 
 # kvale_run_host SECONDS BIN CONFIG [HOST-ARGUMENTS...]: the stand-in host of BIN with the module
 # beside it and the configuration file CONFIG (a path here), for at most SECONDS; its input,
-# output and status are the caller's.
+# output and status are the caller's. A script answers no dialog box: one that comes up ends the
+# host at once with status 3, its caption and text printed (`dialog: ...`).
 kvale_run_host() {
   local seconds=$1 bin=$2 config=$3
   shift 3
   timeout "$seconds" wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$config")" \
-    --module "$(kvale_windows_path "$bin/kvale.dll")" "$@"
+    --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog "$@"
 }
 
 # Up to 30 s for a visible window of kvale-host.exe: the window is shown by the end of the
