@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs click_probe.exe of a build on a private Xvfb display and gives it one real click
 # (xdotool click 1) in the middle of the screen, for each set of probe options given (each one
-# argument, options separated by blanks; none: the bare window alone). Prints the probe's lines
-# and, per set, "PROBE released" or "PROBE no release".
+# argument, options separated by blanks; none: the bare window alone); a set with
+# --destroy-foreground gets no click. Prints the probe's lines and, per set, "PROBE [...] passed"
+# or "PROBE [...] FAILED" (no release, or the timer stopped).
 #
 #   click_probe.sh BUILD_ROOT ["" "--pin" "--no-activate" "--pin --no-activate" ...]
 set -eu
@@ -27,10 +28,10 @@ for options in "$@"; do
     sleep 0.1
   done
   sleep 0.5
-  xdotool mousemove 512 384 click 1
+  case " $options " in *" --destroy-foreground "*) ;; *) xdotool mousemove 512 384 click 1 ;; esac
   status=0
   wait "$pid" || status=$?
   tr -d '\r' <"$log"
-  if [ "$status" = 0 ]; then echo "PROBE [$options] released"; else echo "PROBE [$options] no release"; fi
+  if [ "$status" = 0 ]; then echo "PROBE [$options] passed"; else echo "PROBE [$options] FAILED"; fi
 done
 rm -rf "$work"
