@@ -1,27 +1,30 @@
 #!/usr/bin/env bash
 # Checks the README's commands on a fresh machine: makes a minimal Debian root (debootstrap,
 # variant minbase, with git added), clones the current commit into it and runs CI's
-# `bash .ci/run` there as root, with CI=true and no standard input. With --main it then runs the
-# main job's demo, `bash scripts/run-main.sh --demo`, in the same root, which must end with its
-# closing line. Run as root:
+# `bash .ci/run` there as root, as a bare container does: no standard input, no terminal, and an
+# environment of HOME, PATH and CI=true alone (no locale, no display). With --main it then runs
+# the main job's demo, `bash scripts/run-main.sh --demo`, in the same root for each architecture,
+# which must end with its closing line. Run as root:
 #
-#   bash scripts/fresh-root.sh [--main] [--cpus LIST] [--keep]
+#   bash scripts/fresh-root.sh [--suite bookworm|trixie] [--main] [--cpus LIST] [--keep]
 #
-#   --main        also run the demo in the same root
+#   --suite S     the Debian release of the root: bookworm (12) or trixie (13, the default)
+#   --main        also run the demo in the same root, for x86_64 and i686
 #   --cpus LIST   run everything in the root on these processors only (taskset), e.g. 0,1
 #   --keep        keep the root afterwards (by default it is removed)
 #
-# The base root is made once, from the mirror in this machine's apt sources (suite bookworm), and
-# kept in KVALE_FRESH_CACHE (default /var/cache/kvale-fresh-root); every run works in a new copy
+# The base root of each release is made once, from the Debian mirror in this machine's apt
+# sources (the one that serves the suite, else the one that serves this machine's own release),
+# and kept in KVALE_FRESH_CACHE (default /var/cache/kvale-fresh-root); every run works in a new copy
 # of it, so it starts without the project's packages. The .deb files apt downloads are kept in
-# the cache's debs/ between runs and handed to the next roots, where scripts/setup.sh still
+# the cache's debs-SUITE/ between runs and handed to the next roots, where scripts/setup.sh still
 # installs them anew.
 # Only committed work is checked. Everything goes to build/fresh-root/RUN/fresh-root.log, beside
 # the test logs copied out of the root; the tail of the output and the verdict are printed.
 # Whatever way it ends, it stops what still runs in the root and unmounts what it mounted.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
-suite=bookworm
+suite=trixie
 cache=${KVALE_FRESH_CACHE:-/var/cache/kvale-fresh-root}
 
 main=0
@@ -29,6 +32,7 @@ cpus=
 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --suite) suite=${2:?--suite needs bookworm or trixie}; shift 2 ;;
     --main) main=1; shift ;;
     --cpus) cpus=${2:?--cpus needs a list such as 0,1}; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -36,6 +40,7 @@ while [ $# -gt 0 ]; do
     *) echo "fresh-root: unknown option $1" >&2; exit 2 ;;
   esac
 done
+case "$suite" in bookworm|trixie) ;; *) echo "fresh-root: --suite is bookworm or trixie" >&2; exit 2 ;; esac
 [ "$(id -u)" = 0 ] || { echo "fresh-root: run as root" >&2; exit 2; }
 
 commit=$(git -C "$root" rev-parse HEAD) || exit 2
@@ -48,9 +53,9 @@ say() { echo "fresh-root: $*" | tee -a "$log"; }
 [ -z "$(git -C "$root" status --porcelain --untracked-files=no)" ] ||
   say "uncommitted changes are not part of this check"
 
-# The URI of this machine's apt source for the suite: deb822 .sources first, then one-line lists.
+# The URI of this machine's apt source for suite $1: deb822 .sources first, then one-line lists.
 machine_mirror() {
-  local f
+  local f suite=$1
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     awk -v suite="$suite" '
@@ -74,18 +79,22 @@ machine_mirror() {
 
 if ! command -v debootstrap >/dev/null 2>&1; then
   say "installing debootstrap"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >>"$log" 2>&1 ||
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq debootstrap >>"$log" 2>&1 ||
     { say "FAILED: could not install debootstrap"; exit 1; }
 fi
 
 # --- the base root, made once; a half-made one is made again
-mkdir -p "$cache/debs" "$cache/runs"
+debs=$cache/debs-$suite
+mkdir -p "$debs" "$cache/runs"
 base=$cache/base-$suite
-exec 8>"$cache/.base-lock"
+exec 8>"$cache/.base-lock-$suite"
 flock 8
 if [ ! -f "$base.complete" ]; then
-  mirror=$(machine_mirror | head -n 1)
-  [ -n "$mirror" ] || { say "FAILED: no apt source for $suite in /etc/apt"; exit 1; }
+  # A Debian mirror serves every release: the one of this machine's own release does for another.
+  own=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  mirror=$(machine_mirror "$suite" | head -n 1)
+  [ -n "$mirror" ] || [ -z "$own" ] || mirror=$(machine_mirror "$own" | head -n 1)
+  [ -n "$mirror" ] || { say "FAILED: no Debian apt source in /etc/apt"; exit 1; }
   say "making the base root in $base from $mirror"
   rm -rf --one-file-system "$base" "$base.new"
   if ! debootstrap --variant=minbase --include=git "$suite" "$base.new" "$mirror" >>"$log" 2>&1
@@ -126,7 +135,7 @@ cleanup() {
   mounted=()
   # What this run downloaded, for the next ones.
   find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
-    -exec cp -l -n -t "$cache/debs" {} + 2>/dev/null
+    -exec cp -l -n -t "$debs" {} + 2>/dev/null
   if [ -d "$run" ] && [ $keep = 0 ]; then
     if grep -q " $run/" /proc/mounts; then
       echo "fresh-root: $run still has mounts; left in place" >&2
@@ -144,7 +153,7 @@ say "copying the base root to $run"
 cp -a "$base" "$run" || { say "FAILED: copying the base root"; exit 1; }
 # The packages downloaded by earlier runs, as links: apt finds them and installs them anew here;
 # each root has its own apt lock, so runs at the same time do not wait on each other.
-find "$cache/debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/var/cache/apt/archives" {} + \
+find "$debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$run/var/cache/apt/archives" {} + \
   2>/dev/null
 cp -L /etc/resolv.conf "$run/etc/resolv.conf" 2>/dev/null || true
 
@@ -172,16 +181,15 @@ if ! { git clone -q --no-hardlinks "$root" "$run/root/kvale" &&
   say "FAILED: cloning $commit into the root"
   exit 1
 fi
-say "commit $commit in $run/root/kvale"
+say "commit $commit in $run/root/kvale (Debian $suite)"
 
-# in_root SECONDS COMMAND: runs the command in the clone, as CI does: root, a plain environment,
-# CI=true, no standard input, no terminal.
+# in_root SECONDS COMMAND: runs the command in the clone as a bare container does: root, an
+# environment of HOME, PATH and CI=true only, no standard input, no terminal.
 pin=()
 [ -n "$cpus" ] && pin=(taskset -c "$cpus")
 # Waited for in the background, so that a signal to this script ends the run at once.
 in_root() {
-  timeout "$1" setsid -w "${pin[@]}" chroot "$run" /usr/bin/env -i HOME=/root USER=root \
-    LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 CI=true \
+  timeout "$1" setsid -w "${pin[@]}" chroot "$run" /usr/bin/env -i HOME=/root CI=true \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd /root/kvale && $2" </dev/null &
   wait $!
@@ -219,7 +227,10 @@ verdict=0
 step tests ci.log 5400 'bash .ci/run' 25 '[0-9]+ passed, 0 failed' || verdict=1
 keep_logs
 if [ $main = 1 ]; then
-  step demo demo.log 900 'bash scripts/run-main.sh --demo' 10 'run-main: demo done' || verdict=1
+  for arch in x86_64 i686; do
+    step "demo $arch" "demo-$arch.log" 900 "bash scripts/run-main.sh --demo --arch $arch" 10 \
+      'run-main: demo done' || verdict=1
+  done
 fi
 
 if [ $verdict = 0 ]; then say "PASSED ($commit)"; else say "FAILED ($commit)"; fi

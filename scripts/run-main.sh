@@ -122,6 +122,8 @@ fi
 
 # --- the demo: the host reads a pipe that this script writes; after each step the new lines of
 # the host's output are shown. Each step waits, with a generous bound, for the host's answer.
+# Nobody answers a dialog box here: one that comes up ends the host, its text shown.
+host+=(--fail-on-dialog)
 log=$work/host.log
 : >"$log"
 mkfifo "$work/input"

@@ -11,6 +11,14 @@ have i686-w64-mingw32-g++-posix   || need_pkgs+=(mingw-w64)
 have x86_64-w64-mingw32-g++-posix || need_pkgs+=(mingw-w64)
 have wine                         || need_pkgs+=(wine wine64)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need_pkgs+=(wine32:i386)
+# The X libraries that Wine's X11 driver loads at run time, for both Wines: Wine only recommends
+# them. Without the 32-bit XInput one, Wine 10 cannot clip the cursor to a full-screen window, and
+# a 32-bit program whose such window is in the foreground loops on the clip request.
+for lib in libxi6 libxcursor1 libxrandr2 libxinerama1 libxcomposite1 libxxf86vm1; do
+  for lib_arch in "$(dpkg --print-architecture)" i386; do
+    dpkg -s "$lib:$lib_arch" >/dev/null 2>&1 || need_pkgs+=("$lib:$lib_arch")
+  done
+done
 have Xvfb                         || need_pkgs+=(xvfb)
 have xdotool                      || need_pkgs+=(xdotool)
 have import                       || need_pkgs+=(imagemagick)
@@ -18,7 +26,8 @@ have cmake                        || need_pkgs+=(cmake)
 have ninja                        || need_pkgs+=(ninja-build)
 have clang                        || need_pkgs+=(clang)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need_pkgs+=(googletest)
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need_pkgs+=(libclang-rt-14-dev)
+# libFuzzer of the release's default clang: the unversioned name follows that clang's version.
+dpkg -s libclang-rt-dev >/dev/null 2>&1     || need_pkgs+=(libclang-rt-dev)
 have xdpyinfo                     || need_pkgs+=(x11-utils)
 have python3                      || need_pkgs+=(python3)
 [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || need_pkgs+=(xserver-xorg-video-dummy)

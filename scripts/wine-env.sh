@@ -11,13 +11,26 @@
 #   kvale_wait_host_window        waits for the stand-in host's window to be mapped on X
 #   kvale_wait_exit PID SECONDS   waits for a process started here to end; its status is then
 #                                 in KVALE_EXIT_STATUS
-# Safe under `set -eu`; calling a function twice does no harm.
+# Safe under `set -eu`; calling a function twice does no harm. Sourcing it also makes the locale
+# UTF-8 (C.UTF-8) when the caller's is not, so that Wine can name files outside ASCII.
 
 KVALE_XVFB_PID=${KVALE_XVFB_PID:-}
 KVALE_XVFB_DISPLAY=${KVALE_XVFB_DISPLAY:-}
 KVALE_WINE_PREFIX=${KVALE_WINE_PREFIX:-}
 KVALE_WINE_PREFIXES=()
 KVALE_EXIT_STATUS=
+
+# Wine makes Unix file names from the locale's character set: under the C locale (no LANG, as in
+# a bare container) a file named outside ASCII can be neither created nor found. C.UTF-8 comes
+# with every Debian libc.
+kvale_utf8_locale() {
+  case "$(locale charmap 2>/dev/null)" in
+    UTF-8 | utf8) return 0 ;;
+  esac
+  export LC_ALL=C.UTF-8
+  unset LANGUAGE
+}
+kvale_utf8_locale
 
 # True when the X server at display $1 answers.
 kvale_display_answers() {
@@ -150,12 +163,13 @@ kvale_windows_path() {
 
 # kvale_run_host SECONDS BIN CONFIG [HOST-ARGUMENTS...]: the stand-in host of BIN with the module
 # beside it and the configuration file CONFIG (a path here), for at most SECONDS; its input,
-# output and status are the caller's.
+# output and status are the caller's. A script answers no dialog box: one that comes up ends the
+# host at once with status 3, its caption and text printed (`dialog: ...`).
 kvale_run_host() {
   local seconds=$1 bin=$2 config=$3
   shift 3
   timeout "$seconds" wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$config")" \
-    --module "$(kvale_windows_path "$bin/kvale.dll")" "$@"
+    --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog "$@"
 }
 
 # Up to 30 s for a visible window of kvale-host.exe: the window is shown by the end of the

@@ -1,6 +1,10 @@
 // kvale-host.exe: a small shell host for trying a desktop module by hand or from a script.
 //
-//   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace]
+//   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] [--fail-on-dialog]
+//
+// With --fail-on-dialog, for scripts that answer no dialog, a dialog box that comes up (a message
+// box of the module's, say) is printed as `dialog: "CAPTION" "TEXT"` and ends the host with
+// status 3 at once.
 //
 // It loads the configuration into the stand-in lsapi.dll, creates the host window, loads the
 // module and starts it, then runs the message loop and prints what it sees. Commands come from
@@ -22,6 +26,7 @@
 #include <string>
 
 #include "host/lsapi.h"
+#include "standin/host/host_dialogs.h"
 #include "standin/host/host_drop.h"
 #include "standin/host/host_input.h"
 #include "standin/host/host_module.h"
@@ -36,6 +41,7 @@ struct HostOptions {
   char module[MAX_PATH];
   char folder[MAX_PATH];
   bool trace;
+  bool failOnDialog;
 };
 
 enum ActionKind { ActionLine, ActionInputEnd, ActionInterrupt, ActionShellRequest };
@@ -202,7 +208,8 @@ bool copyOption(char* out, const char* value) {
 }
 
 void usage() {
-  printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace]");
+  printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] "
+            "[--fail-on-dialog]");
 }
 
 // Defaults: kvale.rc and kvale.dll beside this program; the module's own folder.
@@ -231,6 +238,8 @@ bool readOptions(int argc, char** argv) {
       ++i;
     } else if (strcmp(arg, "--trace") == 0) {
       options.trace = true;
+    } else if (strcmp(arg, "--fail-on-dialog") == 0) {
+      options.failOnDialog = true;
     } else {
       ok = false;
     }
@@ -267,6 +276,10 @@ int runMessageLoop() {
 int main(int argc, char** argv) {
   outputStart();
   if (!readOptions(argc, argv)) return 2;
+  if (options.failOnDialog && !dialogWatchStart()) {
+    printLine("host: cannot watch for dialog boxes");
+    return 2;
+  }
   standinSetRunSink(printRun, NULL);
   if (options.trace) standinSetTraceSink(printTrace, NULL);
   loadConfig();

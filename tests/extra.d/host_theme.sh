@@ -75,7 +75,7 @@ export ThemeDir
 log=$work/host.log
 mkfifo "$work/input"
 wine "$bin/kvale-host.exe" --config theme.rc --module "$(kvale_windows_path "$bin/kvale.dll")" \
-  --trace <"$work/input" >"$log" 2>"$work/wine.err" &
+  --trace --fail-on-dialog <"$work/input" >"$log" 2>"$work/wine.err" &
 host_pid=$!
 exec 7>"$work/input"
 count() { grep -c -e "$1" "$log" || true; }
@@ -126,7 +126,7 @@ say "the module got: work area \"$got_area\" (applied $applied), double-click ti
 # --- the host says what its reading met: here a theme that includes itself
 printf 'include loop.rc\nkValeWorkArea 0 0 0 -20\n' >loop.rc
 echo quit | timeout 120 wine "$bin/kvale-host.exe" --config loop.rc \
-  --module "$(kvale_windows_path "$bin/kvale.dll")" >"$work/loop.log" 2>"$work/loop.err" || true
+  --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog >"$work/loop.log" 2>"$work/loop.err" || true
 grep -q '^config: loop.rc:1: include "loop.rc": that file is already being read (an include loop)' \
   "$work/loop.log" || problem "the host did not report the include loop"
 grep -q '^work area: 0 0 1024 748$' "$work/loop.log" ||

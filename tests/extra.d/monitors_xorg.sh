@@ -82,7 +82,7 @@ start_host() {
   rm -f "$work/input"
   mkfifo "$work/input"
   wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$work/$name.rc")" \
-    --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$log" 2>"$work/$name.err" &
+    --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog <"$work/input" >"$log" 2>"$work/$name.err" &
   host_pid=$!
   exec 7>"$work/input"
   wait_for '^registered: 9265' 1 90 || fail "$name: the module did not register its window"

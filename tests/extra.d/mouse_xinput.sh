@@ -64,7 +64,7 @@ log=$work/host.log
 : >"$log"
 mkfifo "$work/input"
 wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$config")" \
-  --module "$(kvale_windows_path "$bin/kvale.dll")" <"$work/input" >"$log" 2>"$work/wine.err" &
+  --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog <"$work/input" >"$log" 2>"$work/wine.err" &
 host_pid=$!
 exec 7>"$work/input"
 

@@ -145,7 +145,7 @@ for folder in x86 x64; do
   if [ ! -f "$host" ]; then fail "$folder/kvale.dll in the host: no $host"; continue; fi
   printf 'version\nquit\n' |
     timeout 120 wine "$host" --config "$(kvale_windows_path "$unpacked/example/kvale.rc")" \
-      --module "$(kvale_windows_path "$unpacked/$folder/kvale.dll")" 2>/dev/null |
+      --module "$(kvale_windows_path "$unpacked/$folder/kvale.dll")" --fail-on-dialog 2>/dev/null |
     tr -d '\r' >"$work/$folder.host.log"
   same "$folder/kvale.dll answers the version query with VERSION" \
     "15 \"kvale.dll: $version\" 35 \"kvale.dll: $version - 2000.09.04 - tolm\"" \

@@ -43,8 +43,18 @@ int countFromEnvironment(const char* name, int fallback) {
 
 // --- windows
 
+// The input method's user-interface windows belong to the system, not to the module: the IME
+// makes them when it first needs them (Wine 10's built-in one on the first focus), owned by the
+// thread's default IME window (class "IME"), which itself is counted.
+bool inputMethodWindow(HWND hwnd) {
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  char className[8];
+  return owner != NULL && GetClassNameA(owner, className, sizeof className) > 0 &&
+         strcmp(className, "IME") == 0;
+}
+
 BOOL CALLBACK countOwnWindow(HWND hwnd, LPARAM count) {
-  if (ownWindow(hwnd)) ++*(int*)count;
+  if (ownWindow(hwnd) && !inputMethodWindow(hwnd)) ++*(int*)count;
   return TRUE;
 }
 
@@ -91,7 +101,7 @@ struct Holdings {
   DWORD handles;
   DWORD userObjects;  // 0 where the system does not count them (Wine)
   DWORD gdiObjects;
-  int windows;        // this process's top-level windows
+  int windows;        // this process's top-level windows, the input method's own left out
   int liveBlocks;     // the module's heap blocks
   bool classKnown;    // "DesktopBackgroundClass" registered for the module's instance
   int registrations;  // windows registered with the host for the version query
