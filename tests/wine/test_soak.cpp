@@ -280,7 +280,8 @@ class SoakTest : public ModuleTest {
   }
 
   // Stopped: no window, no class, nothing left with the host, no heap block kept, the work area
-  // given back to the whole screen, on every monitor whose area was set.
+  // given back to the whole screen, on every monitor whose area was set (the system answers
+  // with the last of those: Wine keeps one work area per process).
   void expectGone(const SoakLayout& layout) {
     EXPECT_EQ(layout.stopClears.empty() ? screenText() : layout.stopClears.back(),
               rectText(systemWorkArea()));
