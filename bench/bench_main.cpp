@@ -3,7 +3,9 @@
 // line per figure (figure, key, label, value, goal, verdict) for scripts.
 //
 // Options: --start-rounds N, --large-lines N, --wheel-rounds N, --wheel-block N, --clicks N,
-// --click-time MS, --tsv. Exit status 0 when every figure was measured (goals met or not).
+// --click-time MS, --tsv; --two-monitors measures only the figures of a display with two
+// monitors (the start with kValeAllMonitors, its calls, events), and needs such a display.
+// Exit status 0 when every figure was measured (goals met or not).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -30,7 +32,8 @@ static std::string platformName() {
   return version ? std::string("Wine ") + version() : std::string("Windows");
 }
 
-static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv) {
+static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv,
+                         bool* twoMonitors) {
   struct Numeric {
     const char* name;
     int* value;
@@ -44,6 +47,10 @@ static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--tsv") == 0) {
       *tsv = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--two-monitors") == 0) {
+      *twoMonitors = true;
       continue;
     }
     bool known = false;
@@ -85,6 +92,7 @@ static bool prepare(BenchContext* context, std::string* why) {
   if (!loadModule(&context->kvale, context->dir + "kvale.dll", why)) return false;
   if (!loadModule(&context->floor, context->dir + "floor.dll", why)) return false;
   if (!loadModule(&context->floorPaint, context->dir + "floor-paint.dll", why)) return false;
+  if (!loadModule(&context->floorPaintAll, context->dir + "floor-paint-all.dll", why)) return false;
   if (!findStandin(&context->standin, why)) return false;
   if (hooks::installHeapCounter(context->kvale.library) == 0) {
     *why = "kvale.dll imports no heap function to count";
@@ -107,17 +115,26 @@ static bool prepare(BenchContext* context, std::string* why) {
 int main(int argc, char** argv) {
   BenchContext context;
   bool tsv = false;
-  if (!parseOptions(argc, argv, &context.options, &tsv)) return 2;
+  bool twoMonitors = false;
+  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors)) return 2;
   std::string why;
   if (!prepare(&context, &why)) {
     fprintf(stderr, "kvale-bench: %s\n", why.c_str());
     return 1;
   }
   std::vector<Figure> figures;
-  measureSize(context, &figures);
-  measureStart(context, &figures);
-  measureWheel(context, &figures);
-  measureClickDelay(context, &figures);
+  if (twoMonitors) {
+    measureTwoMonitors(context, &figures);
+  } else {
+    measureSize(context, &figures);
+    measureStart(context, &figures);
+    CallComparison realistic = {"", "start, realistic configuration",
+                                "realistic / painting floor",
+                                realisticConfig(context.desktopFolder), &context.floorPaint};
+    measureStartCalls(context, realistic, &figures);
+    measureWheel(context, &figures);
+    measureClickDelay(context, &figures);
+  }
   printFigures(figures, tsv);
   for (const Figure& f : figures) {
     if (f.verdict == GoalFailed) return 1;

@@ -1,4 +1,4 @@
-// The four measurements. Each appends its figures; none of them asserts anything.
+// The measurements. Each appends its figures; none of them asserts anything.
 #ifndef KVALE_BENCH_BENCH_MEASURE_H
 #define KVALE_BENCH_BENCH_MEASURE_H
 
@@ -22,12 +22,35 @@ struct BenchContext {
   BenchModule kvale;
   BenchModule floor;       // registers, creates, shows
   BenchModule floorPaint;  // the same, and paints the desktop when erased
+  BenchModule floorPaintAll;  // the same over the virtual screen
   StandinCalls standin;
   std::string desktopFolder;
 };
 
+// One start of the module with the configuration set now, and its stop, each timed; the heap
+// allocations of the start. False when it did not start.
+struct StartStop {
+  double startMs;
+  double stopMs;
+  long startAllocations;
+};
+bool timeStartStop(const BenchModule& module, StartStop* timing);
+
 void measureSize(const BenchContext& context, std::vector<Figure>* figures);
 void measureStart(const BenchContext& context, std::vector<Figure>* figures);
+// A start of kvale.dll with `config` beside one of `floor`, call by call.
+struct CallComparison {
+  std::string keyPrefix;  // before "start_call..."
+  std::string what;       // "start" or the like, leading each label
+  std::string sides;      // "realistic / painting floor"
+  std::string config;
+  const BenchModule* floor;
+};
+void measureStartCalls(const BenchContext& context, const CallComparison& comparison,
+                       std::vector<Figure>* figures);
+// Only on a display with two monitors or more: the start with kValeAllMonitors against the
+// painting floor over the virtual screen, its calls, and the heap calls of events meanwhile.
+void measureTwoMonitors(const BenchContext& context, std::vector<Figure>* figures);
 void measureWheel(const BenchContext& context, std::vector<Figure>* figures);
 void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures);
 

@@ -27,13 +27,7 @@ static const char* const VariantNames[VariantCount] = {
     "floor.dll", "floor-paint.dll", "kvale.dll (empty configuration)",
     "kvale.dll (realistic configuration)", "kvale.dll (large configuration)"};
 
-struct StartStop {
-  double startMs;
-  double stopMs;
-  long startAllocations;
-};
-
-static bool timeStartStop(const BenchModule& module, StartStop* timing) {
+bool timeStartStop(const BenchModule& module, StartStop* timing) {
   HWND host = benchHostWindow();
   drainMessages();
   long allocationsBefore = hooks::heapCalls().allocations;

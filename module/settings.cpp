@@ -23,7 +23,11 @@ static void readMonitorSettings() {
   }
   if (AllMonitorsOn) {
     readVirtualScreen();
-    pinToBottom();  // the window, still hidden, takes the virtual screen through the rewrite
+    // The window, still hidden, is only moved and sized over the virtual screen: the start's own
+    // push to the bottom follows.
+    SetWindowPos(DesktopWindow, NULL, VirtualRect.left, VirtualRect.top,
+                 VirtualRect.right - VirtualRect.left, VirtualRect.bottom - VirtualRect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   }
   startMonitorAreas();
 }

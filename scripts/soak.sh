@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The long soak of the shipped kvale.dll under Wine, on both architectures: 1000 start/stop
-# cycles, 1000 recycles and a storm of 100 000 random messages (the Soak* tests; the test
+# cycles and 1000 recycles, each on one screen and again on two monitors (a layout given through
+# the hooked monitor calls), and a storm of 100 000 random messages (the Soak* tests; the test
 # command runs them with shorter counts). Each architecture is built in build/soak-ARCH and run
 # on a private Xvfb display in that build's own Wine prefix.
 #
@@ -52,7 +53,7 @@ for arch in "${archs[@]}"; do
   rc=$?
   seconds=$(($(date +%s) - started))
   grep -E '^\[ +(soak|OK|FAILED) ' "$log" | sed "s/^/soak: $arch /"
-  if [ $rc = 0 ] && grep -q '^\[  PASSED  \] 3 tests' "$log"; then
+  if [ $rc = 0 ] && grep -q "^\[  PASSED  \] 5 tests" "$log"; then
     say "$arch: passed in ${seconds} s"
     passed=$((passed + 1))
   else

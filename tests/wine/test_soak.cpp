@@ -3,9 +3,14 @@
 // window. What the process holds (handles, USER and GDI objects, its top-level windows, the
 // window class, the module's heap blocks, the host's registrations and bang commands) must come
 // back to where it was after the first round, and the module must still do its work afterwards.
+// The start/stop cycles and the recycles run a second time on two monitors (a layout given
+// through the hooked monitor calls, with kValeAllMonitors and a work area for monitor 2), where
+// each round must also ask for and give back monitor 2's area.
 //
 // The counts come from the environment so that the test command runs short rounds and
 // scripts/soak.sh the long ones: KVALE_SOAK_CYCLES, KVALE_SOAK_RECYCLES, KVALE_STORM_MESSAGES.
+// The rounds on two monitors take the same counts; without them they run fewer rounds than on
+// one, as the test command runs them.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -31,6 +36,7 @@ const WPARAM RequestRecycle = 0;
 const char DesktopClass[] = "DesktopBackgroundClass";
 const int CheckEvery = 100;
 const int DoubleClickMs = 40;
+const int TwoMonitorRoundsByDefault = 50;
 
 int countFromEnvironment(const char* name, int fallback) {
   const char* text = getenv(name);
@@ -39,6 +45,65 @@ int countFromEnvironment(const char* name, int fallback) {
   long value = strtol(text, &end, 10);
   if (*end != 0 || value <= 0 || value > 100000000L) return fallback;
   return (int)value;
+}
+
+// --- the display the rounds run on
+
+// The display's own screen, or a layout given through the hooked monitor calls, with what the
+// module must ask of each: the window's rectangle, the work areas set at every start (in order,
+// all with uiParam 0) and the monitors' rectangles the stop gives back after the primary's.
+struct SoakLayout {
+  const char* name;
+  std::vector<hooks::FakeMonitor> monitors;  // empty: the display's
+  std::string keys;                          // configuration beside the realistic one
+  RECT window;
+  std::vector<std::string> startAreas;
+  std::vector<std::string> stopClears;
+};
+
+SoakLayout oneScreen() {
+  RECT screen = {0, 0, screenWidth(), screenHeight()};
+  return SoakLayout{"one screen", {}, "", screen, {screenText(30)}, {}};
+}
+
+// An 800 x 600 monitor left of the primary: the virtual screen starts at x = -800.
+SoakLayout twoMonitors() {
+  RECT primary = {0, 0, screenWidth(), screenHeight()};
+  RECT left = {-800, 0, 0, 600};
+  RECT all = {-800, 0, screenWidth(), screenHeight()};
+  return SoakLayout{"two monitors",
+                    {{primary, primary, true}, {left, left, false}},
+                    "kValeAllMonitors on\nkValeWorkArea2 0 0 0 -40\n",
+                    all,
+                    {screenText(30), "{-800, 0, 0, 560}"},
+                    {"{-800, 0, 0, 600}"}};
+}
+
+std::string workAreaSet(const std::string& rect) {
+  return "SystemParametersInfoA(0x2f, 0, " + rect + ", 2) = <*>";
+}
+
+trace::View workAreaSets() {
+  return trace::read().topLevel().matching("SystemParametersInfoA(0x2f, <*>");
+}
+
+// The sets of a start, in order.
+std::vector<std::string> expectedStartSets(const SoakLayout& layout) {
+  std::vector<std::string> expected;
+  for (const std::string& rect : layout.startAreas) expected.push_back(workAreaSet(rect));
+  return expected;
+}
+
+// The sets of a stop: the null rectangle, the whole primary where the system refused it (Wine
+// does), then each monitor's whole rectangle.
+std::vector<std::string> expectedStopSets(const SoakLayout& layout) {
+  std::vector<std::string> expected = {workAreaSet("NULL")};
+  std::vector<std::string> sets = workAreaSets().texts();
+  if (!sets.empty() && trace::lineMatches("SystemParametersInfoA(0x2f, 0, NULL, 2) = 0", sets[0])) {
+    expected.push_back(workAreaSet(screenText()));
+  }
+  for (const std::string& rect : layout.stopClears) expected.push_back(workAreaSet(rect));
+  return expected;
 }
 
 // --- windows
@@ -186,7 +251,8 @@ class SoakTest : public ModuleTest {
   }
 
   void TearDown() override {
-    ModuleTest::TearDown();
+    ModuleTest::TearDown();  // stops the module while the layout is still given
+    hooks::fakeMonitors({});
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &savedWorkArea, 0);
     removeTree(root);
   }
@@ -209,11 +275,14 @@ class SoakTest : public ModuleTest {
     return h;
   }
 
-  // Started with a window that is registered with the host and takes drops, and the configured
-  // work area in force.
-  void expectRunning(HWND desk) {
+  // Started with a window over the layout that is registered with the host and takes drops,
+  // each configured work area asked for once, and the primary's in force. (Wine keeps one work
+  // area per process: with a second monitor's set last, the system answers with that one.)
+  void expectRunning(HWND desk, const SoakLayout& layout) {
     ASSERT_NE(nullptr, desk);
-    EXPECT_EQ(configuredArea(), rectText(systemWorkArea()));
+    EXPECT_TRACE(workAreaSets(), expectedStartSets(layout));
+    EXPECT_EQ(rectText(layout.window), rectText(windowRect(desk)));
+    if (layout.monitors.empty()) EXPECT_EQ(configuredArea(), rectText(systemWorkArea()));
     EXPECT_EQ(std::vector<HWND>{desk}, registeredFor(HostQueryVersion));
     EXPECT_EQ(2, standinBangCount());
     EXPECT_NE(0, GetWindowLongA(desk, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
@@ -221,9 +290,11 @@ class SoakTest : public ModuleTest {
   }
 
   // Stopped: no window, no class, nothing left with the host, no heap block kept, the work area
-  // given back to the whole screen.
-  void expectGone() {
-    EXPECT_EQ(screenText(), rectText(systemWorkArea()));
+  // given back to the whole screen, on every monitor whose area was set (the system answers
+  // with the last of those: Wine keeps one work area per process).
+  void expectGone(const SoakLayout& layout) {
+    EXPECT_EQ(layout.stopClears.empty() ? screenText() : layout.stopClears.back(),
+              rectText(systemWorkArea()));
     EXPECT_EQ(nullptr, desktop());
     EXPECT_FALSE(classRegistered());
     EXPECT_TRUE(registeredFor(HostQueryVersion).empty());
@@ -232,6 +303,16 @@ class SoakTest : public ModuleTest {
     EXPECT_EQ(0, hooks::doubleFrees());
   }
 
+  // quitModule with the trace cleared before it, and its work-area sets checked.
+  void stopAndExpectClears(const SoakLayout& layout) {
+    trace::clear();
+    stop();
+    EXPECT_TRACE(workAreaSets(), expectedStopSets(layout));
+  }
+
+  void startStopCycles(const SoakLayout& layout, int cycles);
+  void recycles(const SoakLayout& layout, int rounds);
+
   std::string root, folder, sources;
   RECT savedWorkArea = {0, 0, 0, 0};
 };
@@ -239,23 +320,23 @@ class SoakTest : public ModuleTest {
 // ---------------------------------------------------------------------------------------------
 // Start and stop
 
-TEST_F(SoakTest, StartStopCyclesLeaveNothingBehind) {
-  const int cycles = countFromEnvironment("KVALE_SOAK_CYCLES", 200);
-  configure(realisticConfig(folder, false));
+void SoakTest::startStopCycles(const SoakLayout& layout, int cycles) {
+  hooks::fakeMonitors(layout.monitors);
+  configure(realisticConfig(folder, false) + layout.keys);
   Holdings first = {};
   int runningBlocks = -1;
   for (int cycle = 1; cycle <= cycles && !HasFailure(); ++cycle) {
-    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    SCOPED_TRACE(std::string(layout.name) + ", cycle " + std::to_string(cycle));
     ASSERT_EQ(0, start(folder.c_str()));
     HWND desk = desktop();
-    expectRunning(desk);
+    expectRunning(desk, layout);
     // Every start holds the same tables: the same number of blocks each time.
     if (runningBlocks < 0) runningBlocks = hooks::liveBlocks();
     EXPECT_EQ(runningBlocks, hooks::liveBlocks());
     pumpFor(0);
-    stop();
+    stopAndExpectClears(layout);
     pumpFor(0);
-    expectGone();
+    expectGone(layout);
     if (cycle == 1) {
       first = holdings();
       report("after cycle", cycle, first);
@@ -268,41 +349,60 @@ TEST_F(SoakTest, StartStopCyclesLeaveNothingBehind) {
   EXPECT_GT(runningBlocks, 24);  // every source's four entries were loaded
 }
 
+TEST_F(SoakTest, StartStopCyclesLeaveNothingBehind) {
+  startStopCycles(oneScreen(), countFromEnvironment("KVALE_SOAK_CYCLES", 200));
+}
+
+TEST_F(SoakTest, StartStopCyclesOnTwoMonitorsLeaveNothingBehind) {
+  startStopCycles(twoMonitors(),
+                  countFromEnvironment("KVALE_SOAK_CYCLES", TwoMonitorRoundsByDefault));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Recycles: the module asks for one on a display change; the host stops it, reads the
 // configuration again and starts it, once the module's window procedure has returned.
 
-TEST_F(SoakTest, RecyclesOnDisplayChangeLeaveNothingBehind) {
-  const int recycles = countFromEnvironment("KVALE_SOAK_RECYCLES", 200);
-  const std::string config = realisticConfig(folder, true);
+void SoakTest::recycles(const SoakLayout& layout, int rounds) {
+  hooks::fakeMonitors(layout.monitors);
+  const std::string config = realisticConfig(folder, true) + layout.keys;
   configure(config);
   ASSERT_EQ(0, start(folder.c_str()));
   Holdings first = {};
-  for (int round = 1; round <= recycles && !HasFailure(); ++round) {
-    SCOPED_TRACE("recycle " + std::to_string(round));
+  for (int round = 1; round <= rounds && !HasFailure(); ++round) {
+    SCOPED_TRACE(std::string(layout.name) + ", recycle " + std::to_string(round));
     HWND desk = desktop();
-    expectRunning(desk);
+    expectRunning(desk, layout);
     const size_t asked = shellRequests().size();
     SendMessageA(desk, WM_DISPLAYCHANGE, 32, MAKELPARAM(screenWidth(), screenHeight()));
     ASSERT_TRUE(pumpUntil([&] { return shellRequests().size() > asked; }, 10000));
     ASSERT_EQ(asked + 1, shellRequests().size());
     ASSERT_EQ(RequestRecycle, shellRequests().back());
-    stop();
-    expectGone();
+    // The recycle request is all a display change does here: no work area is set again.
+    EXPECT_TRACE(workAreaSets(), expectedStartSets(layout));
+    stopAndExpectClears(layout);
+    expectGone(layout);
     configure(config);
     ASSERT_EQ(0, start(folder.c_str()));
     pumpFor(0);
     if (round == 1) {
       first = holdings();
       report("after recycle", round, first);
-    } else if (round % CheckEvery == 0 || round == recycles) {
+    } else if (round % CheckEvery == 0 || round == rounds) {
       Holdings now = holdings();
       report("after recycle", round, now);
       expectNoGrowth(first, now, "after recycle " + std::to_string(round));
     }
   }
-  stop();
-  expectGone();
+  stopAndExpectClears(layout);
+  expectGone(layout);
+}
+
+TEST_F(SoakTest, RecyclesOnDisplayChangeLeaveNothingBehind) {
+  recycles(oneScreen(), countFromEnvironment("KVALE_SOAK_RECYCLES", 200));
+}
+
+TEST_F(SoakTest, RecyclesOnDisplayChangeOnTwoMonitorsLeaveNothingBehind) {
+  recycles(twoMonitors(), countFromEnvironment("KVALE_SOAK_RECYCLES", TwoMonitorRoundsByDefault));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,7 +705,7 @@ TEST_F(SoakTest, StormOfRandomMessagesAndBangsLeavesTheModuleWorking) {
   configure(realisticConfig(folder, false));
   ASSERT_EQ(0, start(folder.c_str()));
   HWND desk = desktop();
-  expectRunning(desk);
+  expectRunning(desk, oneScreen());
   const int tableBlocks = hooks::liveBlocks();
   char versions[2][64];
   LRESULT versionLengths[2];
@@ -703,7 +803,7 @@ TEST_F(SoakTest, StormOfRandomMessagesAndBangsLeavesTheModuleWorking) {
   EXPECT_EQ(desk, runs()[1].owner);
 
   stop();
-  expectGone();
+  expectGone(oneScreen());
 }
 
 }  // namespace

@@ -27,6 +27,25 @@ void install(HMODULE module);
 // were patched: 0 when the module imports none, or when hooks are in already.
 int installHeapCounter(HMODULE module);
 
+// For measuring a call's cost: patches the module's imports of user32, kernel32, shell32, the
+// host's lsapi.dll and the C runtime's heap with wrappers that take the time around each call
+// and do nothing else (hooks already in the slots, such as the heap counter, stay beneath
+// them). Up to four modules; each at most once. Returns how many imports were patched.
+int installCallTimer(HMODULE module);
+struct CallTime {
+  const char* dll;  // lower case
+  const char* function;
+  long calls;
+  double allMs;  // from the call to its return
+  double ownMs;  // without the timed calls made while it ran (by the module's window procedure)
+  double firstOwnMs;  // the own time of the first of the calls
+};
+// Since the timer went in or the last clear: one entry per timed import of the module.
+std::vector<CallTime> callTimes(HMODULE module);
+void clearCallTimes();  // of every timed module
+// Puts back what the slots held before the timers; the times stay readable.
+void removeCallTimers();
+
 // Imports from user32, kernel32 and shell32 that have no hook and are not known runtime
 // internals: each is a platform call the trace would miss.
 std::vector<std::string> unrecordedImports();
