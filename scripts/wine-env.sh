@@ -11,6 +11,12 @@
 #   kvale_wait_host_window        waits for the stand-in host's window to be mapped on X
 #   kvale_wait_exit PID SECONDS   waits for a process started here to end; its status is then
 #                                 in KVALE_EXIT_STATUS
+#   kvale_need_build NAME BIN FILE...
+#                                 fails (status 2) naming the first FILE missing from BIN
+#   kvale_start_host BIN FIFO LOG ERR HOST-ARGUMENTS...
+#                                 the stand-in host in the background, fed through FIFO on
+#                                 descriptor 7; then kvale_host_count, kvale_wait_host_lines,
+#                                 kvale_quit_host, and kvale_host_down in the script's cleanup
 # Safe under `set -eu`; calling a function twice does no harm. Sourcing it also makes the locale
 # UTF-8 (C.UTF-8) when the caller's is not, so that Wine can name files outside ASCII.
 
@@ -19,6 +25,8 @@ KVALE_XVFB_DISPLAY=${KVALE_XVFB_DISPLAY:-}
 KVALE_WINE_PREFIX=${KVALE_WINE_PREFIX:-}
 KVALE_WINE_PREFIXES=()
 KVALE_EXIT_STATUS=
+KVALE_HOST_PID=
+KVALE_HOST_LOG=
 
 # Wine makes Unix file names from the locale's character set: under the C locale (no LANG, as in
 # a bare container) a file named outside ASCII can be neither created nor found. C.UTF-8 comes
@@ -54,6 +62,25 @@ kvale_free_display_number() {
   return 1
 }
 
+# kvale_await_server PID N READY: true once X server PID, just started on display :N with
+# -displayfd writing to the file READY, listens and answers, within 20 s. Otherwise (it ended, or
+# the time ran out) it is stopped and reaped, and false.
+kvale_await_server() {
+  local pid=$1 n=$2 ready=$3 waited
+  for ((waited = 0; waited < 200; waited++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      break
+    fi
+    if [ -s "$ready" ] && kvale_display_answers ":$n"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  return 1
+}
+
 kvale_display_up() {
   local private=0
   [ "${1:-}" = --private ] && private=1
@@ -69,7 +96,7 @@ kvale_display_up() {
     fi
     echo "kvale: display $DISPLAY does not answer; starting a private one" >&2
   fi
-  local attempt n pid waited ready
+  local attempt n pid ready
   ready=$(mktemp) || return 1
   for attempt in 1 2 3 4 5; do
     n=$(kvale_free_display_number) || { echo "kvale: no free X display number" >&2; break; }
@@ -81,22 +108,13 @@ kvale_display_up() {
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$ready" </dev/null \
       >/dev/null 2>&1 &
     pid=$!
-    # Up to 20 s for the server to listen; given up on when it ended.
-    for ((waited = 0; waited < 200; waited++)); do
-      if ! kill -0 "$pid" 2>/dev/null; then
-        break
-      fi
-      if [ -s "$ready" ] && kvale_display_answers ":$n"; then
-        rm -f "$ready"
-        KVALE_XVFB_PID=$pid
-        KVALE_XVFB_DISPLAY=:$n
-        export DISPLAY=:$n
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    if kvale_await_server "$pid" "$n" "$ready"; then
+      rm -f "$ready"
+      KVALE_XVFB_PID=$pid
+      KVALE_XVFB_DISPLAY=:$n
+      export DISPLAY=:$n
+      return 0
+    fi
   done
   rm -f "$ready"
   echo "kvale: could not start Xvfb" >&2
@@ -194,5 +212,71 @@ kvale_wait_exit() {
   if kill -0 "$pid" 2>/dev/null; then return 1; fi
   KVALE_EXIT_STATUS=0
   wait "$pid" || KVALE_EXIT_STATUS=$?
+  return 0
+}
+
+# kvale_need_build NAME BIN FILE...: false (status 2) when a FILE is missing from BIN, named in a
+# line of the script NAME.
+kvale_need_build() {
+  local name=$1 bin=$2 file
+  shift 2
+  for file in "$@"; do
+    [ -f "$bin/$file" ] || { echo "$name: $bin/$file is missing" >&2; return 2; }
+  done
+  return 0
+}
+
+# kvale_start_host BIN FIFO LOG ERR HOST-ARGUMENTS...: the stand-in host of BIN with the module
+# beside it and --fail-on-dialog, as kvale_run_host but in the background and with no bound of
+# time: HOST-ARGUMENTS name its configuration (--config, as the host reads it). Its input is the
+# fifo FIFO, made anew and held open here on descriptor 7 (write a line with `>&7`); its output
+# goes to LOG, emptied first, and Wine's messages to ERR. Its process id is in KVALE_HOST_PID.
+kvale_start_host() {
+  local bin=$1 fifo=$2 err=$4
+  KVALE_HOST_LOG=$3
+  shift 4
+  : >"$KVALE_HOST_LOG"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  wine "$bin/kvale-host.exe" "$@" --module "$(kvale_windows_path "$bin/kvale.dll")" \
+    --fail-on-dialog <"$fifo" >"$KVALE_HOST_LOG" 2>"$err" &
+  KVALE_HOST_PID=$!
+  exec 7>"$fifo"
+}
+
+# The number of lines of the host's output so far that match PATTERN (grep).
+kvale_host_count() {
+  grep -c -e "$1" "$KVALE_HOST_LOG" || true
+}
+
+# kvale_wait_host_lines PATTERN COUNT SECONDS: true once COUNT lines of the host's output match
+# PATTERN, looked at every tenth of a second and once more at the end; false when the host ended
+# before.
+kvale_wait_host_lines() {
+  local tenths
+  for ((tenths = 0; tenths < $3 * 10; tenths++)); do
+    [ "$(kvale_host_count "$1")" -ge "$2" ] && return 0
+    kill -0 "$KVALE_HOST_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  [ "$(kvale_host_count "$1")" -ge "$2" ]
+}
+
+# kvale_quit_host SECONDS: sends the host `quit`, closes its input and waits up to SECONDS for it
+# to end (its status then in KVALE_EXIT_STATUS); false when it did not end.
+kvale_quit_host() {
+  echo quit >&7
+  exec 7>&-
+  kvale_wait_exit "$KVALE_HOST_PID" "$1" || return 1
+  KVALE_HOST_PID=
+  return 0
+}
+
+# For a script's cleanup: closes the host's input and ends the host when it still runs.
+kvale_host_down() {
+  exec 7>&- 2>/dev/null || true
+  if [ -n "$KVALE_HOST_PID" ] && kill -0 "$KVALE_HOST_PID" 2>/dev/null; then
+    kill "$KVALE_HOST_PID" 2>/dev/null || true
+  fi
   return 0
 }

@@ -58,24 +58,18 @@ kvale_monitors_up() {
     printf 'Section "ServerLayout"\n  Identifier "layout"\n  Screen 0 "s0"\n'
     printf '  Screen 1 "s1" %s "s0"\nEndSection\n' "$place"
   } >"$conf"
-  local attempt n pid waited ready=$KVALE_MONITORS_DIR/ready
+  local attempt n pid ready=$KVALE_MONITORS_DIR/ready
   for attempt in 1 2 3; do
     n=$(kvale_free_display_number) || break
     : >"$ready"
     Xorg ":$n" -config "$conf" -noreset -nolisten tcp -logfile "$KVALE_MONITORS_DIR/xorg.log" \
       -displayfd 3 3>"$ready" </dev/null >"$KVALE_MONITORS_DIR/xorg.out" 2>&1 &
     pid=$!
-    for ((waited = 0; waited < 200; waited++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      if [ -s "$ready" ] && kvale_display_answers ":$n"; then
-        KVALE_MONITORS_PID=$pid
-        export DISPLAY=:$n
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    if kvale_await_server "$pid" "$n" "$ready"; then
+      KVALE_MONITORS_PID=$pid
+      export DISPLAY=:$n
+      return 0
+    fi
   done
   echo "kvale: could not start Xorg with two monitors; see $KVALE_MONITORS_DIR" >&2
   return 1

@@ -17,20 +17,16 @@ set -eu
 build_root=$(cd "${1:?usage: host_theme.sh BUILD_ROOT}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$build_root/bin
-for file in kvale.dll lsapi.dll kvale-host.exe kvale-check.exe; do
-  [ -f "$bin/$file" ] || { echo "host_theme: $bin/$file is missing" >&2; exit 2; }
-done
-command -v xdotool >/dev/null 2>&1 || { echo "host_theme: xdotool is missing" >&2; exit 2; }
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+kvale_need_build host_theme "$bin" kvale.dll lsapi.dll kvale-host.exe kvale-check.exe || exit 2
+command -v xdotool >/dev/null 2>&1 || { echo "host_theme: xdotool is missing" >&2; exit 2; }
 work=$build_root/host_theme
 rm -rf "$work"
 mkdir -p "$work"
 cp -r "$root/tests/theme" "$work/theme"
-host_pid=
 cleanup() {
-  exec 7>&- 2>/dev/null || true
-  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
+  kvale_host_down
   kvale_wine_down
 }
 trap cleanup EXIT
@@ -73,17 +69,13 @@ say "the checker gives: work area \"$area\" ($rect on 1024x768), double-click ti
 ThemeDir="$(kvale_windows_path "$work/theme")\\"
 export ThemeDir
 log=$work/host.log
-mkfifo "$work/input"
-wine "$bin/kvale-host.exe" --config theme.rc --module "$(kvale_windows_path "$bin/kvale.dll")" \
-  --trace --fail-on-dialog <"$work/input" >"$log" 2>"$work/wine.err" &
-host_pid=$!
-exec 7>"$work/input"
-count() { grep -c -e "$1" "$log" || true; }
+kvale_start_host "$bin" "$work/input" "$log" "$work/wine.err" --config theme.rc --trace
+count() { kvale_host_count "$1"; }
 wait_for() {  # wait_for PATTERN COUNT SECONDS
   local tenths
   for ((tenths = 0; tenths < $3 * 10; tenths++)); do
     [ "$(count "$1")" -ge "$2" ] && return 0
-    kill -0 "$host_pid" 2>/dev/null || return 1
+    kill -0 "$KVALE_HOST_PID" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
@@ -100,10 +92,7 @@ if wait_for '^registered: 9265' 1 90; then
 else
   problem "the module did not register its window"
 fi
-echo quit >&7
-exec 7>&-
-if kvale_wait_exit "$host_pid" 30; then
-  host_pid=
+if kvale_quit_host 30; then
   [ "$KVALE_EXIT_STATUS" = 0 ] || problem "the host ended with status $KVALE_EXIT_STATUS"
 else
   problem "the host did not end"

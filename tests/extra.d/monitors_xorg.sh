@@ -14,21 +14,17 @@ set -eu
 build_root=$(cd "${1:?usage: monitors_xorg.sh BUILD_ROOT}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$build_root/bin
-for file in kvale.dll lsapi.dll kvale-host.exe; do
-  [ -f "$bin/$file" ] || { echo "monitors_xorg: $bin/$file is missing" >&2; exit 2; }
-done
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+kvale_need_build monitors_xorg "$bin" kvale.dll lsapi.dll kvale-host.exe || exit 2
 # shellcheck source=../../scripts/xorg-monitors.sh
 source "$root/scripts/xorg-monitors.sh"
 
 work=$build_root/monitors_xorg
 rm -rf "$work"
 mkdir -p "$work"
-host_pid=
 cleanup() {
-  exec 7>&- 2>/dev/null || true
-  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
+  kvale_host_down
   kvale_wine_down
   kvale_monitors_down
 }
@@ -44,18 +40,8 @@ fail() {
     tail -n 5 "$KVALE_MONITORS_DIR/xorg.out" | sed 's/^/xorg: /' >&2
   exit 1
 }
-host_alive() { kill -0 "$host_pid" 2>/dev/null; }
-count() { grep -c -e "$1" "$log" || true; }
-# wait_for PATTERN COUNT SECONDS
-wait_for() {
-  local tenths
-  for ((tenths = 0; tenths < $3 * 10; tenths++)); do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    host_alive || return 1
-    sleep 0.1
-  done
-  [ "$(count "$1")" -ge "$2" ]
-}
+count() { kvale_host_count "$1"; }
+wait_for() { kvale_wait_host_lines "$@"; }  # wait_for PATTERN COUNT SECONDS
 # send LINE: one line to the host, then waits until it says it handled it (execute:/drop:).
 send() {
   local before
@@ -78,22 +64,14 @@ start_host() {
   shift
   printf '%s\n' "$@" >"$work/$name.rc"
   log=$work/$name.log
-  : >"$log"
-  rm -f "$work/input"
-  mkfifo "$work/input"
-  wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$work/$name.rc")" \
-    --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog <"$work/input" >"$log" 2>"$work/$name.err" &
-  host_pid=$!
-  exec 7>"$work/input"
+  kvale_start_host "$bin" "$work/input" "$log" "$work/$name.err" \
+    --config "$(kvale_windows_path "$work/$name.rc")"
   wait_for '^registered: 9265' 1 90 || fail "$name: the module did not register its window"
   kvale_wait_host_window || fail "$name: no window on the display"
   sleep 0.5
 }
 stop_host() {
-  echo quit >&7
-  exec 7>&-
-  kvale_wait_exit "$host_pid" 30 || fail "the host did not end"
-  host_pid=
+  kvale_quit_host 30 || fail "the host did not end"
   [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
 }
 # click X Y NAME: a click at root position X,Y must run exactly press-b1 and click-b1.

@@ -13,21 +13,16 @@ set -eu
 build_root=$(cd "${1:?usage: mouse_xinput.sh BUILD_ROOT}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin=$build_root/bin
-for file in kvale.dll lsapi.dll kvale-host.exe; do
-  [ -f "$bin/$file" ] || { echo "mouse_xinput: $bin/$file is missing" >&2; exit 2; }
-done
-command -v xdotool >/dev/null 2>&1 || { echo "mouse_xinput: xdotool is missing" >&2; exit 2; }
-
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
+kvale_need_build mouse_xinput "$bin" kvale.dll lsapi.dll kvale-host.exe || exit 2
+command -v xdotool >/dev/null 2>&1 || { echo "mouse_xinput: xdotool is missing" >&2; exit 2; }
 
 work=$build_root/mouse_xinput
 rm -rf "$work"
 mkdir -p "$work"
-host_pid=
 cleanup() {
-  exec 7>&- 2>/dev/null || true
-  if [ -n "$host_pid" ] && kill -0 "$host_pid" 2>/dev/null; then kill "$host_pid" 2>/dev/null || true; fi
+  kvale_host_down
   kvale_wine_down
 }
 trap cleanup EXIT
@@ -61,15 +56,10 @@ write_config() {  # write_config TIMED(1|0)
 write_config 1
 
 log=$work/host.log
-: >"$log"
-mkfifo "$work/input"
-wine "$bin/kvale-host.exe" --config "$(kvale_windows_path "$config")" \
-  --module "$(kvale_windows_path "$bin/kvale.dll")" --fail-on-dialog <"$work/input" >"$log" 2>"$work/wine.err" &
-host_pid=$!
-exec 7>"$work/input"
+kvale_start_host "$bin" "$work/input" "$log" "$work/wine.err" \
+  --config "$(kvale_windows_path "$config")"
 
-host_alive() { kill -0 "$host_pid" 2>/dev/null; }
-count() { grep -c -e "$1" "$log" || true; }
+count() { kvale_host_count "$1"; }
 fail() {
   echo "mouse_xinput: FAILED: $*" >&2
   sed 's/^/host: /' "$log" >&2
@@ -77,15 +67,7 @@ fail() {
   exit 1
 }
 # wait_for PATTERN COUNT SECONDS: until COUNT lines of the host's output match PATTERN.
-wait_for() {
-  local tenths
-  for ((tenths = 0; tenths < $3 * 10; tenths++)); do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    host_alive || return 1
-    sleep 0.1
-  done
-  [ "$(count "$1")" -ge "$2" ]
-}
+wait_for() { kvale_wait_host_lines "$@"; }
 
 expected=()
 # gesture "XDOTOOL ARGS" COMMAND...: the gesture must run exactly these commands, after all
@@ -149,9 +131,6 @@ gesture "keydown ctrl keydown shift click 5 keyup shift keyup ctrl" wheel-press-
 gesture "keydown shift click 4 keyup shift" wheel-click-shift
 settle untimed
 
-echo quit >&7
-exec 7>&-
-kvale_wait_exit "$host_pid" 30 || fail "the host did not end"
-host_pid=
+kvale_quit_host 30 || fail "the host did not end"
 [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
 say "passed"
