@@ -35,6 +35,12 @@ struct StartStop {
   long startAllocations;
 };
 bool timeStartStop(const BenchModule& module, StartStop* timing);
+// One round: each of `count` variants (module and configuration) started and stopped once, in an
+// order that turns with `round` so that no variant always goes first. False, with the variant
+// that did not start in *failed, when one did not.
+bool timeVariantsInTurn(const BenchContext& context, const std::string* configs,
+                        const BenchModule* const* modules, int count, int round,
+                        StartStop* timing, int* failed);
 
 void measureSize(const BenchContext& context, std::vector<Figure>* figures);
 void measureStart(const BenchContext& context, std::vector<Figure>* figures);

@@ -73,14 +73,11 @@ static void measureAllMonitorsStart(const BenchContext& context, std::vector<Fig
   int rounds = context.options.startRounds;
   for (int round = 0; round < WarmUpRounds + rounds; ++round) {
     StartStop timing[VariantCount];
-    for (int step = 0; step < VariantCount; ++step) {
-      int variant = (round + step) % VariantCount;
-      context.standin.configSetText(configs[variant].c_str());
-      if (!timeStartStop(*modules[variant], &timing[variant])) {
-        figures->push_back(figureFailed("two_monitor_start_ratio", "start on two monitors",
-                                        std::string(VariantNames[variant]) + " did not start"));
-        return;
-      }
+    int failed = 0;
+    if (!timeVariantsInTurn(context, configs, modules, VariantCount, round, timing, &failed)) {
+      figures->push_back(figureFailed("two_monitor_start_ratio", "start on two monitors",
+                                      std::string(VariantNames[failed]) + " did not start"));
+      return;
     }
     if (round < WarmUpRounds) continue;
     for (int variant = 0; variant < VariantCount; ++variant) {

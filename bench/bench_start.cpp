@@ -46,6 +46,20 @@ bool timeStartStop(const BenchModule& module, StartStop* timing) {
   return true;
 }
 
+bool timeVariantsInTurn(const BenchContext& context, const std::string* configs,
+                        const BenchModule* const* modules, int count, int round,
+                        StartStop* timing, int* failed) {
+  for (int step = 0; step < count; ++step) {
+    int variant = (round + step) % count;
+    context.standin.configSetText(configs[variant].c_str());
+    if (!timeStartStop(*modules[variant], &timing[variant])) {
+      *failed = variant;
+      return false;
+    }
+  }
+  return true;
+}
+
 static std::string medianMs(const std::vector<double>* values, const int* variants, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -86,14 +100,11 @@ void measureStart(const BenchContext& context, std::vector<Figure>* figures) {
   int rounds = context.options.startRounds;
   for (int round = 0; round < WarmUpRounds + rounds; ++round) {
     StartStop timing[VariantCount];
-    for (int step = 0; step < VariantCount; ++step) {
-      int variant = (round + step) % VariantCount;
-      context.standin.configSetText(configs[variant].c_str());
-      if (!timeStartStop(*modules[variant], &timing[variant])) {
-        figures->push_back(figureFailed("start_ratio", "start time",
-                                        std::string(VariantNames[variant]) + " did not start"));
-        return;
-      }
+    int failed = 0;
+    if (!timeVariantsInTurn(context, configs, modules, VariantCount, round, timing, &failed)) {
+      figures->push_back(figureFailed("start_ratio", "start time",
+                                      std::string(VariantNames[failed]) + " did not start"));
+      return;
     }
     if (!bindingsWereRead(timing, largeLines)) {
       figures->push_back(figureFailed("start_ratio", "start time",

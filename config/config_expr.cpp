@@ -258,27 +258,23 @@ Value arithmetic(Parser* p, const Value& left, const Value& right, char op) {
   }
 }
 
-Value parseProduct(Parser* p) {
-  Value v = parseUnary(p);
+// Operands of `operand` joined left to right by the two operators `ops` of one precedence.
+Value parseArithmetic(Parser* p, Value (*operand)(Parser*), const char ops[2]) {
+  const char first[2] = {ops[0], 0};
+  const char second[2] = {ops[1], 0};
+  Value v = operand(p);
   while (!p->failed) {
-    char op = takeOperator(p, "*") ? '*' : takeOperator(p, "/") ? '/' : 0;
+    char op = takeOperator(p, first) ? ops[0] : takeOperator(p, second) ? ops[1] : 0;
     if (op == 0) break;
-    Value right = parseUnary(p);
+    Value right = operand(p);
     v = arithmetic(p, v, right, op);
   }
   return v;
 }
 
-Value parseSum(Parser* p) {
-  Value v = parseProduct(p);
-  while (!p->failed) {
-    char op = takeOperator(p, "+") ? '+' : takeOperator(p, "-") ? '-' : 0;
-    if (op == 0) break;
-    Value right = parseProduct(p);
-    v = arithmetic(p, v, right, op);
-  }
-  return v;
-}
+Value parseProduct(Parser* p) { return parseArithmetic(p, parseUnary, "*/"); }
+
+Value parseSum(Parser* p) { return parseArithmetic(p, parseProduct, "+-"); }
 
 // -1, 0 or 1 for an ordering comparison; equality has its own rules (see config_expr.h).
 int order(const Value& a, const Value& b) {
