@@ -54,7 +54,6 @@ WINEPREFIX=$wine_root/wineprefix wineserver -k >/dev/null 2>&1 || true
 if kvale_monitors_up RightOf; then
   kvale_wine_env "$monitors_root"
   KVALE_WINE_PREFIXES+=("$WINEPREFIX")
-  kvale_monitors_prefix
   for arch in i686 x86_64; do
     echo
     wine "$root/build/bench-$arch/bin/kvale-bench.exe" --two-monitors "$@" </dev/null 2>&1 |

@@ -93,9 +93,8 @@ trap 'exit 130' INT TERM
 config_file=$root/standin/example/kvale.rc
 if [ "$monitors" = 2 ]; then
   kvale_monitors_up RightOf || exit 1
-  # A prefix of its own: the two-monitor setting stays out of the tests' prefix.
+  # A prefix of its own: its Wine processes follow the display they started on.
   kvale_wine_env "$build_dir/monitors_prefix"
-  kvale_monitors_prefix
   config_file=$work/kvale-two-monitors.rc
   { cat "$root/standin/example/kvale.rc"
     printf '\n; the demo on two monitors: one desktop across both, 40 pixels free at the top of monitor 2\n'

@@ -1,62 +1,67 @@
-# A real display with two monitors for Wine: Xorg with the dummy video driver, two screens in one
-# layout with Xinerama on (Xvfb gives Wine one monitor only). Source it after wine-env.sh, then:
+# A real display with two monitors for Wine: Xorg with the dummy video driver, one screen whose
+# two RandR outputs show the two monitors (Xvfb gives Wine one monitor only). Source it after
+# wine-env.sh, then:
 #   kvale_monitors_up PLACE [W0xH0 W1xH1]
-#                          the second screen PLACE the first (RightOf, LeftOf, Above, Below),
+#                          the second monitor PLACE the first (RightOf, LeftOf, Above, Below),
 #                          1024x768 and 800x600 unless given, on a free display number; DISPLAY
 #                          is set to it
-#   kvale_monitors_prefix  in the current prefix, the setting Wine needs to list both screens
 #   kvale_monitors_down    stops the server started here
 # Xorg runs as root here (the test command runs as root); its log stays in KVALE_MONITORS_DIR.
+#
+# Why RandR outputs and not two X screens joined by Xinerama: Xinerama turns RandR off, and
+# Wine 10 takes each monitor's rectangle from its adapter's current display mode. Without RandR
+# it has a mode for the first adapter only: with XVidMode it fails on the second screen and
+# lists one monitor, without it (UseXVidMode N) it puts the second monitor at 0,0 in the first
+# one's size. Wine 8 read the rectangles from Xinerama itself. With RandR both take them from
+# the outputs, and the server answers Xinerama queries with one head per output.
 
 KVALE_MONITORS_PID=${KVALE_MONITORS_PID:-}
 KVALE_MONITORS_DIR=${KVALE_MONITORS_DIR:-}
 
-# One Monitor/Device/Screen triple: name index, width, height.
-kvale_monitors_screen() {
+# One Monitor section: name index, width, height, then its further option lines.
+kvale_monitors_monitor() {
   local i=$1 w=$2 h=$3
+  shift 3
   # A mode with blanking enough for the dummy driver; the refresh rate does not matter.
   local ht=$((w + w / 4)) vt=$((h + h / 20))
-  cat <<CONF
-Section "Device"
-  Identifier "d$i"
-  Driver "dummy"
-  VideoRam 32768
-EndSection
-Section "Monitor"
-  Identifier "m$i"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-  Modeline "${w}x${h}" $((ht * vt * 60 / 1000000)).00 $w $((w + 8)) $((w + 16)) $ht $h $((h + 1)) $((h + 2)) $vt
-EndSection
-Section "Screen"
-  Identifier "s$i"
-  Device "d$i"
-  Monitor "m$i"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "${w}x${h}"
-    Virtual $w $h
-  EndSubSection
-EndSection
-CONF
+  printf 'Section "Monitor"\n  Identifier "m%s"\n  HorizSync 5.0-1000.0\n' "$i"
+  printf '  VertRefresh 5.0-200.0\n'
+  printf '  Modeline "%s" %s.00 %s %s %s %s %s %s %s %s\n' "${w}x${h}" \
+    $((ht * vt * 60 / 1000000)) "$w" $((w + 8)) $((w + 16)) "$ht" "$h" $((h + 1)) $((h + 2)) "$vt"
+  printf '  Option "PreferredMode" "%s"\n' "${w}x${h}"
+  printf '  %s\n' "$@"
+  printf 'EndSection\n'
 }
 
 kvale_monitors_up() {
   local place=${1:?usage: kvale_monitors_up RightOf|LeftOf|Above|Below [W0xH0 W1xH1]}
   local first=${2:-1024x768} second=${3:-800x600}
+  local w0=${first%x*} h0=${first#*x} w1=${second%x*} h1=${second#*x} width height
+  case "$place" in
+    RightOf | LeftOf) width=$((w0 + w1)) height=$((h0 > h1 ? h0 : h1)) ;;
+    Above | Below) width=$((w0 > w1 ? w0 : w1)) height=$((h0 + h1)) ;;
+    *) echo "kvale: kvale_monitors_up: $place is none of RightOf, LeftOf, Above, Below" >&2
+       return 2 ;;
+  esac
   command -v Xorg >/dev/null 2>&1 && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || {
     echo "kvale: Xorg's dummy driver is missing (bash scripts/setup.sh)" >&2; return 1; }
   kvale_monitors_down
   KVALE_MONITORS_DIR=$(mktemp -d) || return 1
   local conf=$KVALE_MONITORS_DIR/xorg.conf
+  # The dummy driver has outputs DUMMY0, DUMMY1, ...; only the first reports a monitor, so the
+  # second is switched on by the configuration. The screen's virtual size holds both.
   {
-    printf 'Section "ServerFlags"\n  Option "Xinerama" "on"\n  Option "AutoAddDevices" "false"\n'
+    printf 'Section "ServerFlags"\n  Option "AutoAddDevices" "false"\n'
     printf '  Option "AutoEnableDevices" "false"\nEndSection\n'
-    kvale_monitors_screen 0 "${first%x*}" "${first#*x}"
-    kvale_monitors_screen 1 "${second%x*}" "${second#*x}"
-    printf 'Section "ServerLayout"\n  Identifier "layout"\n  Screen 0 "s0"\n'
-    printf '  Screen 1 "s1" %s "s0"\nEndSection\n' "$place"
+    printf 'Section "Device"\n  Identifier "d0"\n  Driver "dummy"\n  VideoRam 65536\n'
+    printf '  Option "Monitor-DUMMY0" "m0"\n  Option "Monitor-DUMMY1" "m1"\nEndSection\n'
+    kvale_monitors_monitor 0 "$w0" "$h0" 'Option "Primary" "true"'
+    kvale_monitors_monitor 1 "$w1" "$h1" 'Option "Enable" "true"' "Option \"$place\" \"m0\""
+    printf 'Section "Screen"\n  Identifier "s0"\n  Device "d0"\n  Monitor "m0"\n'
+    printf '  DefaultDepth 24\n  SubSection "Display"\n    Depth 24\n    Virtual %s %s\n' \
+      "$width" "$height"
+    printf '  EndSubSection\nEndSection\n'
+    printf 'Section "ServerLayout"\n  Identifier "layout"\n  Screen 0 "s0"\nEndSection\n'
   } >"$conf"
   local attempt n pid ready=$KVALE_MONITORS_DIR/ready
   for attempt in 1 2 3; do
@@ -73,12 +78,6 @@ kvale_monitors_up() {
   done
   echo "kvale: could not start Xorg with two monitors; see $KVALE_MONITORS_DIR" >&2
   return 1
-}
-
-kvale_monitors_prefix() {
-  # Without it Wine's display set-up fails on the second screen and lists one monitor.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
-  wineserver -w
 }
 
 kvale_monitors_down() {

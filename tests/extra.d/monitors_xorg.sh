@@ -97,7 +97,6 @@ layout() {
   kvale_monitors_up "$place" || fail "no two-monitor display"
   # The prefix's Wine processes follow the display they started on: a fresh server per layout.
   kvale_wine_env "$build_root/monitors_prefix"
-  kvale_monitors_prefix
   say "$place: $(xdpyinfo -ext XINERAMA 2>/dev/null | grep -c 'head #') heads on $DISPLAY"
 
   start_host "$place-all" "kValeAllMonitors on" "kValeWorkArea2 0 0 0 -40" \
