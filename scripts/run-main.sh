@@ -126,9 +126,6 @@ host+=(--fail-on-dialog)
 log=$work/host.log
 : >"$log"
 mkfifo "$work/input"
-"${host[@]}" <"$work/input" >"$log" 2>"$work/wine.err" &
-host_pid=$!
-exec 7>"$work/input"
 
 shown=0
 show_new() {
@@ -178,6 +175,28 @@ gesture() {
   wait_for "$pattern" 15 $((before + 1))
 }
 
+# On two monitors, first a bare window of the desktop window's styles over the virtual screen:
+# where the platform cuts its X window to one monitor (Wine 10 does), the desktop's is cut just
+# so, and a click on monitor 2 falls beside it.
+span_cut=
+if [ "$monitors" = 2 ]; then
+  if kvale_bare_span "$bin"; then
+    if [ "$KVALE_BARE_SPAN" != "0,0 1824x768" ]; then
+      span_cut=$KVALE_BARE_SPAN
+      say "the platform cuts a window covering the virtual screen to ${span_cut#* } at" \
+        "${span_cut% *} (a bare window of the same styles shows it): the click on monitor 2 is left out"
+    else
+      say "a bare window of the desktop window's styles covers the virtual screen, $KVALE_BARE_SPAN"
+    fi
+  else
+    say "(no bare window to compare with, click_probe.exe is built with the tests: the click on" \
+      "monitor 2 is made as on a platform that does not cut)"
+  fi
+fi
+"${host[@]}" <"$work/input" >"$log" 2>"$work/wine.err" &
+host_pid=$!
+exec 7>"$work/input"
+
 wait_for '^registered: 9265' 90 || fail "the module did not register its window"
 kvale_wait_host_window || true
 xdotool mousemove 512 384
@@ -194,8 +213,12 @@ if ! gesture click --repeat 2 --delay 80 1 -- '^run: !Button1DoubleClick$'; then
   say "(the two clicks came too far apart to make a double click on this machine)"
 fi
 if [ "$monitors" = 2 ]; then
-  say "a click with button 1 on monitor 2, and one back on the primary"
-  gesture mousemove 1424 300 click 1 -- '^run: !Button1Click$' || fail "no click command on monitor 2"
+  if [ -z "$span_cut" ]; then
+    say "a click with button 1 on monitor 2, and one back on the primary"
+    gesture mousemove 1424 300 click 1 -- '^run: !Button1Click$' || fail "no click command on monitor 2"
+  else
+    say "a click with button 1 back on the primary (the one on monitor 2 is left out)"
+  fi
   gesture mousemove 512 384 click 1 -- '^run: !Button1Click$' || fail "no click command on the primary"
   say "monitor 2's work area: 40 pixels down, then back"
   send_and_wait '!KVALESETWORKAREA @2 .none .none 80'

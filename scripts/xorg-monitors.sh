@@ -6,6 +6,14 @@
 #                          1024x768 and 800x600 unless given, on a free display number; DISPLAY
 #                          is set to it
 #   kvale_monitors_down    stops the server started here
+#   kvale_x_place CLASS    prints where the first visible X window of CLASS lies, "X,Y WxH"
+#   kvale_bare_span BIN    shows BIN/click_probe.exe over the virtual screen and sets
+#                          KVALE_BARE_SPAN to its X window's place (as kvale_x_place) and
+#                          KVALE_BARE_WIN32 to its win32 rectangle; false when it showed none
+# Wine 10 makes the X window of a top-level window that covers the monitor it overlaps most the
+# size of that monitor, whatever its styles (its win32 rectangle stays whole); Wine 8 does not.
+# kvale_bare_span tells, with a bare window of the desktop window's styles, whether the platform
+# does it on this display, so that a test can tell that from a fault of the module.
 # Xorg runs as root here (the test command runs as root); its log stays in KVALE_MONITORS_DIR.
 #
 # Why RandR outputs and not two X screens joined by Xinerama: Xinerama turns RandR off, and
@@ -87,4 +95,43 @@ kvale_monitors_down() {
     KVALE_MONITORS_PID=
   fi
   return 0
+}
+
+kvale_x_place() {
+  xdotool search --onlyvisible --class "$1" getwindowgeometry 2>/dev/null |
+    sed -n 's/^ *Position: \([-0-9]*,[-0-9]*\).*/\1/p; s/^ *Geometry: //p' | head -n 2 |
+    tr '\n' ' ' | sed 's/ $//'
+}
+
+kvale_bare_span() {
+  local bin=$1 out pid tenths place=
+  KVALE_BARE_SPAN=
+  KVALE_BARE_WIN32=
+  [ -f "$bin/click_probe.exe" ] || return 1
+  out=$(mktemp)
+  wine "$bin/click_probe.exe" --virtual-screen --seconds 60 >"$out" 2>/dev/null &
+  pid=$!
+  for ((tenths = 0; tenths < 300; tenths++)); do
+    if grep -q '^ready' "$out"; then
+      place=$(kvale_x_place click_probe.exe)
+      [ -n "$place" ] && break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  # Read once more after a moment: the X window may be moved or sized after it is mapped.
+  if [ -n "$place" ]; then
+    sleep 0.5
+    KVALE_BARE_SPAN=$(kvale_x_place click_probe.exe)
+  fi
+  KVALE_BARE_WIN32=$(sed -n 's/^ready //p' "$out")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  rm -f "$out"
+  # Gone before anything else is shown, so that it takes no click meant for another window.
+  for ((tenths = 0; tenths < 100; tenths++)); do
+    xdotool search --onlyvisible --class click_probe.exe >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  [ -n "$KVALE_BARE_SPAN" ]
 }

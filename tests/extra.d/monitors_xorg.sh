@@ -5,6 +5,9 @@
 # binding, kValeWorkArea2 applies a rectangle inside monitor 2, the bangs with @2 and @1 set and
 # reset, an @ naming no monitor changes nothing, a drop is copied, and the stop gives monitor 2
 # its whole rectangle back. Without kValeAllMonitors a click on monitor 2 runs nothing.
+# Where the platform cuts a window covering the virtual screen to one monitor (Wine 10 does), as
+# a bare window of the same styles shown first tells, the window's X window must be cut just as
+# that one's, and the click on monitor 2 only must not run the binding twice or end the host.
 #
 #   monitors_xorg.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe and kvale.dll
 #
@@ -85,6 +88,24 @@ click_runs() {
   say "$3: a click at $1,$2 ran press-b1 and click-b1"
 }
 
+# click_off_window X Y NAME: where the platform cut the window, a click at X,Y falls beside it:
+# it may run the binding once or nothing, never more, and the host goes on.
+click_off_window() {
+  local before after
+  before=$(count '^run: ')
+  xdotool mousemove "$1" "$2" click 1
+  sleep 1.5
+  after=$(count '^run: ')
+  kill -0 "$KVALE_HOST_PID" 2>/dev/null || fail "$3: the host ended after a click at $1,$2"
+  case $((after - before)) in
+    0) say "$3: a click at $1,$2, beside the cut window, ran nothing" ;;
+    2) [ "$(sed -n 's/^run: //p' "$log" | tail -n 2 | tr '\n' ' ')" = "press-b1 click-b1 " ] ||
+         fail "$3: the click at $1,$2 ran $(runs)"
+       say "$3: a click at $1,$2, beside the cut window, ran press-b1 and click-b1" ;;
+    *) fail "$3: the click at $1,$2 ran $(runs)" ;;
+  esac
+}
+
 mkdir -p "$work/desk"
 printf 'dropped on two monitors\n' >"$work/dropped.txt"
 
@@ -98,18 +119,44 @@ layout() {
   # The prefix's Wine processes follow the display they started on: a fresh server per layout.
   kvale_wine_env "$build_root/monitors_prefix"
   say "$place: $(xdpyinfo -ext XINERAMA 2>/dev/null | grep -c 'head #') heads on $DISPLAY"
+  # First a bare window of the desktop window's styles over the virtual screen: where the
+  # platform puts its X window is what the module's window can expect.
+  local full="0,0 1824x768" cut=
+  kvale_bare_span "$bin" || fail "$place: the bare window over the virtual screen did not show"
+  if [ "$KVALE_BARE_SPAN" != "$full" ]; then
+    local size=${KVALE_BARE_SPAN#* } w h
+    w=${size%x*} h=${size#*x}
+    [ "$w" -le 1824 ] && [ "$h" -le 768 ] && [ $((w * h)) -lt $((1824 * 768)) ] ||
+      fail "$place: the bare window's X window is at $KVALE_BARE_SPAN, not inside the virtual screen"
+    cut=$KVALE_BARE_SPAN
+    say "$place: the platform cuts a window covering the virtual screen to $size at ${cut% *}" \
+      "(a bare window of the same styles, win32 $KVALE_BARE_WIN32, shows it): the window's X" \
+      "size and the click on monitor 2 are left unchecked"
+  else
+    say "$place: a bare window of the desktop window's styles covers the virtual screen, $full"
+  fi
 
   start_host "$place-all" "kValeAllMonitors on" "kValeWorkArea2 0 0 0 -40" \
     "kValeClearWorkAreaOnExit on" "*kValeMButton1 [.none; press-b1; click-b1; double-b1]" \
     "kValeDoubleClickTime 200" "kValeDesktopFolder \"$(kvale_windows_path "$work/desk")\""
-  local geometry
-  geometry=$(xdotool search --onlyvisible --class kvale-host.exe getwindowgeometry 2>/dev/null |
-             sed -n 's/^ *Geometry: //p' | head -n 1)
-  [ "$geometry" = 1824x768 ] || fail "$place: the window is $geometry, not the virtual screen 1824x768"
-  say "$place: the window covers the virtual screen, $geometry"
+  local place_x
+  place_x=$(kvale_x_place kvale-host.exe)
+  if [ -z "$cut" ]; then
+    [ "$place_x" = "$full" ] ||
+      fail "$place: the window's X window is at $place_x, not the virtual screen $full"
+    say "$place: the window covers the virtual screen, $place_x"
+  else
+    [ "$place_x" = "$cut" ] ||
+      fail "$place: the window's X window is at $place_x, not where the bare window's is, $cut"
+    say "$place: the window's X window is cut as the bare window's is, $place_x"
+  fi
   expect_area "$left 0 $right 560" "$place: start, monitor 2's area"
   click_runs $((xshift + 512)) 384 "$place: primary"
-  click_runs $((xshift + left + 400)) 300 "$place: monitor 2"
+  if [ -z "$cut" ]; then
+    click_runs $((xshift + left + 400)) 300 "$place: monitor 2"
+  else
+    click_off_window $((xshift + left + 400)) 300 "$place: monitor 2"
+  fi
   send "!KVALESETWORKAREA @2 100"
   expect_area "$((left + 100)) 0 $right 560" "$place: @2 left 100"
   send "!KVALERESETWORKAREA @2"

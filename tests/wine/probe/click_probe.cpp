@@ -6,6 +6,7 @@
 //
 //   click_probe.exe [--pin] [--no-activate] [--ex-noactivate] [--seconds N]
 //   click_probe.exe --destroy-foreground [--pin] [--no-activate] [--ex-noactivate]
+//   click_probe.exe --virtual-screen [--seconds N]
 //
 //   --pin          on each activation and focus message, move the window to the bottom without
 //                  activating it (SetWindowPos HWND_BOTTOM, SWP_NOACTIVATE), as the desktop does
@@ -16,6 +17,11 @@
 //                  destroyed, as a closing application is; the system then activates another
 //                  window. Passes when a 50 ms timer still ticks for 3 s afterwards (the loop
 //                  still gets out of PeekMessage)
+//   --virtual-screen  no click: the window covers the whole virtual screen (all monitors), as the
+//                  desktop window does with kValeAllMonitors; prints `ready` with its win32
+//                  rectangle and stays up until it is ended or N seconds (default 30) have gone
+//                  by, then exits 0. A script compares the X window the platform made for it
+//                  with the desktop window's
 //
 // Prints `ready` once shown, then one line per message of interest and, at the end, how many
 // times the message loop woke up. Exits 0 once a WM_LBUTTONUP has come, 1 when it did not come
@@ -33,6 +39,7 @@ static bool noActivate;
 static bool released;
 static bool exNoActivate;
 static bool destroyForeground;
+static bool virtualScreen;
 static volatile LONG ticks;
 
 static void say(const char* format, ...) {
@@ -81,6 +88,10 @@ static int seconds = 10;
 // would never look at a clock.
 static DWORD WINAPI watchdog(LPVOID) {
   Sleep((DWORD)seconds * 1000);
+  if (virtualScreen) {
+    say("shown for %d s", seconds);
+    ExitProcess(0);
+  }
   if (destroyForeground) {
     say("the timer ticked %ld times; the loop woke %lu times; foreground is %s", ticks, wakes,
         GetForegroundWindow() == probeWindow ? "this window" : "another window");
@@ -102,10 +113,13 @@ int main(int argc, char** argv) {
     } else if (strcmp(argv[i], "--destroy-foreground") == 0) {
       destroyForeground = true;
       seconds = 3;
+    } else if (strcmp(argv[i], "--virtual-screen") == 0) {
+      virtualScreen = true;
+      seconds = 30;
     } else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = atoi(argv[++i]);
     } else {
-      say("usage: click_probe.exe [--destroy-foreground] [--pin] [--no-activate] "
+      say("usage: click_probe.exe [--destroy-foreground | --virtual-screen] [--pin] [--no-activate] "
           "[--ex-noactivate] [--seconds N]");
       return 2;
     }
@@ -118,16 +132,37 @@ int main(int argc, char** argv) {
   windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
   windowClass.lpszClassName = "KValeClickProbe";
   if (!RegisterClassA(&windowClass)) return 2;
+  int left = 0, top = 0;
   int width = GetSystemMetrics(SM_CXSCREEN);
   int height = GetSystemMetrics(SM_CYSCREEN);
+  if (virtualScreen) {
+    left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  }
   DWORD exStyle = WS_EX_TOOLWINDOW | (exNoActivate ? WS_EX_NOACTIVATE : 0);
   probeWindow = CreateWindowExA(exStyle, windowClass.lpszClassName, "",
-                                WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height,
+                                WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, left, top, width, height,
                                 NULL, NULL, windowClass.hInstance, NULL);
   if (probeWindow == NULL) return 2;
   SetWindowPos(probeWindow, HWND_BOTTOM, 0, 0, 0, 0,
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   ShowWindow(probeWindow, SW_SHOWNOACTIVATE);
+  if (virtualScreen) {
+    RECT shown;
+    GetWindowRect(probeWindow, &shown);
+    say("ready (%ld,%ld)-(%ld,%ld)", shown.left, shown.top, shown.right, shown.bottom);
+    HANDLE thread = CreateThread(NULL, 0, watchdog, NULL, 0, NULL);
+    if (thread == NULL) return 2;
+    CloseHandle(thread);
+    for (;;) {
+      MSG msg;
+      if (GetMessageA(&msg, NULL, 0, 0) <= 0) return 0;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
   say("ready %dx%d%s%s%s", width, height, pin ? " pin" : "", noActivate ? " no-activate" : "",
       exNoActivate ? " ex-noactivate" : "");
   if (destroyForeground) {
