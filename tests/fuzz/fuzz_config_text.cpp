@@ -165,6 +165,33 @@ bool nestedTooDeep(const ConfigText& config) {
   return false;
 }
 
+// Physical line `number` (from 1) of a file of the configuration, as written; empty for the
+// host's own settings and past the file's end.
+std::string writtenLine(const ConfigText& config, const Files& files, int file, int number) {
+  const char* name = configFileName(&config, file);
+  if (strcmp(name, "--set") == 0) return std::string();
+  int index = fileIndex(&files, name);
+  FUZZ_CHECK(index >= 0);
+  const std::string& text = files.text[index];
+  size_t begin = text.size() >= 3 && text.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+  for (int n = 1; n < number; ++n) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) return std::string();
+    begin = end + 1;
+  }
+  size_t end = text.find('\n', begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// The first word of a written line: its key as written, before any block prefix.
+std::string writtenKey(const std::string& line) {
+  size_t first = 0;
+  while (first < line.size() && (isBlank(line[first]) || line[first] == 0)) ++first;
+  size_t end = first;
+  while (end < line.size() && !isBlank(line[end]) && !isReserved(line[end]) && line[end] != 0) ++end;
+  return line.substr(first, end - first);
+}
+
 // The physical line count of a file of the configuration, by its name.
 int linesOfFile(const ConfigText& config, const Files& files, int settingCount, int file) {
   const char* name = configFileName(&config, file);
@@ -187,7 +214,12 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
   FUZZ_CHECK(line.number >= 1 && line.number <= linesOfFile(config, files, settingCount, line.file));
   std::string key(config.text + line.start, (size_t)line.keyLength);
   for (char c : key) FUZZ_CHECK(!isBlank(c) && !isReserved(c) && c != '\n');
-  if (counted) FUZZ_CHECK(!isStructureWord(key, line.valueLength == 0));
+  // A structure word as written never counts as a setting; a block's prefix may spell one
+  // ("endi" / "{" / "f" is the key "endif"), and that is a setting like any other.
+  if (counted && isStructureWord(key, line.valueLength == 0)) {
+    std::string written = writtenKey(writtenLine(config, files, line.file, line.number));
+    FUZZ_CHECK(!modelSameIgnoringCase(written, key.c_str()));
+  }
   std::string value(config.text + line.valueStart, (size_t)line.valueLength);
   if (!value.empty()) FUZZ_CHECK(!isBlank(value[0]) && !isBlank(value[value.size() - 1]));
   FUZZ_CHECK(modelValueEnd(value, 0) == value.size());
