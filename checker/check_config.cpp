@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "checker/check_binding_form.h"
 #include "checker/check_folder.h"
 #include "checker/check_keys.h"
 #include "checker/check_lines.h"
@@ -122,7 +123,10 @@ static void askText(CheckReport* report, const ConfigText* config, int index, co
 }
 
 static void addLineFact(CheckSource* source, const CheckBindingLine* fact) {
-  if (!makeRoomFor((void**)&source->lines, source->lineCount, sizeof(CheckBindingLine))) return;
+  if (!makeRoomFor((void**)&source->lines, source->lineCount, sizeof(CheckBindingLine))) {
+    free(fact->text);
+    return;
+  }
   source->lines[source->lineCount++] = *fact;
 }
 
@@ -143,7 +147,7 @@ static void warnUnselectable(CheckReport* report, CheckPlace at, const char* mod
 static void listSwitchedOff(CheckReport* report, const ConfigText* config, int source) {
   for (int index = configFindLine(config, SourceKeys[source].bindingKey, 0); index >= 0;
        index = configFindLine(config, SourceKeys[source].bindingKey, index + 1)) {
-    CheckBindingLine fact = {placeOf(config, index), CheckSkipSourceOff, -1, 0};
+    CheckBindingLine fact = {placeOf(config, index), CheckSkipSourceOff, -1, 0, 0};
     addLineFact(&report->sources[source], &fact);
     ++report->skippedCount;
   }
@@ -162,10 +166,12 @@ static void readSourceLines(CheckReport* report, const ConfigText* config, int s
     BindingLineOutcome outcome;
     addBindingLine(&fill, line, &outcome);
     CheckBindingLine fact = {placeOf(config, lastServedLine()), outcome.skip, outcome.entry,
-                             outcome.clickIsDoubleClick};
-    addLineFact(facts, &fact);
+                             outcome.clickIsDoubleClick, 0};
+    // The parse cut the line: delivered again, it is the text the module got.
     ConfigExpansion found;
     configDeliverLine(config, lastServedLine(), line, BindingLineSize, &found);
+    if (isFormSkip(outcome.skip)) fact.text = copyText(line);
+    addLineFact(facts, &fact);
     checkVariables(report, fact.at, SourceKeys[source].bindingKey, &found);
     if (outcome.skip != BindingNotSkipped) {
       ++report->skippedCount;
@@ -255,8 +261,9 @@ static void checkKeys(CheckReport* report, const ConfigText* config) {
     const char* known = knownModuleKey(key, line->keyLength);
     CheckPlace at = placeOf(config, index);
     if (known == 0) {
-      warn(report, at, "%.*s is not a key of the module; nearest: %s", shown, key,
-           nearestModuleKey(key, line->keyLength));
+      char nearest[NearestKeysTextSize];
+      describeNearestKeys(key, line->keyLength, nearest, sizeof nearest);
+      warn(report, at, "%.*s is not a key of the module; %s", shown, key, nearest);
     } else if (!isBindingKey(known)) {
       int seen = 0;
       while (seen < seenCount && seenKeys[seen] != known) ++seen;
@@ -369,6 +376,9 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
 void releaseCheckReport(CheckReport* report) {
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&report->tables[source]);
+    for (int i = 0; i < report->sources[source].lineCount; ++i) {
+      free(report->sources[source].lines[i].text);
+    }
     free(report->sources[source].lines);
     free(report->sources[source].entryLines);
   }

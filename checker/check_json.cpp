@@ -1,5 +1,6 @@
 #include "checker/check_output.h"
 
+#include "checker/check_binding_form.h"
 #include "checker/check_gestures.h"
 
 // The length of the well-formed UTF-8 sequence at `text`, or 0 when its bytes are not one.
@@ -112,6 +113,29 @@ static void writeEntry(FILE* out, const BindingEntry* entry, int fromClick) {
   fprintf(out, ", \"doubleClickIsClick\": %s", fromClick ? "true" : "false");
 }
 
+// A line skipped for its form: its inside and fields as read (null: no inside), the form that
+// works and what its fields mean.
+static void writeFormHelp(FILE* out, int source, const char* line) {
+  static CheckBindingRead read;
+  readBindingInside(line, &read);
+  fprintf(out, ", \"inside\": ");
+  jsonString(out, read.hasInside ? read.inside : 0);
+  fprintf(out, ", \"fields\": [");
+  for (int i = 0; i < read.fieldCount; ++i) {
+    if (i > 0) fprintf(out, ", ");
+    jsonString(out, read.field[i]);
+  }
+  char form[CheckFormTextSize], example[CheckFormTextSize];
+  bindingFormText(source, form, sizeof form);
+  bindingExampleText(source, example, sizeof example);
+  fprintf(out, "], \"form\": ");
+  jsonString(out, form);
+  fprintf(out, ", \"example\": ");
+  jsonString(out, example);
+  fprintf(out, ", \"formFields\": ");
+  jsonString(out, bindingFieldsMeaning(source));
+}
+
 static void writeBindingLine(FILE* out, const CheckReport* report, int source,
                              const CheckBindingLine* fact) {
   fprintf(out, "        {");
@@ -128,6 +152,9 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
   jsonString(out, reason);
   if (fact->skip >= BindingSkipEmptyModifier && fact->skip <= BindingSkipEmptyDoubleClick) {
     fprintf(out, ", \"field\": %d", fact->skip - BindingSkipEmptyModifier + 1);
+  }
+  if (fact->text != 0) {
+    writeFormHelp(out, source, fact->text);
   } else if (fact->skip == BindingSkipModifierTaken) {
     fprintf(out, ", \"modifier\": ");
     jsonString(out, report->tables[source].entries[fact->entry].modifier);
@@ -218,10 +245,11 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
     const CheckScreen* screen = &report->screens[i];
     const WorkRect& applied = screen->rect;
     fprintf(out, "%s\n      {\"width\": %d, \"height\": %d, \"rect\": [%d, %d, %d, %d], "
-                 "\"custom\": %s}",
+                 "\"custom\": %s%s}",
             i == 0 ? "" : ",", (int)screen->width, (int)screen->height, (int)applied.left,
             (int)applied.top, (int)applied.right, (int)applied.bottom,
-            screen->custom ? "true" : "false");
+            screen->custom ? "true" : "false",
+            report->screensAreMonitors ? ", \"primaryMonitor\": true" : "");
   }
   fprintf(out, "\n    ],\n    \"customAfterStart\": %s\n  },\n",
           report->settings[CheckWorkAreaTruth].truth ? "true" : "false");

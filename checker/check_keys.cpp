@@ -1,5 +1,6 @@
 #include "checker/check_keys.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "module/setting_keys.h"
@@ -46,38 +47,77 @@ const char* knownModuleKey(const char* key, int length) {
   return 0;
 }
 
-// Levenshtein distance over at most CompareLimit characters of each text, one row at a time.
-static int editDistance(const char* a, int aLength, const char* b, int bLength) {
-  if (aLength > CompareLimit) aLength = CompareLimit;
-  if (bLength > CompareLimit) bLength = CompareLimit;
+static int startsWithIgnoringCase(const char* text, const char* prefix) {
+  for (; *prefix != 0; ++text, ++prefix) {
+    if (lowerAscii(*text) != lowerAscii(*prefix)) return 0;
+  }
+  return 1;
+}
+
+// What leaving out character `j` of `known` costs.
+static int missingCost(const char* known, int j, int atEnd) {
+  if (j == 0 && known[0] == '*') return 1;
+  if (known[j] == 'M' && j > 0 &&
+      (startsWithIgnoringCase(known + j + 1, "Button") ||
+       startsWithIgnoringCase(known + j + 1, "Wheel"))) {
+    return 1;
+  }
+  return atEnd ? 3 : 4;
+}
+
+// Weighted edit distance over at most CompareLimit characters of each text, one row at a time:
+// row[j] is the cost of turning the first i characters of `key` into the first j of `known`.
+int keySlipDistance(const char* key, int length, const char* known) {
+  int knownLength = (int)strlen(known);
+  if (length > CompareLimit) length = CompareLimit;
+  if (knownLength > CompareLimit) knownLength = CompareLimit;
   int row[CompareLimit + 1];
-  for (int j = 0; j <= bLength; ++j) row[j] = j;
-  for (int i = 1; i <= aLength; ++i) {
+  row[0] = 0;
+  for (int j = 1; j <= knownLength; ++j) row[j] = row[j - 1] + missingCost(known, j - 1, length == 0);
+  for (int i = 1; i <= length; ++i) {
     int diagonal = row[0];
-    row[0] = i;
-    for (int j = 1; j <= bLength; ++j) {
+    row[0] += i == 1 && key[0] == '*' ? 1 : 4;  // an extra character of the key
+    for (int j = 1; j <= knownLength; ++j) {
       int above = row[j];
-      int cost = lowerAscii(a[i - 1]) == lowerAscii(b[j - 1]) ? 0 : 1;
-      int best = diagonal + cost;
-      if (above + 1 < best) best = above + 1;
-      if (row[j - 1] + 1 < best) best = row[j - 1] + 1;
+      int best = diagonal + (lowerAscii(key[i - 1]) == lowerAscii(known[j - 1]) ? 0 : 4);
+      int extra = above + (i == 1 && key[0] == '*' ? 1 : 4);
+      int missing = row[j - 1] + missingCost(known, j - 1, i == length);
+      if (extra < best) best = extra;
+      if (missing < best) best = missing;
       row[j] = best;
       diagonal = above;
     }
   }
-  return row[bLength];
+  return row[knownLength];
 }
 
-const char* nearestModuleKey(const char* key, int length) {
-  const char* nearest = moduleKey(0);
+int nearestModuleKeys(const char* key, int length, const char** nearest) {
+  int distances[ModuleKeyCount];
   int best = -1;
   for (int i = 0; i < ModuleKeyCount; ++i) {
-    const char* known = moduleKey(i);
-    int distance = editDistance(key, length, known, (int)strlen(known));
-    if (best < 0 || distance < best) {
-      best = distance;
-      nearest = known;
+    distances[i] = keySlipDistance(key, length, moduleKey(i));
+    if (best < 0 || distances[i] < best) best = distances[i];
+  }
+  int count = 0;
+  for (int distance = best; distance <= best + 2 && count < NearestKeyCount; ++distance) {
+    for (int i = 0; i < ModuleKeyCount && count < NearestKeyCount; ++i) {
+      if (distances[i] == distance) nearest[count++] = moduleKey(i);
     }
   }
-  return nearest;
+  return count;
+}
+
+void describeNearestKeys(const char* key, int length, char* buffer, int size) {
+  const char* nearest[NearestKeyCount];
+  int count = nearestModuleKeys(key, length, nearest);
+  int used = snprintf(buffer, (size_t)size, "nearest:");
+  for (int i = 0; i < count && used >= 0 && used < size; ++i) {
+    used += snprintf(buffer + used, (size_t)(size - used), "%s %s", i == 0 ? "" : ",", nearest[i]);
+  }
+  const char* first = nearest[0];
+  int onlyTheStar = count > 0 && first[0] == '*' && (int)strlen(first) == length + 1 &&
+                    samePrefix(key, length, first + 1);
+  if (onlyTheStar && used >= 0 && used < size) {
+    snprintf(buffer + used, (size_t)(size - used), " (binding keys begin with *)");
+  }
 }

@@ -147,7 +147,13 @@ int main(int argc, char** argv) {
     }
   }
   if (file == 0) return usageError("no FILE given");
-  if (screenCount == 0) {
+  // With monitors given, kValeWorkArea is previewed on the primary alone: it is the primary's.
+  int screensAreMonitors = screenCount == 0 && monitors.given > 0;
+  if (screensAreMonitors) {
+    screens[0] = monitors.rects[0].right - monitors.rects[0].left;
+    screens[1] = monitors.rects[0].bottom - monitors.rects[0].top;
+    screenCount = 1;
+  } else if (screenCount == 0) {
     const int32_t Defaults[] = {1024, 768, 1920, 1080};
     memcpy(screens, Defaults, sizeof Defaults);
     screenCount = 2;
@@ -171,6 +177,7 @@ int main(int argc, char** argv) {
   CheckReport report;
   memset(&report, 0, sizeof report);
   report.monitors = monitors;
+  report.screensAreMonitors = screensAreMonitors;
   checkConfiguration(&config, file, screens, screenCount, &report);
   if (picture != 0) {
     FILE* svg = fopen(picture, "w");

@@ -50,6 +50,7 @@ struct CheckBindingLine {
   int skip;                // BindingSkip, or CheckSkipSourceOff
   int32_t entry;           // the entry made (skip 0), or the one holding the modifier
   int clickIsDoubleClick;  // an entry without a fourth field
+  char* text;              // a line skipped for its form: the line as delivered (heap), else null
 };
 
 struct CheckSource {
@@ -104,6 +105,7 @@ struct CheckReport {
   int areaValueCount;
   CheckScreen screens[CheckMaxScreens];
   int screenCount;
+  int screensAreMonitors;  // the one screen is the primary of the --monitor layout
   int folderState;
   CheckWarning* warnings;
   int warningCount;

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "checker/check_binding_form.h"
 #include "checker/check_gestures.h"
 #include "desktop/version_answer.h"
 
@@ -60,6 +61,25 @@ static void writeEntry(FILE* out, const BindingEntry* entry, int wheel, int from
   if (fromClick) fprintf(out, " (the click command)");
 }
 
+// Under a line skipped for its form: what it was read as, and the form that works.
+static void writeFormHelp(FILE* out, int source, const char* line) {
+  static CheckBindingRead read;
+  readBindingInside(line, &read);
+  if (read.hasInside) {
+    fprintf(out, "      read as: inside \"%s\", %d %s", read.inside, read.fieldCount,
+            read.fieldCount == 1 ? "field" : "fields");
+    for (int i = 0; i < read.fieldCount; ++i) {
+      fprintf(out, "%s \"%s\"", i == 0 ? ":" : ",", read.field[i]);
+    }
+    fprintf(out, "\n");
+  }
+  char form[CheckFormTextSize], example[CheckFormTextSize];
+  bindingFormText(source, form, sizeof form);
+  bindingExampleText(source, example, sizeof example);
+  fprintf(out, "      the form that works: %s, e.g. %s\n      (%s)\n", form, example,
+          bindingFieldsMeaning(source));
+}
+
 static void writeBindingLine(FILE* out, const CheckReport* report, int source,
                              const CheckBindingLine* fact) {
   char place[CheckPlaceTextSize];
@@ -73,6 +93,7 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
     char reason[CheckReasonTextSize];
     describeSkip(report, source, fact, reason, sizeof reason);
     fprintf(out, "skipped: %s\n", reason);
+    if (fact->text != 0) writeFormHelp(out, source, fact->text);
   }
 }
 
@@ -168,7 +189,8 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
                " taken here as the whole screen)\n");
   for (int i = 0; i < report->screenCount; ++i) {
     const CheckScreen* screen = &report->screens[i];
-    fprintf(out, "  screen %dx%d: ", (int)screen->width, (int)screen->height);
+    fprintf(out, "  %s %dx%d: ", report->screensAreMonitors ? "monitor 1 (the primary)" : "screen",
+            (int)screen->width, (int)screen->height);
     fprintf(out, "(%d, %d, %d, %d), %s\n", (int)screen->rect.left, (int)screen->rect.top,
             (int)screen->rect.right, (int)screen->rect.bottom,
             screen->custom ? "the custom area" : "the whole screen: the custom area is off");

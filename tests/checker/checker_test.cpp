@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/check_binding_form.h"
 #include "checker/check_config.h"
 #include "checker/check_gestures.h"
 
@@ -104,6 +105,70 @@ TEST_F(Checker, EachSkippedLineGivesItsReason) {
   }
 }
 
+// A line skipped for its form is shown as the module read it: the inside between the first [ and
+// the last ], trimmed, and its fields, each trimmed (at most four: the rest is not read).
+struct ReadCase {
+  const char* line;
+  const char* inside;  // null: no inside
+  std::vector<std::string> fields;
+};
+
+const ReadCase ReadCases[] = {
+    {"*kValeMButton1 .none [!Popup] [] []", "!Popup] [] [", {"!Popup] [] ["}},
+    {"*kValeMButton1 [CTRL; !Run notepad; ]", "CTRL; !Run notepad;", {"CTRL", "!Run notepad"}},
+    {"*kValeMButton1 [M; ; ;D]", "M; ; ;D", {"M", "", "", "D"}},
+    {"*kValeMButton1 [ ;;M; ;C;D;E]", ";;M; ;C;D;E", {"M", "", "C", "D"}},
+    {"*kValeMButton1 [   ]", "", {}},
+    {"*kValeMButton1 ] .none [ !Press; !Click", nullptr, {}},
+    {"*kValeMButton1 .none !Press !Click", nullptr, {}},
+};
+
+TEST_F(Checker, ALineSkippedForItsFormIsShownAsRead) {
+  for (const ReadCase& c : ReadCases) {
+    SCOPED_TRACE(c.line);
+    check(c.line);
+    const CheckBindingLine& fact = report.sources[SourceButton1].lines[0];
+    ASSERT_NE(nullptr, fact.text);
+    EXPECT_STREQ(c.line, fact.text);
+    static CheckBindingRead read;
+    readBindingInside(fact.text, &read);
+    EXPECT_EQ(c.inside != nullptr, read.hasInside != 0);
+    if (c.inside != nullptr) EXPECT_STREQ(c.inside, read.inside);
+    EXPECT_EQ(c.fields, std::vector<std::string>(read.field, read.field + read.fieldCount));
+  }
+}
+
+TEST_F(Checker, TheShownLineIsTheOneTheModuleGotAndOnlyFormSkipsKeepIt) {
+  check("Cmd \"!Popup\"\n*kValeMButton1 .none [$Cmd$] [] []\n*kValeMButton1 [CTRL;a;b]\n"
+        "*kValeMButton1 [ctrl;c;d]");
+  const CheckSource& source = report.sources[SourceButton1];
+  ASSERT_EQ(3, source.lineCount);
+  EXPECT_STREQ("*kValeMButton1 .none [!Popup] [] []", source.lines[0].text);
+  EXPECT_EQ(nullptr, source.lines[1].text);  // an entry
+  EXPECT_EQ(nullptr, source.lines[2].text);  // its modifier taken: the form is right
+}
+
+// The form that works, in the key's own terms: the wheel's fields are no press and click.
+TEST(CheckerBindingForm, EachKeyWithTheMeaningOfItsFields) {
+  char form[CheckFormTextSize], example[CheckFormTextSize];
+  bindingFormText(SourceButton1, form, sizeof form);
+  bindingExampleText(SourceButton1, example, sizeof example);
+  EXPECT_STREQ("*kValeMButton1 [MODIFIER; PRESS; CLICK; DOUBLECLICK]", form);
+  EXPECT_STREQ("*kValeMButton1 [.none; !Popup; !About]", example);
+  EXPECT_NE(nullptr, strstr(bindingFieldsMeaning(SourceX2), "DOUBLECLICK on a double click"));
+  bindingFormText(SourceWheel, form, sizeof form);
+  bindingExampleText(SourceWheel, example, sizeof example);
+  EXPECT_STREQ("*kValeMWheelScroll [MODIFIER; TOWARD; AWAY]", form);
+  EXPECT_STREQ("*kValeMWheelScroll [.none; !VolDown; !VolUp]", example);
+  EXPECT_NE(nullptr, strstr(bindingFieldsMeaning(SourceWheel), "TOWARD runs on a turn toward the user"));
+  // Each example is a line the module accepts as it stands.
+  for (int source : {(int)SourceButton1, (int)SourceWheel}) {
+    bindingExampleText(source, example, sizeof example);
+    BindingFields fields;
+    EXPECT_EQ(1, parseBindingLine(example, &fields)) << source;
+  }
+}
+
 TEST_F(Checker, AcceptedLinesBecomeEntriesAsTheModuleKeepsThem) {
   check("*kValeMButton1 junk [ CTRL ;!a b; !c ]\n*kValeMButton1 [SHIFT;p;c;d]");
   const CheckSource& source = report.sources[SourceButton1];
@@ -189,11 +254,28 @@ struct KeyCase {
 const KeyCase KeyCases[] = {
     {"kValeWorkAre 0 0 0 -30", "test.rc:1: kValeWorkAre is not a key of the module; nearest: kValeWorkArea"},
     {"*kValeMButon1 [a;b;c]", "test.rc:1: *kValeMButon1 is not a key of the module; nearest: *kValeMButton1"},
-    {"kValeMButton1 [a;b;c]", "test.rc:1: kValeMButton1 is not a key of the module; nearest: *kValeMButton1"},
+    {"kValeMButton1 [a;b;c]", "test.rc:1: kValeMButton1 is not a key of the module; nearest: *kValeMButton1 (binding keys begin with *)"},
     {"*KVALEDISABLEDOUBLECLICK on", "test.rc:1: *KVALEDISABLEDOUBLECLICK is not a key of the module; nearest: kValeDisableDoubleClick"},
     {"kvaledisablembutton1 false", ""},  // the host compares keys without regard to case
     {"OtherModuleKey on", ""},
-    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: kValeWorkArea"},
+    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: *kValeMButton1, *kValeMButton2, *kValeMButton3"},
+    // The usual slips: the star and the M of the binding keys, a key cut short, a near spelling.
+    {"*kValeWheel .none [!VolUp] [!VolDown]", "test.rc:1: *kValeWheel is not a key of the module; nearest: *kValeMWheelScroll"},
+    {"*kValeButton1 [a;b;c]", "test.rc:1: *kValeButton1 is not a key of the module; nearest: *kValeMButton1"},
+    {"kValeButton1 [a;b;c]", "test.rc:1: kValeButton1 is not a key of the module; nearest: *kValeMButton1"},
+    {"kValeMWheelScroll [a;b;c]", "test.rc:1: kValeMWheelScroll is not a key of the module; nearest: *kValeMWheelScroll (binding keys begin with *)"},
+    {"KVALEMBUTTONX2 [a;b;c]", "test.rc:1: KVALEMBUTTONX2 is not a key of the module; nearest: *kValeMButtonX2 (binding keys begin with *)"},
+    {"*kValeMWheel [a;b;c]", "test.rc:1: *kValeMWheel is not a key of the module; nearest: *kValeMWheelScroll"},
+    {"*kValeMouseButton2 [a;b;c]", "test.rc:1: *kValeMouseButton2 is not a key of the module; nearest: *kValeMButton2"},
+    {"*kValeMButton4 [a;b;c]", "test.rc:1: *kValeMButton4 is not a key of the module; nearest: *kValeMButton1, *kValeMButton2, *kValeMButton3"},
+    {"*kValeMButtonX [a;b;c]", "test.rc:1: *kValeMButtonX is not a key of the module; nearest: *kValeMButtonX1, *kValeMButtonX2, *kValeMButton1"},
+    {"kValeDisableButton1 on", "test.rc:1: kValeDisableButton1 is not a key of the module; nearest: kValeDisableMButton1"},
+    {"kValeDisableWheel on", "test.rc:1: kValeDisableWheel is not a key of the module; nearest: kValeDisableMWheelScroll"},
+    {"*kValeWorkArea 0 0 0 -30", "test.rc:1: *kValeWorkArea is not a key of the module; nearest: kValeWorkArea"},
+    {"kValeWorkArea1 0 0 0 -30", "test.rc:1: kValeWorkArea1 is not a key of the module; nearest: kValeWorkArea, kValeWorkArea2, kValeWorkArea3"},
+    {"kValeAllMonitor", "test.rc:1: kValeAllMonitor is not a key of the module; nearest: kValeAllMonitors"},
+    {"kValeDoubleClick 300", "test.rc:1: kValeDoubleClick is not a key of the module; nearest: kValeDoubleClickTime"},
+    {"kValeRecycleOnResChange", "test.rc:1: kValeRecycleOnResChange is not a key of the module; nearest: kValeRecycleOnRezChange"},
 };
 
 TEST_F(Checker, KeysThatLookLikeTheModulesButAreNotNameTheNearest) {
