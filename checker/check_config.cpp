@@ -235,7 +235,7 @@ static void checkWorkArea(CheckReport* report, const int32_t* screens, int scree
 static void checkFolder(CheckReport* report) {
   const CheckSetting* folder = &report->settings[CheckDesktopFolder];
   if (folder->text[0] == 0) return;
-  report->folderState = desktopFolderState(folder->text);
+  report->folderState = desktopFolderState(folder->text, report->drives);
   if (report->folderState == CheckFolderMissing) {
     warn(report, folder->at, "the desktop folder does not exist: drops are not accepted");
   }
@@ -291,6 +291,12 @@ static void warnNotes(CheckReport* report, const ConfigText* config) {
     char text[CheckWarningTextSize];
     configNoteText(config, i, text, sizeof text);
     CheckPlace at = {config->notes[i].file, config->notes[i].number};
+    char letter = pathDriveLetter(note->text);
+    if (note->kind == ConfigNoteIncludeUnreadable && report->drives != 0 && letter != 0 &&
+        report->drives->folders[letter - 'A'] == 0) {
+      warn(report, at, "%s (no --drive maps %c:)", text, letter);
+      continue;
+    }
     warn(report, at, "%s", text);
   }
 }

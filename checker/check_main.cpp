@@ -1,5 +1,5 @@
 // kvale-check [--screen WxH ...] [--monitor WxH[@X,Y] ...] [--picture FILE.svg]
-//             [--format text|json] [--set Name=Value ...] [--base DIR] FILE
+//             [--format text|json] [--set Name=Value ...] [--base DIR] [--drive C:=DIR ...] FILE
 //
 // Tells a theme author what the module will do with a configuration: each setting's value and
 // where it came from, what became of every binding line and why, what each gesture runs, the
@@ -8,13 +8,15 @@
 // command line is wrong). --questions lists the host calls the module makes for FILE instead.
 // FILE is read as the host reads it, with its includes (relative ones taken from --base DIR,
 // by default FILE's folder); --set gives a variable the host defines itself, such as the
-// theme's folder.
+// theme's folder. The native build reads the theme's paths as the host on Windows does, "\" as a
+// separator, and --drive maps a drive letter to a folder so that absolute paths are read too.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "checker/check_config.h"
 #include "checker/check_output.h"
+#include "checker/check_paths.h"
 
 enum {
   ExitClean = 0,
@@ -27,7 +29,8 @@ enum {
 
 static const char Usage[] =
     "usage: kvale-check [--screen WxH ...] [--monitor WxH[@X,Y] ...] [--picture FILE.svg]\n"
-    "                   [--format text|json] [--set Name=Value ...] [--base DIR] FILE\n"
+    "                   [--format text|json] [--set Name=Value ...] [--base DIR]\n"
+    "                   [--drive C:=DIR ...] FILE   (--drive: the native build only)\n"
     "       kvale-check --questions FILE   (the host calls the module makes for FILE, in order)\n";
 
 // "WxH" with two positive whole numbers.
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
   const char* picture = 0;
   CheckMonitorReport monitors;
   memset(&monitors, 0, sizeof monitors);
+  CheckDrives drives;
+  memset(&drives, 0, sizeof drives);
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -135,6 +140,15 @@ int main(int argc, char** argv) {
       }
       if (settingCount == MaxSettings) return usageError("at most 64 --set options");
       settings[settingCount++] = argv[++i];
+    } else if (strcmp(arg, "--drive") == 0) {
+#if defined(_WIN32)
+      return usageError("--drive serves the native build: on Windows drive letters are read as "
+                        "they stand");
+#else
+      char problem[CheckDriveProblemSize];
+      if (i + 1 >= argc) return usageError("--drive needs LETTER:=DIR, e.g. C:=/mnt/c");
+      if (!addDriveOption(&drives, argv[++i], problem, sizeof problem)) return usageError(problem);
+#endif
     } else if (strcmp(arg, "--base") == 0) {
       if (i + 1 >= argc) return usageError("--base needs DIR");
       base = argv[++i];
@@ -169,6 +183,10 @@ int main(int argc, char** argv) {
   options.baseFolder = base;
   options.settings = settings;
   options.settingCount = settingCount;
+#if !defined(_WIN32)
+  options.readFile = readThemeFile;
+  options.readContext = &drives;
+#endif
   ConfigText config;
   if (!configTextLoadFileWith(&config, file, &options)) {
     fprintf(stderr, "kvale-check: cannot read %s\n", file);
@@ -178,6 +196,9 @@ int main(int argc, char** argv) {
   memset(&report, 0, sizeof report);
   report.monitors = monitors;
   report.screensAreMonitors = screensAreMonitors;
+#if !defined(_WIN32)
+  report.drives = &drives;
+#endif
   checkConfiguration(&config, file, screens, screenCount, &report);
   if (picture != 0) {
     FILE* svg = fopen(picture, "w");

@@ -9,6 +9,7 @@
 
 #include "module/setting_keys.h"
 #include "checker/check_monitors.h"
+#include "checker/check_paths.h"
 #include "checker/check_place.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
@@ -106,6 +107,7 @@ struct CheckReport {
   CheckScreen screens[CheckMaxScreens];
   int screenCount;
   int screensAreMonitors;  // the one screen is the primary of the --monitor layout
+  const CheckDrives* drives;  // the native build: paths read as on Windows; null: as they stand
   int folderState;
   CheckWarning* warnings;
   int warningCount;

@@ -1,0 +1,30 @@
+// Paths of a theme written for Windows, read by the native checker: "\" is a separator as it is
+// for the host on Windows, and a drive letter is mapped to a folder by --drive C:=DIR. Pure: no
+// platform headers. The Windows build reads paths as they stand and uses none of this.
+#ifndef KVALE_CHECKER_CHECK_PATHS_H
+#define KVALE_CHECKER_CHECK_PATHS_H
+
+#include <stddef.h>
+
+enum { CheckDriveCount = 26, CheckPathSize = 3 * 4096, CheckDriveProblemSize = 80 };
+
+struct CheckDrives {
+  const char* folders[CheckDriveCount];  // by letter A..Z; null: not mapped
+};
+
+// Adds "C:=DIR" (any case of the letter, DIR not empty). 0 with `problem` filled when it does not
+// read or the letter is mapped already.
+int addDriveOption(CheckDrives* drives, const char* text, char* problem, int size);
+
+// The drive letter of "C:..." in upper case, or 0 when the path has none.
+char pathDriveLetter(const char* path);
+
+// `path` as the native file system names it: "\" turned into "/", and a drive letter replaced by
+// its folder ("C:\x" and "C:x" both give DIR/x). 0 when the path has a drive letter that no
+// --drive maps, or when the result does not fit `size` bytes.
+int nativeThemePath(const CheckDrives* drives, const char* path, char* mapped, int size);
+
+// A ConfigFileReader over nativeThemePath; `context` is the CheckDrives.
+int readThemeFile(void* context, const char* path, char** bytes, size_t* length);
+
+#endif
