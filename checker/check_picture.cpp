@@ -1,8 +1,10 @@
 // The layout as an SVG picture, in virtual-screen pixels (the viewBox), so every rectangle
-// stands where the module puts it; drawn 960 pixels wide whatever the layout's size.
+// stands where the module puts it; drawn 960 pixels wide whatever the layout's size, on white,
+// with a legend below the layout.
 #include <stdint.h>
 
 #include "checker/check_monitors.h"
+#include "checker/check_picture.h"
 
 enum { PictureWidth = 960 };
 
@@ -19,7 +21,7 @@ static int32_t least(int32_t a, int32_t b) { return a < b ? a : b; }
 // The strips of the monitor that its work area leaves free: above and below it across the whole
 // monitor, left and right of it beside the area. Parts of the area beyond the monitor are cut.
 static void freeStrips(FILE* out, int number, const WorkRect* m, const WorkRect* work,
-                       const char* style) {
+                       const PictureStyle* style) {
   WorkRect w = {most(work->left, m->left), most(work->top, m->top), least(work->right, m->right),
                 least(work->bottom, m->bottom)};
   if (w.right <= w.left || w.bottom <= w.top) return;
@@ -29,7 +31,13 @@ static void freeStrips(FILE* out, int number, const WorkRect* m, const WorkRect*
                               {w.right, w.top, m->right, w.bottom}};
   for (const WorkRect& strip : strips) {
     if (strip.right > strip.left && strip.bottom > strip.top) {
-      rectElement(out, "free", number, &strip, style);
+      rectElement(out, "free", number, &strip, style->freeStyle);
+    }
+  }
+  // The labels after all strips, so that no strip covers one.
+  for (const WorkRect& strip : strips) {
+    if (strip.right > strip.left && strip.bottom > strip.top) {
+      writeStripLabel(out, number, &strip, m, style);
     }
   }
 }
@@ -45,9 +53,22 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
   }
   int64_t width = (int64_t)all.right - all.left, height = (int64_t)all.bottom - all.top;
   int64_t margin = (width > height ? width : height) / 40 + 1;
-  int64_t shownWidth = width + 2 * margin, shownHeight = height + 2 * margin;
   int64_t line = margin / 4 + 1;
   int64_t fontSize = (height < width ? height : width) / 8 + 1;
+  char monitorStyle[96], freeStyle[96], windowStyle[128];
+  snprintf(monitorStyle, sizeof monitorStyle, "fill=\"#dfe6ee\" stroke=\"#34495e\" stroke-width=\"%lld\"",
+           (long long)line);
+  snprintf(freeStyle, sizeof freeStyle, "fill=\"#e67e22\" fill-opacity=\"0.55\"");
+  snprintf(windowStyle, sizeof windowStyle,
+           "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"%lld\" stroke-dasharray=\"%lld %lld\"",
+           (long long)line, (long long)(4 * line), (long long)(2 * line));
+  const PictureStyle style = {line,      fontSize,
+                              fontSize / 3 + 1, monitorStyle,
+                              "fill=\"#2ecc71\" fill-opacity=\"0.35\"", freeStyle,
+                              windowStyle};
+  int64_t legendTop = all.bottom + margin;
+  int64_t shownWidth = width + 2 * margin;
+  int64_t shownHeight = height + 3 * margin + legendHeight(&style);
   fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   fprintf(out,
           "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%lld %lld %lld %lld\" "
@@ -56,13 +77,10 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
           (long long)shownHeight, PictureWidth,
           (long long)(shownHeight * PictureWidth / (shownWidth > 0 ? shownWidth : 1)));
   fprintf(out, "<title>kvale-check: monitors, work areas and the strips they leave free</title>\n");
-  char monitorStyle[96], freeStyle[96], windowStyle[128];
-  snprintf(monitorStyle, sizeof monitorStyle, "fill=\"#dfe6ee\" stroke=\"#34495e\" stroke-width=\"%lld\"",
-           (long long)line);
-  snprintf(freeStyle, sizeof freeStyle, "fill=\"#e67e22\" fill-opacity=\"0.55\"");
-  snprintf(windowStyle, sizeof windowStyle,
-           "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"%lld\" stroke-dasharray=\"%lld %lld\"",
-           (long long)line, (long long)(4 * line), (long long)(2 * line));
+  const WorkRect shown = {(int32_t)(all.left - margin), (int32_t)(all.top - margin),
+                          (int32_t)(all.left - margin + shownWidth),
+                          (int32_t)(all.top - margin + shownHeight)};
+  rectElement(out, "background", 0, &shown, "fill=\"#ffffff\"");
   for (int i = 0; i < monitors->count; ++i) {
     int number = 0;
     for (int n = 0; n < monitors->numbered; ++n) {
@@ -72,14 +90,17 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
     rectElement(out, "monitor", number, m, monitorStyle);
     if (number == 0) continue;  // beyond the ninth: no work area of its own
     const WorkRect* work = &monitors->work[number];
-    rectElement(out, "work", number, work, "fill=\"#2ecc71\" fill-opacity=\"0.35\"");
-    freeStrips(out, number, m, work, freeStyle);
+    rectElement(out, "work", number, work, style.workStyle);
+    freeStrips(out, number, m, work, &style);
     fprintf(out,
             "<text class=\"number\" data-number=\"%d\" x=\"%lld\" y=\"%lld\" font-size=\"%lld\" "
-            "text-anchor=\"middle\" dominant-baseline=\"central\" fill=\"#34495e\">%d</text>\n",
+            "font-family=\"sans-serif\" text-anchor=\"middle\" dominant-baseline=\"central\" "
+            "fill=\"#34495e\">%d</text>\n",
             number, (long long)(((int64_t)m->left + m->right) / 2),
             (long long)(((int64_t)m->top + m->bottom) / 2), (long long)fontSize, number);
+    writeMonitorLabel(out, number, m, &style);
   }
   if (monitors->allMonitors) rectElement(out, "window", 0, &monitors->window, windowStyle);
+  writeLegend(out, all.left, legendTop, monitors->allMonitors, &style);
   fprintf(out, "</svg>\n");
 }

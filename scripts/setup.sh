@@ -31,6 +31,8 @@ dpkg -s libclang-rt-dev >/dev/null 2>&1     || need_pkgs+=(libclang-rt-dev)
 have xdpyinfo                     || need_pkgs+=(x11-utils)
 have python3                      || need_pkgs+=(python3)
 [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || need_pkgs+=(xserver-xorg-video-dummy)
+# An SVG renderer: the checker's picture test reads the rendered picture's pixels.
+have rsvg-convert                 || need_pkgs+=(librsvg2-bin)
 [ ${#need_pkgs[@]} -eq 0 ] && exit 0
 # unique list
 mapfile -t need_pkgs < <(printf '%s\n' "${need_pkgs[@]}" | sort -u)

@@ -1,0 +1,141 @@
+"""picture_test.py KVALE_CHECK WORK_DIR: kvale-check's --picture, read as a reader sees it.
+
+Draws a layout of three monitors (the primary, one left of it, one right of it with a work area
+that leaves strips on three sides), then checks the SVG's texts (each monitor's number and size,
+the primary marked, each strip's width, the legend) and renders it with rsvg-convert to read the
+colour at known points: inside a work area, inside a strip, outside every monitor."""
+import os
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+import zlib
+
+SVG = "{http://www.w3.org/2000/svg}"
+failures = []
+
+
+def check(what, ok, detail=""):
+    if not ok:
+        failures.append(what + (": " + detail if detail else ""))
+
+
+def read_png(path):
+    """Width, height and the RGBA rows of an 8-bit RGBA (or RGB) PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        filter_type = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if filter_type == 1:
+                line[i] = (line[i] + left) & 255
+            elif filter_type == 2:
+                line[i] = (line[i] + up) & 255
+            elif filter_type == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif filter_type == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                nearest = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + nearest) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def blend(colour, opacity, under):
+    return tuple(round(opacity * c + (1 - opacity) * u) for c, u in zip(colour, under))
+
+
+def hex_colour(text):
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def main():
+    program, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    svg_path = os.path.join(work, "layout.svg")
+    png_path = os.path.join(work, "layout.png")
+    config = os.path.join(work, "layout.rc")
+    with open(config, "w") as f:
+        f.write("kValeAllMonitors\nkValeWorkArea 0 0 0 -30\nkValeWorkArea3 50 -50 .none 900\n")
+    run = subprocess.run([program, "--monitor", "1024x768", "--monitor", "800x600@-800,0",
+                          "--monitor", "1280x1024", "--picture", svg_path, config],
+                         stdout=subprocess.DEVNULL)
+    check("kvale-check exits 0", run.returncode == 0, str(run.returncode))
+
+    root = ET.parse(svg_path).getroot()
+    texts = {}
+    for text in root.iter(SVG + "text"):
+        texts.setdefault(text.get("class"), []).append((int(text.get("data-number")), text.text))
+    check("each monitor's size, the primary marked",
+          sorted(texts.get("size primary", []) + texts.get("size", [])) ==
+          [(1, "1024x768, the primary"), (2, "800x600"), (3, "1280x1024")],
+          str(texts.get("size primary")) + str(texts.get("size")))
+    # Monitor 1: 30 px at the bottom; 2: none (no key); 3: 50 left, 50 right, 124 below 900.
+    check("each strip's width", sorted(texts.get("strip", [])) ==
+          [(1, "30 px"), (3, "124 px"), (3, "50 px"), (3, "50 px")], str(texts.get("strip")))
+    check("the legend", [t for _, t in texts.get("legend", [])] ==
+          ["monitor (its number and size)", "work area", "strip left free (its width)",
+           "the window with kValeAllMonitors"], str(texts.get("legend")))
+
+    rects = {}
+    for rect in root.iter(SVG + "rect"):
+        rects.setdefault(rect.get("class"), []).append(rect)
+    monitor_fill = hex_colour(rects["monitor"][0].get("fill"))
+    work = rects["work"][0]
+    strip = rects["free"][0]
+    work_colour = blend(hex_colour(work.get("fill")), float(work.get("fill-opacity")), monitor_fill)
+    strip_colour = blend(hex_colour(strip.get("fill")), float(strip.get("fill-opacity")),
+                         monitor_fill)
+
+    subprocess.run(["rsvg-convert", svg_path, "-o", png_path], check=True)
+    width, height, channels, rows = read_png(png_path)
+    box = [float(v) for v in root.get("viewBox").split()]
+    check("rendered at the picture's width", width == int(root.get("width")), str(width))
+
+    def pixel(x, y):
+        """The colour at a point of the virtual screen."""
+        px = int((x - box[0]) * width / box[2])
+        py = int((y - box[1]) * height / box[3])
+        return tuple(rows[py][px * channels:px * channels + 3])
+
+    points = [
+        ("inside monitor 1's work area", (150, 150), work_colour),
+        ("inside monitor 2's work area (its whole monitor)", (-700, 500), work_colour),
+        ("inside monitor 3's strip below its work area", (1200, 960), strip_colour),
+        ("inside monitor 3's strip left of its work area", (1049, 200), strip_colour),
+        ("outside every monitor, left of the primary", (-400, 700), (255, 255, 255)),
+        ("outside every monitor, below the primary", (500, 950), (255, 255, 255)),
+    ]
+    for what, (x, y), expected in points:
+        got = pixel(x, y)
+        check(what, all(abs(g - e) <= 6 for g, e in zip(got, expected)),
+              "colour %s, expected %s" % (got, expected))
+
+    for failure in failures:
+        print("FAIL " + failure)
+    print("picture: %d checks failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
