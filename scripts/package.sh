@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release archive dist/kvale-VERSION.zip (VERSION from the file VERSION):
 #   x86/kvale.dll  x64/kvale.dll  kvale-check.exe  kvale.md  example/kvale.rc  SHA256SUMS
+#   example/layout.svg: the reference's picture of the example on two monitors, drawn anew by
+#   the checker built natively in build/package-native (the tests hold docs/ to the same bytes)
 # Both architectures are built in Release in build/package-i686 and build/package-x86_64 (tests
 # left out) and laid out with `cmake --install`: the 32-bit tree gives everything but the 64-bit
 # module, the 64-bit tree its module. The 32-bit checker runs on 32- and 64-bit Windows alike.
@@ -47,6 +49,17 @@ for arch in i686 x86_64; do
 done
 cmake --install "$root/build/package-i686" --prefix "$stage" >/dev/null
 cmake --install "$root/build/package-x86_64" --prefix "$stage" --component module >/dev/null
+
+# The example with its lines for several monitors switched on, a 1280x1024 monitor left of a
+# 1920x1080 primary (kvale.md, "Checking a theme", shows the same command).
+native=$root/build/package-native
+config=(); [ -f "$native/CMakeCache.txt" ] || config=("${gen[@]}")
+CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$native" "${config[@]}" \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$native" --target kvale-check -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
+"$native/bin/kvale-check" --set kValeAllMonitors=on --set "kValeWorkArea2=0 0 40 0" \
+  --monitor 1920x1080 --monitor 1280x1024@-1280,0 --picture "$stage/example/layout.svg" \
+  docs/example/kvale.rc >/dev/null
 
 mkdir -p "$dist"
 archive=$dist/kvale-$version.zip

@@ -76,7 +76,7 @@ ls -l "$archive" | awk '{print "archive size " $5 " bytes"}'
 entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
   "$archive")
 same "archive entries, in order" \
-  "example/kvale.rc kvale-check.exe kvale.md x64/kvale.dll x86/kvale.dll SHA256SUMS" "$entries"
+  "example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll x86/kvale.dll SHA256SUMS" "$entries"
 # A zip time has even seconds.
 times=$(python3 -c 'import sys, zipfile
 print(" ".join(sorted({"%04d%02d%02d%02d%02d%02d" % i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()})))' \
@@ -91,7 +91,8 @@ check "SHA256SUMS verifies" bash -c "cd '$unpacked' && sha256sum --quiet --stric
 same "SHA256SUMS covers every other file" \
   "$(cd "$unpacked" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')" \
   "$(awk '{print $2}' "$unpacked/SHA256SUMS" | tr '\n' ' ')"
-for file in kvale.md example/kvale.rc; do
+# example/layout.svg, drawn by the package script, is the picture the reference shows.
+for file in kvale.md example/kvale.rc example/layout.svg; do
   check "$file is the one of the sources" cmp "$unpacked/$file" "docs/$file"
 done
 
@@ -178,9 +179,9 @@ same "kvale.md shows what kvale-check.exe prints for example/kvale.rc" yes "$sho
 installed=$work/installed-x64
 if cmake --install "$root/build/package-x86_64" --prefix "$installed" >"$work/install.log" 2>&1; then
   same "cmake --install lays out the tree of one architecture" \
-    "example/kvale.rc kvale-check.exe kvale.md x64/kvale.dll" \
+    "example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll" \
     "$(cd "$installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-  for file in x64/kvale.dll kvale.md example/kvale.rc; do
+  for file in x64/kvale.dll kvale.md example/kvale.rc example/layout.svg; do
     check "cmake --install gives the archive's $file" cmp "$installed/$file" "$unpacked/$file"
   done
 else
