@@ -4,7 +4,7 @@
 # names a desktop folder is told whether the folder exists, as the module asks at its start. And
 # against the module itself, started by kvale-host.exe with the same configuration: the checker
 # asks the host's questions in the module's order, and the work area it gives for this screen is
-# the one the module applies.
+# the one the module applies. --drive is refused, and the example's picture is the reference's.
 #
 #   checker_wine.sh BUILD_ROOT     e.g. build/i686, holding bin/kvale-check.exe
 #
@@ -83,6 +83,21 @@ predicted=$(timeout 120 wine "$checker" --format json --screen "${size:-1024x768
 echo "screen $size: the module applied ($applied), the checker gives ($predicted)"
 if [ -z "$applied" ] || [ "$applied" != "$predicted" ]; then
   echo "the work area differs"; failures=$((failures + 1))
+fi
+
+# The Windows build reads paths as they stand: --drive is refused; and it draws the reference's
+# picture of the example as the package script's native checker does (lines end in CR LF there).
+status=0
+timeout 120 wine "$checker" --drive C:=/tmp checker/examples/broken.rc >"$work/drive.out" \
+  2>"$work/drive.err" || status=$?
+if [ "$status" != 2 ] || ! grep -q -- '--drive serves the native build' "$work/drive.err"; then
+  echo "--drive: exit $status, expected 2 with the refusal"; failures=$((failures + 1))
+fi
+timeout 120 wine "$checker" --set kValeAllMonitors=on --set "kValeWorkArea2=0 0 40 0" \
+  --monitor 1920x1080 --monitor 1280x1024@-1280,0 --picture "$(kvale_windows_path "$work/layout.svg")" \
+  docs/example/kvale.rc >"$work/layout.out" 2>"$work/layout.err" || true
+if ! tr -d '\r' <"$work/layout.svg" | cmp -s - docs/example/layout.svg; then
+  echo "the picture differs from docs/example/layout.svg"; failures=$((failures + 1))
 fi
 
 echo "checker_wine: $failures failures"
