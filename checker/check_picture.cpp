@@ -62,9 +62,15 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
   snprintf(windowStyle, sizeof windowStyle,
            "fill=\"none\" stroke=\"#c0392b\" stroke-width=\"%lld\" stroke-dasharray=\"%lld %lld\"",
            (long long)line, (long long)(4 * line), (long long)(2 * line));
-  const PictureStyle style = {line,      fontSize,
-                              fontSize / 3 + 1, monitorStyle,
-                              "fill=\"#2ecc71\" fill-opacity=\"0.35\"", freeStyle,
+  // The legend's longest entry is a swatch and 49 characters: about 32 text sizes wide.
+  int64_t textSize = fontSize / 3 + 1, legendSize = width / 34 + 1;
+  const PictureStyle style = {line,
+                              fontSize,
+                              textSize,
+                              legendSize < textSize ? legendSize : textSize,
+                              monitorStyle,
+                              "fill=\"#2ecc71\" fill-opacity=\"0.35\"",
+                              freeStyle,
                               windowStyle};
   int64_t legendTop = all.bottom + margin;
   int64_t shownWidth = width + 2 * margin;
@@ -88,7 +94,10 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
     }
     const WorkRect* m = &monitors->rects[i];
     rectElement(out, "monitor", number, m, monitorStyle);
-    if (number == 0) continue;  // beyond the ninth: no work area of its own
+    if (number == 0) {  // beyond the ninth: no work area of its own
+      writeMonitorLabel(out, number, m, &style);
+      continue;
+    }
     const WorkRect* work = &monitors->work[number];
     rectElement(out, "work", number, work, style.workStyle);
     freeStrips(out, number, m, work, &style);

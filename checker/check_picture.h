@@ -11,14 +11,16 @@
 struct PictureStyle {
   int64_t line;      // outline width
   int64_t fontSize;  // the monitor numbers
-  int64_t textSize;  // labels and the legend
+  int64_t textSize;  // labels
+  int64_t legendSize;  // the legend's texts, small enough for its longest to fit the width
   const char* monitorStyle;
   const char* workStyle;
   const char* freeStyle;
   const char* windowStyle;
 };
 
-// Below the number at the monitor's middle: "1920x1080, the primary" or "1280x1024".
+// Below the number at the monitor's middle: "1920x1080, the primary" or "1280x1024"; for a
+// monitor beyond the ninth (number 0), "1280x1024, no number".
 void writeMonitorLabel(FILE* out, int number, const WorkRect* monitor, const PictureStyle* style);
 
 // The strip's width in pixels across it ("30 px"): inside the strip where it fits, else just

@@ -22,7 +22,7 @@ static int64_t textWidth(const char* text, int64_t size) {
 void writeMonitorLabel(FILE* out, int number, const WorkRect* m, const PictureStyle* style) {
   char label[64];
   snprintf(label, sizeof label, "%dx%d%s", (int)(m->right - m->left), (int)(m->bottom - m->top),
-           number == 1 ? ", the primary" : "");
+           number == 1 ? ", the primary" : number == 0 ? ", no number" : "");
   int64_t x = ((int64_t)m->left + m->right) / 2;
   int64_t y = ((int64_t)m->top + m->bottom) / 2 + style->fontSize * 3 / 4;
   textElement(out, number == 1 ? "size primary" : "size", number, x, y, style->textSize, "middle",
@@ -50,14 +50,14 @@ void writeStripLabel(FILE* out, int number, const WorkRect* s, const WorkRect* m
   textElement(out, "strip", number, x, y, size, anchor, label);
 }
 
-int64_t legendHeight(const PictureStyle* style) { return 4 * style->textSize * 3 / 2; }
+int64_t legendHeight(const PictureStyle* style) { return 4 * style->legendSize * 3 / 2; }
 
 void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors,
                  const PictureStyle* style) {
   const char* const names[4] = {
       "monitor (its number and size)", "work area", "strip left free (its width)",
       allMonitors ? "the window with kValeAllMonitors" : "the window with kValeAllMonitors (off: not drawn)"};
-  int64_t size = style->textSize, row = size * 3 / 2;
+  int64_t size = style->legendSize, row = size * 3 / 2;
   // The outlines thinner than on the monitors, to suit the small swatches.
   int64_t line = style->line / 3 + 1;
   char monitorStyle[96], windowStyle[128];

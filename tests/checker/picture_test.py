@@ -101,9 +101,9 @@ def main():
     for rect in root.iter(SVG + "rect"):
         rects.setdefault(rect.get("class"), []).append(rect)
     monitor_fill = hex_colour(rects["monitor"][0].get("fill"))
-    work = rects["work"][0]
+    area = rects["work"][0]
     strip = rects["free"][0]
-    work_colour = blend(hex_colour(work.get("fill")), float(work.get("fill-opacity")), monitor_fill)
+    work_colour = blend(hex_colour(area.get("fill")), float(area.get("fill-opacity")), monitor_fill)
     strip_colour = blend(hex_colour(strip.get("fill")), float(strip.get("fill-opacity")),
                          monitor_fill)
 
@@ -130,6 +130,16 @@ def main():
         got = pixel(x, y)
         check(what, all(abs(g - e) <= 6 for g, e in zip(got, expected)),
               "colour %s, expected %s" % (got, expected))
+
+    # Ten monitors in a row: nine numbered, the tenth labelled with its size alone.
+    ten = os.path.join(work, "ten.svg")
+    monitors = sum((["--monitor", "800x600"] for _ in range(10)), [])
+    subprocess.run([program] + monitors + ["--picture", ten, config], stdout=subprocess.DEVNULL)
+    sizes = [(int(t.get("data-number")), t.text) for t in ET.parse(ten).getroot().iter(SVG + "text")
+             if t.get("class") in ("size", "size primary")]
+    check("ten monitors' labels", sorted(sizes) ==
+          [(0, "800x600, no number"), (1, "800x600, the primary")] +
+          [(n, "800x600") for n in range(2, 10)], str(sizes))
 
     for failure in failures:
         print("FAIL " + failure)
