@@ -189,6 +189,13 @@ int main(int argc, char** argv) {
 #endif
   ConfigText config;
   if (!configTextLoadFileWith(&config, file, &options)) {
+#if !defined(_WIN32)
+    char letter = pathDriveLetter(file);
+    if (letter != 0 && drives.folders[letter - 'A'] == 0) {
+      fprintf(stderr, "kvale-check: cannot read %s (no --drive maps %c:)\n", file, letter);
+      return ExitUnreadable;
+    }
+#endif
     fprintf(stderr, "kvale-check: cannot read %s\n", file);
     return ExitUnreadable;
   }
