@@ -114,8 +114,8 @@ void describeNearestKeys(const char* key, int length, char* buffer, int size) {
   for (int i = 0; i < count && used >= 0 && used < size; ++i) {
     used += snprintf(buffer + used, (size_t)(size - used), "%s %s", i == 0 ? "" : ",", nearest[i]);
   }
-  const char* first = nearest[0];
-  int onlyTheStar = count > 0 && first[0] == '*' && (int)strlen(first) == length + 1 &&
+  const char* first = count > 0 ? nearest[0] : "";
+  int onlyTheStar = first[0] == '*' && (int)strlen(first) == length + 1 &&
                     samePrefix(key, length, first + 1);
   if (onlyTheStar && used >= 0 && used < size) {
     snprintf(buffer + used, (size_t)(size - used), " (binding keys begin with *)");
