@@ -109,6 +109,9 @@ temp_windows=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
 same "the logs are in %TEMP%\\kvale-tests" "$temp_windows\\kvale-tests" "$logs_windows"
 logs=$(winepath -u "$logs_windows" 2>/dev/null)
 logs=${logs%/}
+# Kept here, as the second run below makes the folder anew.
+rm -rf "$work/logs"
+[ -d "$logs" ] && cp -r "$logs" "$work/logs"
 
 # --- the same cases as the build trees' programs: each report against the program's list
 # (`--gtest_list_tests`), name by name
