@@ -3,8 +3,9 @@
 # `wine cmd /c run-tests.cmd`, as on a 64-bit Windows of one's own. Checked: the exit status and
 # the last line, a summary for each test program of both architectures, the logs under %TEMP%,
 # nothing written beside the unpacked files, and the same cases run as the test programs of the
-# build trees hold (the ones the test command runs in process). A second, short run through the
-# other cmd (32-bit or 64-bit) shows that it also finds a 64-bit Windows.
+# build trees hold (the ones the test command runs in process). Short runs after it: through
+# the other cmd (32-bit or 64-bit), which must find a 64-bit Windows too and count a program
+# that ends without its summary as a failure, and as on a 32-bit Windows (x86 alone).
 #
 #   archive_test.sh [ARCHIVE]   after the i686 and x86_64 builds of scripts/build.sh; without
 #                               ARCHIVE, the one package_test.sh made, else one made here
@@ -158,6 +159,25 @@ else
   cat "$work/other-cmd.txt"
   fail "a program that ends without its summary counts as one failure"
 fi
+
+# --- as on a 32-bit Windows, briefly: the 32-bit cmd without the variable that tells it of a
+# 64-bit Windows runs the x86 programs alone and says so
+(cd "$unpacked" && GTEST_FILTER='Shipped/BinaryTablesTest.*' timeout 300 \
+   wine 'C:\windows\syswow64\cmd.exe' /c 'set PROCESSOR_ARCHITEW6432=&& run-tests.cmd' \
+   </dev/null >"$work/narrow.log" 2>/dev/null)
+status=$?
+tr -d '\r' <"$work/narrow.log" >"$work/narrow.txt"
+x86_only=()
+for program in "${programs[@]}"; do [ "${program%%/*}" = x86 ] && x86_only+=("$program"); done
+same "on a 32-bit Windows run-tests.cmd runs the x86 programs alone" \
+  "$(printed_names "${x86_only[@]}")" "$(summed_programs "$work/narrow.txt")"
+if grep -qx 'x64: not run, this Windows is not a 64-bit x64 Windows' "$work/narrow.txt"; then
+  pass "on a 32-bit Windows run-tests.cmd says x64 was not run"
+else
+  cat "$work/narrow.txt"
+  fail "on a 32-bit Windows run-tests.cmd says x64 was not run"
+fi
+same "on a 32-bit Windows run-tests.cmd exits 0" 0 "$status"
 
 # --- nothing written beside the unpacked files
 same "nothing written beside the unpacked files" "$before" "$(tree_state "$unpacked")"
