@@ -36,17 +36,13 @@ void leftOutOnWindows(const std::string& what) {
 
 namespace {
 
-struct FoundArea {
-  RECT work;
-};
-
-std::vector<FoundArea>* foundAreas = nullptr;
+std::vector<RECT>* foundAreas = nullptr;
 
 BOOL CALLBACK collectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
   MONITORINFO info = {};
   info.cbSize = sizeof info;
   if (GetMonitorInfoA(monitor, &info)) {
-    ((std::vector<FoundArea>*)param)->push_back(FoundArea{info.rcWork});
+    ((std::vector<RECT>*)param)->push_back(info.rcWork);
   }
   return TRUE;
 }
@@ -55,11 +51,11 @@ BOOL CALLBACK collectWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM param) {
 
 void keepMachineWorkAreas() {
   if (foundAreas != nullptr) return;
-  foundAreas = new std::vector<FoundArea>;
+  foundAreas = new std::vector<RECT>;
   // The primary's own answer first: it is the one a program reads, where the monitor list and
   // the process's area part ways (Wine's one area per process).
   RECT primary;
-  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &primary, 0)) foundAreas->push_back({primary});
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &primary, 0)) foundAreas->push_back(primary);
   EnumDisplayMonitors(NULL, NULL, collectWorkArea, (LPARAM)foundAreas);
 }
 
@@ -69,7 +65,7 @@ void restoreMachineWorkAreas() {
   // programs' maximised windows are told, as the module's own sets tell them.
   const UINT tell = runningOnWine() ? 0 : SPIF_SENDCHANGE;
   for (size_t i = foundAreas->size(); i-- > 0;) {
-    RECT r = (*foundAreas)[i].work;
+    RECT r = (*foundAreas)[i];
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &r, tell);
   }
 }
