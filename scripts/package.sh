@@ -3,6 +3,7 @@
 #   x86/kvale.dll  x64/kvale.dll  kvale-check.exe  kvale.md  example/kvale.rc  SHA256SUMS
 #   example/layout.svg: the reference's picture of the example on two monitors, drawn anew by
 #   the checker built natively in build/package-native (the tests hold docs/ to the same bytes)
+# and beside it the test archive dist/kvale-tests-VERSION.zip (scripts/package_tests.sh).
 # Both architectures are built in Release in build/package-i686 and build/package-x86_64 (tests
 # left out) and laid out with `cmake --install`: the 32-bit tree gives everything but the 64-bit
 # module, the 64-bit tree its module. The 32-bit checker runs on 32- and 64-bit Windows alike.
@@ -65,3 +66,4 @@ mkdir -p "$dist"
 archive=$dist/kvale-$version.zip
 python3 "$root/scripts/write_archive.py" "$stage" "$archive" "$SOURCE_DATE_EPOCH"
 echo "package: $archive"
+bash "$root/scripts/package_tests.sh" "$dist"

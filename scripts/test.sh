@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the native sanitizer tests of the pure logic, the
 # checks of the scripts themselves (tests/scripts), the tests of the shipped kvale.dll under Wine
 # for i686 and x86_64 (on a private Xvfb display), the scripts in tests/extra.d for each
-# architecture, and a short run of each fuzzer.
+# architecture, the release and test archives (the test archive's run-tests.cmd under Wine), and
+# a short run of each fuzzer.
 # Ends with one line: `N passed, N failed`; exits nonzero when anything failed.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -153,6 +154,22 @@ if [ -f tests/package/package_test.sh ] && [ ${#built[@]} = 2 ]; then
   say "package: $n passed, $f failed"
   if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "package: exit $rc ($log)"; fi
   if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "package: no check ran ($log)"; fi
+fi
+
+# --- the test archive (made by the step above), unpacked and run as on a Windows of one's own
+if [ -f tests/archive/archive_test.sh ] && [ ${#built[@]} = 2 ]; then
+  say "test archive"
+  log=build/archive-test.log
+  timeout 1800 bash tests/archive/archive_test.sh >"$log" 2>&1
+  rc=$?
+  n=$(grep -c '^PASS ' "$log")
+  f=$(grep -c '^FAIL ' "$log")
+  grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED test archive: $c"; done
+  passed=$((passed + n)); failed=$((failed + f))
+  [ "$f" = 0 ] || failures+=("test archive ($log)")
+  say "test archive: $n passed, $f failed"
+  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "test archive: exit $rc ($log)"; fi
+  if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "test archive: no check ran ($log)"; fi
 fi
 
 # --- fuzzers, briefly

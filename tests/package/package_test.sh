@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release archive, end to end: scripts/package.sh is run here and in a copy of the sources in
-# another folder, and the two archives must be the same bytes. The archive is unpacked and
-# checked: its entries, SHA256SUMS, each DLL's machine, exports, imports and version resource
+# another folder, and the two archives must be the same bytes, the two test archives too. The
+# archive is unpacked and checked: its entries, SHA256SUMS (the test archive's too, whose DLLs
+# must be the release's), each DLL's machine, exports, imports and version resource
 # (read under Wine through version.dll by kvale-package-probe.exe), the version answer of each
 # DLL in the stand-in host, the archive's checker on the archive's example, and the tree that
 # `cmake --install` lays out for one architecture.
@@ -71,6 +72,11 @@ archive=$work/dist-here/$name
 check "the two archives are the same bytes" cmp "$archive" "$work/dist-elsewhere/$name"
 [ -f "$archive" ] || { echo "no archive $archive"; exit 1; }
 ls -l "$archive" | awk '{print "archive size " $5 " bytes"}'
+# The test archive beside it (run under Wine by tests/archive/archive_test.sh).
+tests_archive=$work/dist-here/kvale-tests-$version.zip
+check "the two test archives are the same bytes" cmp "$tests_archive" \
+  "$work/dist-elsewhere/kvale-tests-$version.zip"
+ls -l "$tests_archive" 2>/dev/null | awk '{print "test archive size " $5 " bytes"}'
 
 # --- the archive's entries and checksums
 entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
@@ -94,6 +100,14 @@ same "SHA256SUMS covers every other file" \
 # example/layout.svg, drawn by the package script, is the picture the reference shows.
 for file in kvale.md example/kvale.rc example/layout.svg; do
   check "$file is the one of the sources" cmp "$unpacked/$file" "docs/$file"
+done
+tests_unpacked=$work/tests-unpacked
+python3 -m zipfile -e "$tests_archive" "$tests_unpacked"
+check "the test archive's SHA256SUMS verifies" \
+  bash -c "cd '$tests_unpacked' && sha256sum --quiet --strict -c SHA256SUMS"
+for folder in x86 x64; do
+  check "the test archive's $folder/kvale.dll is the release's" \
+    cmp "$tests_unpacked/$folder/kvale.dll" "$unpacked/$folder/kvale.dll"
 done
 
 # --- the DLLs as Windows sees them

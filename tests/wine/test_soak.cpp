@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "harness/module_test.h"
+#include "harness/platform.h"
 #include "harness/test_files.h"
 #include "harness/window_facts.h"
 #include "standin/lsapi/standin_api.h"
@@ -291,10 +292,16 @@ class SoakTest : public ModuleTest {
 
   // Stopped: no window, no class, nothing left with the host, no heap block kept, the work area
   // given back to the whole screen, on every monitor whose area was set (the system answers
-  // with the last of those: Wine keeps one work area per process).
+  // with the last of those: Wine keeps one work area per process). The monitors given to the
+  // module are not the machine's: on Windows the answer for them is the machine's matter.
   void expectGone(const SoakLayout& layout) {
-    EXPECT_EQ(layout.stopClears.empty() ? screenText() : layout.stopClears.back(),
-              rectText(systemWorkArea()));
+    if (layout.stopClears.empty()) {
+      EXPECT_EQ(screenText(), rectText(systemWorkArea()));
+    } else if (runningOnWine()) {
+      EXPECT_EQ(layout.stopClears.back(), rectText(systemWorkArea()));
+    } else {
+      leftOutOnWindows("the work area read back after the stop of a given monitor layout");
+    }
     EXPECT_EQ(nullptr, desktop());
     EXPECT_FALSE(classRegistered());
     EXPECT_TRUE(registeredFor(HostQueryVersion).empty());

@@ -3,13 +3,15 @@
 // after a display change, and the clearing at stop. Every case reads the real system work area
 // back and checks the SystemParametersInfoA calls the module made.
 //
-// The expected rectangles are written for the 1024 x 768 test display.
+// The expected rectangles are written for the 1024 x 768 test display; on a screen of another
+// size the cases are skipped.
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "harness/module_test.h"
+#include "harness/platform.h"
 #include "harness/window_facts.h"
 #include "standin/lsapi/standin_api.h"
 
@@ -42,16 +44,21 @@ class WorkAreaTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (screenWidth() != Width || screenHeight() != Height) {
+      GTEST_SKIP() << "the cases are written for a 1024 x 768 screen; this one is "
+                   << screenWidth() << " x " << screenHeight();
+    }
     setSystemWorkArea(Screen);
-    ASSERT_EQ(Width, screenWidth()) << "the cases are written for a 1024 x 768 display";
-    ASSERT_EQ(Height, screenHeight()) << "the cases are written for a 1024 x 768 display";
     ASSERT_EQ(rectText(Screen), rectText(systemWorkArea()));
   }
 
   void TearDown() override {
     ModuleTest::TearDown();
-    // A display change without recycling may have left an area for a screen that is not there.
+    // A display change without recycling may have left an area for a screen that is not there;
+    // then the machine's own areas, as the program found them.
     setSystemWorkArea(Screen);
+    restoreMachineWorkAreas();
   }
 
   // Starts the module with `config` on a system work area of `before`.

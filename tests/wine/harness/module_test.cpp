@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "harness/platform.h"
 #include "host/lsapi.h"
 #include "standin/host/host_window.h"
 #include "standin/lsapi/standin_api.h"
@@ -25,6 +26,8 @@ Loaded& loaded() {
   static Loaded* l = nullptr;
   if (l != nullptr) return *l;
   l = new Loaded;
+  // Before any test sets one: the areas every test gives back.
+  keepMachineWorkAreas();
   // kvale.dll beside the test program imports lsapi.dll by name, which the loader finds in
   // the same folder: the pair a user installs.
   l->kvale = LoadLibraryA("kvale.dll");
@@ -136,7 +139,7 @@ void ModuleTest::TearDown() {
   standinSetLCOpenFails(0);
   if (hostWindow != nullptr) hostWindowDestroy(hostWindow);
   hostWindow = nullptr;
-  fullWorkArea();
+  restoreMachineWorkAreas();
 }
 
 void ModuleTest::configure(const std::string& text) { standinConfigSetText(text.c_str()); }

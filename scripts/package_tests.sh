@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the test archive DIST/kvale-tests-VERSION.zip, for running the in-process tests on a
+# Windows of one's own:
+#   run-tests.cmd  README.txt  SHA256SUMS
+#   x86/ and x64/  every test program (each kvale_tests* target), kvale.dll, the stand-in
+#                  lsapi.dll, kvale-host.exe and the example kvale.rc it reads by default
+# Both architectures are built in Release, tests on, in build/package-tests-i686 and
+# build/package-tests-x86_64. The archive is the same byte for byte wherever it is built, as the
+# release archive (scripts/write_archive.py), with the file time SOURCE_DATE_EPOCH.
+#
+#   package_tests.sh DIST        run by package.sh, which sets SOURCE_DATE_EPOCH; KVALE_JOBS
+#                                sets the build jobs (all cores)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+dist=${1:?usage: package_tests.sh DIST}
+: "${SOURCE_DATE_EPOCH:?package_tests.sh: SOURCE_DATE_EPOCH must be set (package.sh does)}"
+cd "$root"
+version=$(tr -d ' \t\r\n' <VERSION)
+
+# The test programs a tree builds: its targets named kvale_tests*, as Ninja (`NAME: phony`) or
+# Make (`... NAME`) lists them.
+test_targets() {
+  cmake --build "$1" --target help |
+    sed -n 's/^\(\.\.\. \)\{0,1\}\(kvale_tests[A-Za-z0-9_]*\)\(: .*\)\{0,1\}$/\2/p' | sort -u
+}
+
+# A text file for Windows: lines ended by CR LF, which cmd.exe needs for its labels.
+windows_text() {
+  sed 's/\r$//; s/$/\r/' "$1" >"$2"
+}
+
+gen=()
+command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+stage=$root/build/package-tests-stage
+rm -rf "$stage"
+for arch in i686 x86_64; do
+  tree=$root/build/package-tests-$arch
+  folder=x86; [ $arch = x86_64 ] && folder=x64
+  config=(); [ -f "$tree/CMakeCache.txt" ] || config=("${gen[@]}")
+  cmake -S "$root" -B "$tree" "${config[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKVALE_BUILD_TESTS=ON -DKVALE_TEST_FILES= >/dev/null
+  mapfile -t programs < <(test_targets "$tree")
+  [ ${#programs[@]} -gt 0 ] || { echo "package_tests.sh: no test program in $tree" >&2; exit 1; }
+  cmake --build "$tree" --target kvale lsapi kvale_host "${programs[@]}" \
+    -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
+  mkdir -p "$stage/$folder"
+  for file in "${programs[@]/%/.exe}" kvale.dll lsapi.dll kvale-host.exe kvale.rc; do
+    cp "$tree/bin/$file" "$stage/$folder/$file"
+  done
+done
+windows_text "$root/tests/archive/run-tests.cmd" "$stage/run-tests.cmd"
+sed "s/@VERSION@/$version/g" "$root/tests/archive/README.txt" >"$stage/README.in"
+windows_text "$stage/README.in" "$stage/README.txt"
+rm "$stage/README.in"
+
+mkdir -p "$dist"
+archive=$dist/kvale-tests-$version.zip
+python3 "$root/scripts/write_archive.py" "$stage" "$archive" "$SOURCE_DATE_EPOCH"
+echo "package: $archive"

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The test archive as a user runs it: unpacked into a fresh folder, its run-tests.cmd run by
+# `wine cmd /c run-tests.cmd`, as on a 64-bit Windows of one's own. Checked: the exit status and
+# the last line, a summary for each test program of both architectures, the logs under %TEMP%,
+# nothing written beside the unpacked files, and the same cases run as the test programs of the
+# build trees hold (the ones the test command runs in process). Short runs after it: through
+# the other cmd (32-bit or 64-bit), which must find a 64-bit Windows too and count a program
+# that ends without its summary as a failure, and as on a 32-bit Windows (x86 alone).
+#
+#   archive_test.sh [ARCHIVE]   after the i686 and x86_64 builds of scripts/build.sh; without
+#                               ARCHIVE, the one package_test.sh made, else one made here
+#
+# Prints `PASS name` or `FAIL name` for each check, then exits nonzero when one failed.
+set -u
+export LC_ALL=C
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+# shellcheck source=../../scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
+work=$root/build/archive-test
+trap kvale_wine_down EXIT
+
+failed=0
+pass() { echo "PASS $1"; }
+fail() { echo "FAIL $1"; failed=$((failed + 1)); }
+# same NAME EXPECTED ACTUAL: one check that two texts are equal, both shown when they are not.
+same() {
+  if [ "$2" = "$3" ]; then
+    pass "$1"
+  else
+    fail "$1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | head -n 20 | sed 's/^/  /'
+  fi
+}
+
+version=$(tr -d ' \t\r\n' <VERSION)
+archive=${1:-$root/build/package-test/dist-here/kvale-tests-$version.zip}
+if [ ! -f "$archive" ]; then
+  archive=$work/dist/kvale-tests-$version.zip
+  if ! bash scripts/package.sh --dist "$work/dist" >"$work.package.log" 2>&1; then
+    tail -n 20 "$work.package.log"
+    fail "package.sh ($work.package.log)"
+    exit 1
+  fi
+fi
+echo "archive $archive"
+
+# Every file under a folder with its hash, in a fixed order.
+tree_state() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
+
+rm -rf "$work/unpacked"
+mkdir -p "$work/unpacked"
+unpacked=$work/unpacked
+python3 -m zipfile -e "$archive" "$unpacked"
+before=$(tree_state "$unpacked")
+
+kvale_display_up --private || { fail "Xvfb"; exit 1; }
+kvale_wine_env "$work" || { fail "wine prefix"; exit 1; }
+
+# --- the whole run, as the user starts it
+started=$(date +%s)
+(cd "$unpacked" && timeout 1200 wine cmd /c run-tests.cmd </dev/null >"$work/run.log" 2>"$work/run.err")
+status=$?
+tr -d '\r' <"$work/run.log" >"$work/run.txt"
+echo "run-tests.cmd under Wine: $(($(date +%s) - started)) s"
+cat "$work/run.txt"
+same "run-tests.cmd exits 0" 0 "$status"
+last=$(grep -v '^$' "$work/run.txt" | tail -n 1)
+if [[ $last =~ ^[0-9]+\ passed,\ 0\ failed(,\ [0-9]+\ skipped)?$ ]] && [[ ! $last =~ ^0\  ]]; then
+  pass "the last line is the total: $last"
+else
+  fail "the last line is the total with nothing failed: '$last'"
+fi
+
+# Each program of both architectures, and no other, ran and summed up; the total counts every
+# case listed.
+programs=()
+for arch in i686 x86_64; do
+  folder=x86; [ $arch = x86_64 ] && folder=x64
+  for exe in "$root/build/$arch/bin"/kvale_tests*.exe; do programs+=("$folder/$(basename "$exe" .exe)"); done
+done
+same "the archive holds the test programs of the build trees" \
+  "$(printf '%s\n' "${programs[@]}")" \
+  "$(cd "$unpacked" && for f in x86/kvale_tests*.exe x64/kvale_tests*.exe; do echo "${f%.exe}"; done)"
+# The programs' names as run-tests.cmd prints them, in any order (the order a folder lists).
+printed_names() { printf '%s\n' "$@" | tr / '\\' | sed 's/$/.exe/' | sort; }
+summed_programs() { grep -E '^x(86|64)\\' "$1" | sort; }
+same "a summary for each program" "$(printed_names "${programs[@]}")" \
+  "$(summed_programs "$work/run.txt")"
+
+# Each build-tree program's cases, SUITE.NAME a line, as `--gtest_list_tests` lists them.
+mkdir -p "$work/lists"
+cases=0
+for program in "${programs[@]}"; do
+  arch=i686; [ "${program%%/*}" = x64 ] && arch=x86_64
+  list=$work/lists/${program/\//-}
+  (cd "$root/build/$arch/bin" && wine "./${program#*/}.exe" --gtest_list_tests 2>/dev/null) |
+    tr -d '\r' | awk '/^[^ ]/ { suite = $1; next } /^  / { print suite $1 }' | sort >"$list"
+  cases=$((cases + $(wc -l <"$list")))
+done
+counted=
+if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
+  counted=$((BASH_REMATCH[1] + BASH_REMATCH[2] + ${BASH_REMATCH[4]:-0}))
+fi
+same "the total counts each case once" "$cases" "$counted"
+
+# --- the logs, under %TEMP%
+logs_windows=$(sed -n 's/^kvale\.dll tests, logs in //p' "$work/run.txt" | head -n 1)
+temp_windows=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+same "the logs are in %TEMP%\\kvale-tests" "$temp_windows\\kvale-tests" "$logs_windows"
+logs=$(winepath -u "$logs_windows" 2>/dev/null)
+logs=${logs%/}
+# Kept here, as the second run below makes the folder anew.
+rm -rf "$work/logs"
+[ -d "$logs" ] && cp -r "$logs" "$work/logs"
+
+# --- the same cases as the build trees' programs: each report against the program's list
+# (`--gtest_list_tests`), name by name
+report_cases() {
+  python3 - "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    print(case.get("classname") + "." + case.get("name"))
+PY
+}
+for program in "${programs[@]}"; do
+  folder=${program%%/*}
+  name=${program#*/}
+  arch=i686; [ "$folder" = x64 ] && arch=x86_64
+  report=$logs/$folder-$name.xml
+  if [ ! -f "$report" ]; then
+    fail "$program: no report $report"
+    continue
+  fi
+  same "$program ran the cases of build/$arch/bin/$name.exe" \
+    "$(cat "$work/lists/$folder-$name")" "$(report_cases "$report" | sort)"
+done
+
+# --- the other cmd, briefly, on a copy with one program more that ends without its summary
+# (the checker, which wants arguments): it finds a 64-bit Windows too, and counts that program
+# as a failure
+first=$(wine cmd /c echo %PROCESSOR_ARCHITECTURE% 2>/dev/null | tr -d '\r')
+other='C:\windows\syswow64\cmd.exe'
+[ "$first" = x86 ] && other='C:\windows\system32\cmd.exe'
+rm -rf "$work/spoilt"
+cp -r "$unpacked" "$work/spoilt"
+cp "$root/build/i686/bin/kvale-check.exe" "$work/spoilt/x86/kvale_tests_stray.exe"
+(cd "$work/spoilt" && GTEST_FILTER='Shipped/BinaryTablesTest.*' timeout 300 wine "$other" /c run-tests.cmd \
+   </dev/null >"$work/other-cmd.log" 2>/dev/null)
+status=$?
+tr -d '\r' <"$work/other-cmd.log" >"$work/other-cmd.txt"
+same "run-tests.cmd through $other runs both architectures" \
+  "$(printed_names "${programs[@]}" x86/kvale_tests_stray)" "$(summed_programs "$work/other-cmd.txt")"
+same "a program that ends without its summary fails the run" 1 "$status"
+if grep -q '^  FAILED  the program ended before its summary' "$work/other-cmd.txt" &&
+   [[ $(grep -v '^$' "$work/other-cmd.txt" | tail -n 1) =~ ^[1-9][0-9]*\ passed,\ 1\ failed$ ]]; then
+  pass "a program that ends without its summary counts as one failure"
+else
+  cat "$work/other-cmd.txt"
+  fail "a program that ends without its summary counts as one failure"
+fi
+
+# --- as on a 32-bit Windows, briefly: the 32-bit cmd without the variable that tells it of a
+# 64-bit Windows runs the x86 programs alone and says so
+(cd "$unpacked" && GTEST_FILTER='Shipped/BinaryTablesTest.*' timeout 300 \
+   wine 'C:\windows\syswow64\cmd.exe' /c 'set PROCESSOR_ARCHITEW6432=&& run-tests.cmd' \
+   </dev/null >"$work/narrow.log" 2>/dev/null)
+status=$?
+tr -d '\r' <"$work/narrow.log" >"$work/narrow.txt"
+x86_only=()
+for program in "${programs[@]}"; do [ "${program%%/*}" = x86 ] && x86_only+=("$program"); done
+same "on a 32-bit Windows run-tests.cmd runs the x86 programs alone" \
+  "$(printed_names "${x86_only[@]}")" "$(summed_programs "$work/narrow.txt")"
+if grep -qx 'x64: not run, this Windows is not a 64-bit x64 Windows' "$work/narrow.txt"; then
+  pass "on a 32-bit Windows run-tests.cmd says x64 was not run"
+else
+  cat "$work/narrow.txt"
+  fail "on a 32-bit Windows run-tests.cmd says x64 was not run"
+fi
+same "on a 32-bit Windows run-tests.cmd exits 0" 0 "$status"
+
+# --- nothing written beside the unpacked files
+same "nothing written beside the unpacked files" "$before" "$(tree_state "$unpacked")"
+
+[ "$failed" = 0 ]
