@@ -10,6 +10,7 @@
 #include "module/setting_keys.h"
 #include "checker/check_monitors.h"
 #include "checker/check_place.h"
+#include "checker/check_scale.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
 #include "config/config_text.h"
@@ -114,6 +115,7 @@ struct CheckReport {
   int entryCount;
   int skippedCount;
   CheckMonitorReport monitors;  // several monitors: the layout is set before the check
+  CheckScaleReport scale;       // kValeDpiAware
 };
 
 enum { CheckPlaceTextSize = 300 };
