@@ -45,13 +45,15 @@ static void clearInHostUnits() {
   // it (Wine does), the whole screen is given back explicitly, so the stop never leaves a custom
   // area behind. The size is read now: a stop that follows a display change answered by a
   // recycle request has never seen the new size.
+  // The other monitors' areas are given back first: a system that keeps one work area per
+  // process (Wine) is then left with the primary's whole screen, not with the last monitor's.
+  clearMonitorAreas();
   if (!SystemParametersInfoA(SPI_SETWORKAREA, 0, NULL, SPIF_SENDCHANGE)) {
     int screenWidth, screenHeight;
     readScreenSize(&screenWidth, &screenHeight);
     RECT screen = {0, 0, screenWidth, screenHeight};
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &screen, SPIF_SENDCHANGE);
   }
-  clearMonitorAreas();
 }
 
 // The primary's set, as the bang without "@" and the start-up's line.

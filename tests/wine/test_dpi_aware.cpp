@@ -46,7 +46,7 @@ struct DpiCase {
   RECT windowAfter;
   std::vector<std::string> changeAreas;  // applied again after the display change
   std::string bangArea;                  // "!KVALESETWORKAREA 0 -100 0 -30" after it
-  std::vector<std::string> stopAreas;    // after the null rectangle, which is refused
+  std::vector<std::string> stopAreas;    // monitors first, the primary's last
 };
 
 void PrintTo(const DpiCase& c, std::ostream* out) { *out << c.name; }
@@ -113,7 +113,7 @@ const DpiCase DpiCases[] = {
      {0, 0, 2880, 1024},
      {in("{0, 0, 1280, 690}", "UNAWARE"), in("{1600, 0, 2880, 984}", "UNAWARE")},
      in("{0, 0, 967, 570}", "UNAWARE"),
-     {in("{0, 0, 1067, 600}", "UNAWARE"), in("{1600, 0, 2880, 1024}", "UNAWARE")}},
+     {in("{1600, 0, 2880, 1024}", "UNAWARE"), in("{0, 0, 1067, 600}", "UNAWARE")}},
     {"two monitors, unaware host, 100 % and 200 % left of it", scaling(Awareness::Unaware),
      {screen(Big, 96, true), screen({-2560, 0, 0, 1440}, 192)},
      {screen(Smaller, 96, true), screen({-2560, 0, 0, 1440}, 192)}, {1600, 900}, true,
@@ -122,7 +122,7 @@ const DpiCase DpiCases[] = {
      {-2560, 0, 1600, 1440},
      {in("{0, 0, 1920, 1050}", "UNAWARE"), in("{-1280, 0, 0, 680}", "UNAWARE")},
      in("{0, 0, 1500, 870}", "UNAWARE"),
-     {in("{0, 0, 1600, 900}", "UNAWARE"), in("{-1280, 0, 0, 720}", "UNAWARE")}},
+     {in("{-1280, 0, 0, 720}", "UNAWARE"), in("{0, 0, 1600, 900}", "UNAWARE")}},
 };
 
 std::string config(const DpiCase& c, bool keyOn) {
@@ -227,8 +227,9 @@ TEST_P(DpiAwareTest, WindowInPixelsWorkAreasInHostUnits) {
 
   trace::clear();
   stop();
-  std::vector<std::string> stopAreas = {std::string("NULL in ") + host};
-  stopAreas.insert(stopAreas.end(), c.stopAreas.begin(), c.stopAreas.end());
+  // The null rectangle (refused) comes right before the primary's, the last.
+  std::vector<std::string> stopAreas = c.stopAreas;
+  stopAreas.insert(stopAreas.end() - 1, std::string("NULL in ") + host);
   EXPECT_EQ(stopAreas, workAreaSets());
   EXPECT_EQ(host, hooks::threadContext());
   EXPECT_EQ(0, hooks::contextLeaks());
