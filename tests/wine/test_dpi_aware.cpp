@@ -208,7 +208,9 @@ TEST_P(DpiAwareTest, WindowInPixelsWorkAreasInHostUnits) {
   RECT suggested = {10, 10, 200, 100};
   LRESULT answer = SendMessageA(desktop(), WM_DPICHANGED, MAKEWPARAM(192, 192), (LPARAM)&suggested);
   EXPECT_EQ(rectText(c.window), rectText(windowRect(desktop())));
-  if (c.scaling.functions) EXPECT_EQ(0, answer);
+  if (c.scaling.functions) {
+    EXPECT_EQ(0, answer);
+  }
   EXPECT_EQ(0u, trace::read().matching("SetWindowPos(DESK, <*>, 10, 10, <*>").size());
   EXPECT_EQ(host, hooks::threadContext());
 

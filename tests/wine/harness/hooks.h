@@ -30,7 +30,8 @@ int installHeapCounter(HMODULE module);
 // For measuring a call's cost: patches the module's imports of user32, kernel32, shell32, the
 // host's lsapi.dll and the C runtime's heap with wrappers that take the time around each call
 // and do nothing else (hooks already in the slots, such as the heap counter, stay beneath
-// them). Up to four modules; each at most once. Returns how many imports were patched.
+// them), and GetProcAddress hands out a timed SetThreadDpiAwarenessContext. Up to four modules;
+// a module again only after removeCallTimers. Returns how many imports were patched.
 int installCallTimer(HMODULE module);
 struct CallTime {
   const char* dll;  // lower case
