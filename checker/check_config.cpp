@@ -356,7 +356,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   askBool(report, config, CheckWorkAreaTruth, KeyWorkArea);
   askText(report, config, CheckWorkAreaLine, KeyWorkArea, WorkAreaLineSize, WorkAreaDefaultLine, 1);
   checkMonitors(report, config, screens, screenCount);
-  checkScaleKey(report, config);
+  checkScaleKey(report, config, screens, screenCount);
   serveCheckLines(0, 0);
 
   checkWorkArea(report, screens, screenCount);
