@@ -58,6 +58,8 @@ void measureStartCalls(const BenchContext& context, const CallComparison& compar
 // painting floor over the virtual screen, its calls, and the heap calls of events meanwhile.
 void measureTwoMonitors(const BenchContext& context, std::vector<Figure>* figures);
 void measureWheel(const BenchContext& context, std::vector<Figure>* figures);
+// The start with kValeDpiAware on against off, and its own code's share.
+void measureDpiAware(const BenchContext& context, std::vector<Figure>* figures);
 void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures);
 
 #endif

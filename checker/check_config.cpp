@@ -9,6 +9,7 @@
 #include "checker/check_folder.h"
 #include "checker/check_keys.h"
 #include "checker/check_lines.h"
+#include "checker/check_scale.h"
 #include "host/lsapi_lines.h"
 #include "mouse/binding_table_fill.h"
 #include "mouse/dispatch_select.h"
@@ -368,6 +369,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   askBool(report, config, CheckWorkAreaTruth, KeyWorkArea);
   askText(report, config, CheckWorkAreaLine, KeyWorkArea, WorkAreaLineSize, WorkAreaDefaultLine, 1);
   checkMonitors(report, config, screens, screenCount);
+  checkScaleKey(report, config, screens, screenCount);
   serveCheckLines(0, 0);
 
   checkWorkArea(report, screens, screenCount);

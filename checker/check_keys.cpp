@@ -7,7 +7,7 @@
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
-  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount,
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1,  // + kValeDpiAware
   CompareLimit = 64
 };
 
@@ -19,6 +19,7 @@ static const char* moduleKey(int index) {
   index -= 6;
   if (index >= 2 * BindingSourceCount) {
     index -= 2 * BindingSourceCount;
+    if (index == MonitorKeyCount) return KeyDpiAware;
     return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
   }
   return index % 2 == 0 ? SourceKeys[index / 2].disableKey : SourceKeys[index / 2].bindingKey;

@@ -1,5 +1,6 @@
-// kvale-check [--screen WxH ...] [--monitor WxH[@X,Y] ...] [--picture FILE.svg]
-//             [--format text|json] [--set Name=Value ...] [--base DIR] [--drive C:=DIR ...] FILE
+// kvale-check [--screen WxH ...] [--monitor WxH[@X,Y][/PERCENT] ...] [--scale PERCENT]
+//             [--picture FILE.svg] [--format text|json] [--set Name=Value ...] [--base DIR]
+//             [--drive C:=DIR ...] FILE
 //
 // Tells a theme author what the module will do with a configuration: each setting's value and
 // where it came from, what became of every binding line and why, what each gesture runs, the
@@ -28,8 +29,9 @@ enum {
 };
 
 static const char Usage[] =
-    "usage: kvale-check [--screen WxH ...] [--monitor WxH[@X,Y] ...] [--picture FILE.svg]\n"
-    "                   [--format text|json] [--set Name=Value ...] [--base DIR]\n"
+    "usage: kvale-check [--screen WxH ...] [--monitor WxH[@X,Y][/PERCENT] ...]\n"
+    "                   [--scale PERCENT] [--picture FILE.svg] [--format text|json]\n"
+    "                   [--set Name=Value ...] [--base DIR]\n"
     "                   [--drive C:=DIR ...] FILE   (--drive: the native build only)\n"
     "       kvale-check --questions FILE   (the host calls the module makes for FILE, in order)\n";
 
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
   memset(&monitors, 0, sizeof monitors);
   CheckDrives drives;
   memset(&drives, 0, sizeof drives);
+  CheckScaleReport scale;
+  memset(&scale, 0, sizeof scale);
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
@@ -111,15 +115,28 @@ int main(int argc, char** argv) {
       ++screenCount;
     } else if (strcmp(arg, "--monitor") == 0) {
       WorkRect rect;
-      int placed;
-      if (i + 1 >= argc || !readMonitorOption(argv[i + 1], &rect, &placed)) {
-        return usageError("--monitor needs WxH or WxH@X,Y, e.g. 1280x1024@-1280,0");
+      int placed, percent = 0;
+      char head[64];
+      if (i + 1 >= argc || !splitMonitorScale(argv[i + 1], head, sizeof head, &percent) ||
+          !readMonitorOption(head, &rect, &placed)) {
+        return usageError("--monitor needs WxH or WxH@X,Y, e.g. 1280x1024@-1280,0, and may end "
+                          "in /PERCENT, 100 to 500");
+      }
+      if (percent != 0 && monitors.given < CheckScaleMonitors) {
+        scale.monitorPercent[monitors.given] = percent;
+        scale.shown = 1;
       }
       ++i;
       char problem[CheckMonitorProblemSize];
       if (!addMonitorOption(&monitors, rect, placed, problem, sizeof problem)) {
         return usageError(problem);
       }
+    } else if (strcmp(arg, "--scale") == 0) {
+      if (i + 1 >= argc || (scale.percent = readScalePercent(argv[i + 1])) == 0) {
+        return usageError("--scale needs PERCENT, 100 to 500");
+      }
+      ++i;
+      scale.shown = 1;
     } else if (strcmp(arg, "--picture") == 0) {
       if (i + 1 >= argc) return usageError("--picture needs FILE.svg");
       picture = argv[++i];
@@ -206,6 +223,7 @@ int main(int argc, char** argv) {
 #if !defined(_WIN32)
   report.drives = &drives;
 #endif
+  report.scale = scale;
   checkConfiguration(&config, file, screens, screenCount, &report);
   if (picture != 0) {
     FILE* svg = fopen(picture, "w");

@@ -11,6 +11,7 @@
 #include "checker/check_monitors.h"
 #include "checker/check_paths.h"
 #include "checker/check_place.h"
+#include "checker/check_scale.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
 #include "config/config_text.h"
@@ -118,6 +119,7 @@ struct CheckReport {
   int entryCount;
   int skippedCount;
   CheckMonitorReport monitors;  // several monitors: the layout is set before the check
+  CheckScaleReport scale;       // kValeDpiAware
 };
 
 enum { CheckPlaceTextSize = 300 };

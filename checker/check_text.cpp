@@ -269,6 +269,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeGestures(out, report);
   writeWorkArea(out, report);
   writeCheckMonitorsText(out, report);
+  writeCheckScaleText(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

@@ -5,6 +5,7 @@
 #include "desktop/version_answer.h"
 #include "drop/drop_copy.h"
 #include "host/lsapi.h"
+#include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "mouse/click_classifier.h"
 #include "workarea/monitor_areas.h"
@@ -30,9 +31,15 @@ static void postShellRequest(WPARAM request) {
   PostMessageA(HostWindow, HM_SHELLREQUEST, request, 0);
 }
 
+static void followAwareDisplayChange();
+
 static void followDisplayChange(LPARAM lParam) {
   if (TheSettings.recycleOnRezChange) {
     postShellRequest(SHELLREQUEST_RECYCLE);
+    return;
+  }
+  if (AwareWindowOn) {
+    followAwareDisplayChange();
     return;
   }
   // The screen size is replaced first: the pin's position rewrite reads it.
@@ -42,6 +49,29 @@ static void followDisplayChange(LPARAM lParam) {
   pinToBottom();
   applyWorkArea();
   followMonitorChange();
+}
+
+// The message's size is in the window's pixels, while the work areas count in the host's units:
+// both are measured anew, each in its own context. The window procedure runs in the window's.
+static void followAwareDisplayChange() {
+  DpiContext previous = enterHostUnits();
+  int width, height;
+  readScreenSize(&width, &height);
+  SetRect(&ScreenRect, 0, 0, width, height);
+  leaveDpiContext(previous);
+  readAwareCover();
+  pinToBottom();
+  previous = enterHostUnits();
+  applyWorkArea();
+  followMonitorChange();
+  leaveDpiContext(previous);
+}
+
+// A new scale changes no pixel of the screen: the window keeps covering it, whatever rectangle
+// the message suggests.
+static void followDpiChange() {
+  readAwareCover();
+  pinToBottom();
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -67,6 +97,10 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_DISPLAYCHANGE:
       followDisplayChange(lParam);
       break;
+    case WM_DPICHANGED:
+      if (!AwareWindowOn) break;
+      followDpiChange();
+      return 0;
     case WM_SYSCOMMAND:
       if (wParam == SC_CLOSE) {
         postShellRequest(SHELLREQUEST_CLOSE);

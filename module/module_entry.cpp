@@ -3,12 +3,13 @@
 
 #include "desktop/desktop_window.h"
 #include "host/lsapi.h"
+#include "module/desktop_create.h"
+#include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "module/settings.h"
 #include "mouse/binding_table.h"
 #include "workarea/workarea.h"
 
-static const char DesktopClassName[] = "DesktopBackgroundClass";
 static const char StartErrorTitle[] = "kVale";
 static const LONG_PTR SHELL_WINDOW_MARKER = 0x49474541;
 
@@ -32,6 +33,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   // Until the settings say otherwise the window is the primary's, also on a start after a stop
   // that had kValeAllMonitors on: the position rewrite may run while the window is created.
   AllMonitorsOn = FALSE;
+  AwareWindowOn = FALSE;  // likewise the host's awareness until kValeDpiAware is read
 
   WNDCLASSA windowClass;
   ZeroMemory(&windowClass, sizeof windowClass);
@@ -50,10 +52,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   readScreenSize(&screenWidth, &screenHeight);
   SetRect(&ScreenRect, 0, 0, screenWidth, screenHeight);
 
-  DesktopWindow = CreateWindowExA(WS_EX_TOOLWINDOW, DesktopClassName, "",
-                                  WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                                  ScreenRect.right, ScreenRect.bottom, NULL, NULL, ModuleInstance,
-                                  NULL);
+  DesktopWindow = createDesktopWindow(&ScreenRect);
   if (DesktopWindow == NULL) {
     showStartError("Error creating Desktop window!");
     // A class left registered would outlive this DLL with a window procedure pointing into

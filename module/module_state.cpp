@@ -1,5 +1,7 @@
 #include "module/module_state.h"
 
+#include "module/dpi_context.h"
+
 HWND HostWindow;
 HINSTANCE ModuleInstance;
 HWND DesktopWindow;
@@ -14,12 +16,17 @@ void readScreenSize(int* width, int* height) {
   *height = GetSystemMetrics(SM_CYSCREEN);
 }
 
-void readVirtualScreen() {
+void readVirtualScreen() { readVirtualScreenInto(&VirtualRect); }
+
+void readVirtualScreenInto(RECT* rect) {
   int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
   int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
   int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
   int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  SetRect(&VirtualRect, left, top, left + width, top + height);
+  SetRect(rect, left, top, left + width, top + height);
 }
 
-const RECT* desktopRect() { return AllMonitorsOn ? &VirtualRect : &ScreenRect; }
+const RECT* desktopRect() {
+  if (AwareWindowOn) return &AwareCoverRect;  // kValeDpiAware: in the window's own pixels
+  return AllMonitorsOn ? &VirtualRect : &ScreenRect;
+}

@@ -21,7 +21,9 @@ extern RECT VirtualRect;
 void readScreenSize(int* width, int* height);
 // VirtualRect from the system's virtual-screen metrics of now.
 void readVirtualScreen();
-// The rectangle the window covers: VirtualRect with kValeAllMonitors, else ScreenRect.
+void readVirtualScreenInto(RECT* rect);  // the same metrics, into any rectangle
+// The rectangle the window covers: AwareCoverRect with kValeDpiAware's window, else VirtualRect
+// with kValeAllMonitors, else ScreenRect.
 const RECT* desktopRect();
 
 #endif

@@ -24,6 +24,9 @@ inline constexpr const char* MonitorWorkAreaKeys[LastMonitorAreaKey + 1] = {
     0, 0, "kValeWorkArea2", "kValeWorkArea3", "kValeWorkArea4", "kValeWorkArea5",
     "kValeWorkArea6", "kValeWorkArea7", "kValeWorkArea8", "kValeWorkArea9"};
 
+// Read after the keys for several monitors: the window per-monitor DPI aware (dpi_context.h).
+inline constexpr char KeyDpiAware[] = "kValeDpiAware";
+
 struct BindingSourceKeys {
   const char* disableKey;
   const char* bindingKey;

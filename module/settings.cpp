@@ -4,6 +4,7 @@
 
 #include "desktop/desktop_window.h"
 #include "host/lsapi.h"
+#include "module/dpi_window.h"
 #include "module/module_state.h"
 #include "module/setting_keys.h"
 #include "mouse/binding_table.h"
@@ -53,5 +54,6 @@ ModuleSettings loadSettings() {
   line[WorkAreaLineSize - 1] = 0;
   startWorkArea(line);
   readMonitorSettings();
+  readDpiAwareSetting();
   return settings;
 }

@@ -2,8 +2,8 @@
 # Builds kvale.dll and the stand-in host, and starts the module in the host under Wine with the
 # example configuration (standin/example/kvale.rc).
 #
-#   run-main.sh [--arch i686|x86_64] [--demo [--monitors 2]] [--screenshot FILE] [--trace]
-#               [--build-dir DIR]
+#   run-main.sh [--arch i686|x86_64] [--demo [--monitors 2] [--scale PERCENT]]
+#               [--screenshot FILE] [--trace] [--build-dir DIR]
 #
 #   --arch          which build to run (default x86_64)
 #   --demo          play a short scripted session on a private X display and end; without it
@@ -12,6 +12,11 @@
 #   --monitors 2    with --demo: on a private display with two monitors (Xorg's dummy driver,
 #                   the second right of the primary), one desktop across both
 #                   (kValeAllMonitors, a work area for monitor 2) and a click on each
+#   --scale P       with --demo: the screen scaled to P percent (100 to 500; the prefix's
+#                   LogPixels), kValeDpiAware on, so the desktop window keeps the real pixels
+#                   while the host counts in scaled units. Where the platform does not scale a
+#                   program that declares no awareness (Wine 8), the demo says so and runs at
+#                   100 %
 #   --screenshot F  with --demo: save the screen to F (PNG) before quitting
 #   --trace         the host also prints every service call the module makes
 #   --build-dir D   build in D (configured here, tests left out) instead of build/ARCH through
@@ -25,6 +30,7 @@ arch=x86_64
 demo=0
 screenshot=
 monitors=1
+scale=
 build_dir=
 host_options=()
 while [ $# -gt 0 ]; do
@@ -33,6 +39,7 @@ while [ $# -gt 0 ]; do
     --demo) demo=1; shift ;;
     --screenshot) screenshot=${2:?--screenshot needs a file}; shift 2 ;;
     --monitors) monitors=${2:?--monitors needs 1 or 2}; shift 2 ;;
+    --scale) scale=${2:?--scale needs a percentage}; shift 2 ;;
     --trace) host_options+=(--trace); shift ;;
     --build-dir) build_dir=${2:?--build-dir needs a directory}; shift 2 ;;
     -h|--help) usage; exit 0 ;;
@@ -43,6 +50,12 @@ case "$arch" in i686|x86_64) ;; *) echo "run-main: --arch is i686 or x86_64" >&2
 case "$monitors" in 1|2) ;; *) echo "run-main: --monitors is 1 or 2" >&2; exit 2 ;; esac
 if [ "$monitors" = 2 ] && [ $demo = 0 ]; then
   echo "run-main: --monitors goes with --demo" >&2; exit 2
+fi
+if [ -n "$scale" ]; then
+  [ $demo = 1 ] || { echo "run-main: --scale goes with --demo" >&2; exit 2; }
+  case "$scale" in *[!0-9]*|'') scale=0 ;; esac
+  [ "$scale" -ge 100 ] && [ "$scale" -le 500 ] ||
+    { echo "run-main: --scale is a percentage from 100 to 500" >&2; exit 2; }
 fi
 if [ -n "$screenshot" ]; then
   [ $demo = 1 ] || { echo "run-main: --screenshot goes with --demo" >&2; exit 2; }
@@ -105,6 +118,39 @@ else
   [ -n "${DISPLAY:-}" ] || { echo "run-main: no X display" >&2; exit 1; }
   say "X display $DISPLAY; Wine prefix $build_dir/wineprefix"
   kvale_wine_env "$build_dir"
+fi
+# A scaled screen: a prefix of its own, whose LogPixels the next Wine server takes, and the
+# example configuration with kValeDpiAware on.
+if [ -n "$scale" ]; then
+  kvale_wine_env "$build_dir/scale_prefix"
+  say "at $scale %: Wine prefix $WINEPREFIX, LogPixels $((scale * 96 / 100))"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $((scale * 96 / 100)) \
+    /f >/dev/null 2>&1
+  WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$WINEPREFIX wineserver -w >/dev/null 2>&1 || true
+  scaled_config=$work/kvale-scaled.rc
+  { cat "$config_file"
+    printf '\n; the demo at %s %%: the desktop window in real pixels\nkValeDpiAware\n' "$scale"; } \
+    >"$scaled_config"
+  config_file=$scaled_config
+  # What a program that declares no awareness, as the host, sees against the real pixels.
+  if [ -f "$bin/display_probe.exe" ]; then
+    seen=$(wine "$bin/display_probe.exe" --screens default 2>/dev/null | tr -d '\r' |
+      sed -n 's/^screen //p')
+    real=$(wine "$bin/display_probe.exe" --screens aware 2>/dev/null | tr -d '\r' |
+      sed -n 's/^screen //p')
+    if [ "$seen" = "$real" ]; then
+      say "the platform does not scale: at LogPixels $((scale * 96 / 100)) the host still sees" \
+        "${seen/ /x}, the screen's real pixels ($(wine --version 2>/dev/null)); nothing is scaled, so the demo" \
+        "runs as at 100 %, with kValeDpiAware on"
+    else
+      say "the screen at $scale %: the host counts in ${seen/ /x}, the desktop window covers" \
+        "the real ${real/ /x} pixels (kValeDpiAware on)"
+    fi
+  else
+    say "(display_probe.exe, built with the tests, is missing: whether the platform scales is" \
+      "not shown) LogPixels $((scale * 96 / 100)), kValeDpiAware on"
+  fi
 fi
 mkdir -p "$WINEPREFIX/drive_c/kvale-desktop"
 
@@ -201,6 +247,10 @@ wait_for '^registered: 9265' 90 || fail "the module did not register its window"
 kvale_wait_host_window || true
 xdotool mousemove 512 384
 
+if [ -n "$scale" ] && [ -f "$bin/display_probe.exe" ]; then
+  say "the desktop window, read from another program: $(wine "$bin/display_probe.exe" --window \
+    2>/dev/null | tr -d '\r' | sed 's/^window: //')"
+fi
 say "version answers"
 send_and_wait version
 say "work-area bang commands"

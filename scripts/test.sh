@@ -62,15 +62,22 @@ add_report() {
 }
 
 # run_step [--kept DIR] LABEL LOG SECONDS COMMAND...: one pass or one failure from the command's
-# status, with its output in LOG. On a failure: the last lines of LOG and, for a step that kept
+# status, with its output in LOG; status 77 is neither (the step says why it cannot run here). On a failure: the last lines of LOG and, for a step that kept
 # the host's output in DIR/host.log, the last lines of that.
 run_step() {
   local kept=
   if [ "$1" = --kept ]; then kept=$2; shift 2; fi
   local label=$1 log=$2 seconds=$3
   shift 3
-  if timeout "$seconds" "$@" >"$log" 2>&1; then
+  local rc=0
+  timeout "$seconds" "$@" >"$log" 2>&1 || rc=$?
+  if [ "$rc" = 0 ]; then
     pass; say "$label passed"
+    return
+  fi
+  # 77: the step cannot run on this platform; it says why and counts neither way.
+  if [ "$rc" = 77 ]; then
+    say "$label skipped: $(tail -n 1 "$log")"
     return
   fi
   tail -n 30 "$log"

@@ -4,7 +4,8 @@
 #   kvale_monitors_up PLACE [W0xH0 W1xH1]
 #                          the second monitor PLACE the first (RightOf, LeftOf, Above, Below),
 #                          1024x768 and 800x600 unless given, on a free display number; DISPLAY
-#                          is set to it
+#                          is set to it. PLACE Alone: the first monitor only (a dummy display
+#                          whose mode a program can change, which Xvfb's cannot)
 #   kvale_monitors_down    stops the server started here
 #   kvale_x_place CLASS    prints where the first visible X window of CLASS lies, "X,Y WxH"
 #   kvale_bare_span BIN    shows BIN/click_probe.exe over the virtual screen and sets
@@ -48,7 +49,8 @@ kvale_monitors_up() {
   case "$place" in
     RightOf | LeftOf) width=$((w0 + w1)) height=$((h0 > h1 ? h0 : h1)) ;;
     Above | Below) width=$((w0 > w1 ? w0 : w1)) height=$((h0 + h1)) ;;
-    *) echo "kvale: kvale_monitors_up: $place is none of RightOf, LeftOf, Above, Below" >&2
+    Alone) width=$w0 height=$h0 ;;
+    *) echo "kvale: kvale_monitors_up: $place is none of RightOf, LeftOf, Above, Below, Alone" >&2
        return 2 ;;
   esac
   command -v Xorg >/dev/null 2>&1 && [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || {
@@ -62,9 +64,12 @@ kvale_monitors_up() {
     printf 'Section "ServerFlags"\n  Option "AutoAddDevices" "false"\n'
     printf '  Option "AutoEnableDevices" "false"\nEndSection\n'
     printf 'Section "Device"\n  Identifier "d0"\n  Driver "dummy"\n  VideoRam 65536\n'
-    printf '  Option "Monitor-DUMMY0" "m0"\n  Option "Monitor-DUMMY1" "m1"\nEndSection\n'
+    printf '  Option "Monitor-DUMMY0" "m0"\n'
+    [ "$place" = Alone ] || printf '  Option "Monitor-DUMMY1" "m1"\n'
+    printf 'EndSection\n'
     kvale_monitors_monitor 0 "$w0" "$h0" 'Option "Primary" "true"'
-    kvale_monitors_monitor 1 "$w1" "$h1" 'Option "Enable" "true"' "Option \"$place\" \"m0\""
+    [ "$place" = Alone ] ||
+      kvale_monitors_monitor 1 "$w1" "$h1" 'Option "Enable" "true"' "Option \"$place\" \"m0\""
     printf 'Section "Screen"\n  Identifier "s0"\n  Device "d0"\n  Monitor "m0"\n'
     printf '  DefaultDepth 24\n  SubSection "Display"\n    Depth 24\n    Virtual %s %s\n' \
       "$width" "$height"

@@ -24,7 +24,7 @@ void LSAPI_CALL setWorkAreaBang(HWND callerWindow, LPCSTR args);
 void LSAPI_CALL resetWorkAreaBang(HWND callerWindow, LPCSTR args);
 
 void applyWorkArea();
-// The primary's, then each other monitor the module set (monitor_areas.h).
+// Each other monitor the module set (monitor_areas.h), then the primary's, last.
 void clearWorkArea();
 
 // The start-up steps, with the configured line (never null).

@@ -1,6 +1,10 @@
 // kvale-host.exe: a small shell host for trying a desktop module by hand or from a script.
 //
 //   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] [--fail-on-dialog]
+//                  [--dpi-aware]
+//
+// With --dpi-aware the host declares itself per-monitor DPI aware (v2, else v1) before it makes
+// any window (most hosts of this family declare no awareness, which is the default).
 //
 // With --fail-on-dialog, for scripts that answer no dialog, a dialog box that comes up (a message
 // box of the module's, say) is printed as `dialog: "CAPTION" "TEXT"` and ends the host with
@@ -27,6 +31,7 @@
 
 #include "host/lsapi.h"
 #include "standin/host/host_dialogs.h"
+#include "standin/host/host_dpi.h"
 #include "standin/host/host_drop.h"
 #include "standin/host/host_input.h"
 #include "standin/host/host_module.h"
@@ -42,6 +47,7 @@ struct HostOptions {
   char folder[MAX_PATH];
   bool trace;
   bool failOnDialog;
+  bool dpiAware;
 };
 
 enum ActionKind { ActionLine, ActionInputEnd, ActionInterrupt, ActionShellRequest };
@@ -209,7 +215,7 @@ bool copyOption(char* out, const char* value) {
 
 void usage() {
   printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] "
-            "[--fail-on-dialog]");
+            "[--fail-on-dialog] [--dpi-aware]");
 }
 
 // Defaults: kvale.rc and kvale.dll beside this program; the module's own folder.
@@ -240,6 +246,8 @@ bool readOptions(int argc, char** argv) {
       options.trace = true;
     } else if (strcmp(arg, "--fail-on-dialog") == 0) {
       options.failOnDialog = true;
+    } else if (strcmp(arg, "--dpi-aware") == 0) {
+      options.dpiAware = true;
     } else {
       ok = false;
     }
@@ -276,6 +284,14 @@ int runMessageLoop() {
 int main(int argc, char** argv) {
   outputStart();
   if (!readOptions(argc, argv)) return 2;
+  if (options.dpiAware) {
+    const char* scope = declarePerMonitorAware();
+    if (scope == NULL) {
+      printLine("host: --dpi-aware: the platform has no per-monitor awareness");
+      return 2;
+    }
+    printLine("host: per-monitor DPI aware (%s)", scope);
+  }
   if (options.failOnDialog && !dialogWatchStart()) {
     printLine("host: cannot watch for dialog boxes");
     return 2;

@@ -222,6 +222,7 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   for (int monitor = 2; monitor <= 9; ++monitor) {
     expected.push_back("line kValeWorkArea" + std::to_string(monitor));
   }
+  expected.push_back("bool kValeDpiAware");
   EXPECT_EQ(expected, asked);
 }
 

@@ -3,8 +3,8 @@
 # monitor right of it, then left of it (negative x). In each layout, through kvale-host.exe:
 # with kValeAllMonitors the window covers both, a real click (xdotool) on each monitor runs its
 # binding, kValeWorkArea2 applies a rectangle inside monitor 2, the bangs with @2 and @1 set and
-# reset, an @ naming no monitor changes nothing, a drop is copied, and the stop gives monitor 2
-# its whole rectangle back. Without kValeAllMonitors a click on monitor 2 runs nothing.
+# reset, an @ naming no monitor changes nothing, a drop is copied, and the stop gives the
+# primary's whole rectangle back last (after monitor 2's), so that is what the host is left with. Without kValeAllMonitors a click on monitor 2 runs nothing.
 # Where the platform cuts a window covering the virtual screen to one monitor (Wine 10 does), as
 # a bare window of the same styles shown first tells, the window's X window must be cut just as
 # that one's, and the click on monitor 2 only must not run the binding twice or end the host.
@@ -171,7 +171,7 @@ layout() {
   rm -f "$work/desk/dropped.txt"
   say "$place: a drop was copied"
   stop_host
-  expect_area "$left 0 $right 600" "$place: stop gave monitor 2 its whole rectangle back"
+  expect_area "0 0 1024 768" "$place: stop gave the primary's whole rectangle back last"
 
   start_host "$place-one" "*kValeMButton1 [.none; press-b1; click-b1; double-b1]" \
     "kValeDoubleClickTime 200"

@@ -61,7 +61,7 @@ struct LayoutCase {
   RECT virtualScreen;
   std::vector<std::string> startAreas;  // monitor 2, then 3 when there is one
   std::string afterBang;                // "!KVALESETWORKAREA @2 .none .none 100"
-  std::vector<std::string> cleared;     // the stop's rectangles after the primary's
+  std::vector<std::string> cleared;     // the stop's rectangles before the primary's
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
@@ -134,13 +134,19 @@ TEST_P(LayoutTest, WindowWorkAreasBangsAndStop) {
   std::vector<std::string> cleared = trace::read().topLevel()
                                          .matching("SystemParametersInfoA(0x2f, <*>")
                                          .texts();
+  // Each monitor first, then the primary's, last: the null rectangle and, where the system
+  // refuses it (Wine does), the primary's whole rectangle.
   ASSERT_GE(cleared.size(), 1u + c.cleared.size());
-  EXPECT_TRUE(trace::lineMatches(setLine(0, "NULL"), cleared[0]));
-  // Wine refuses the null rectangle; the primary is then given back explicitly.
-  size_t first = cleared.size() - c.cleared.size();
   for (size_t i = 0; i < c.cleared.size(); ++i) {
-    EXPECT_TRUE(trace::lineMatches(setLine(0, c.cleared[i]), cleared[first + i])) << cleared[first + i];
+    EXPECT_TRUE(trace::lineMatches(setLine(0, c.cleared[i]), cleared[i])) << cleared[i];
   }
+  EXPECT_TRUE(trace::lineMatches(setLine(0, "NULL"), cleared[c.cleared.size()]));
+  if (cleared.size() > c.cleared.size() + 1) {
+    EXPECT_EQ(c.cleared.size() + 2, cleared.size());
+    EXPECT_TRUE(trace::lineMatches(setLine(0, Primary), cleared.back())) << cleared.back();
+  }
+  // Wine keeps one work area per process: what it is left with is the primary's.
+  EXPECT_EQ(rectText(Primary), rectText(systemWorkArea()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutTest, ::testing::ValuesIn(LayoutCases),
@@ -276,7 +282,8 @@ TEST_F(MonitorTest, StartStopAndRecycleRoundsWithTwoMonitorsLeaveNothingBehind) 
     stop();
     std::vector<std::string> sets = workAreaSets().texts();
     ASSERT_FALSE(sets.empty());
-    EXPECT_TRUE(trace::lineMatches(setLine(0, Left), sets.back())) << sets.back();
+    EXPECT_TRUE(trace::lineMatches(setLine(0, Left), sets.front())) << sets.front();
+    EXPECT_EQ(rectText(Primary), rectText(systemWorkArea()));
     pumpFor(0);
     EXPECT_EQ(nullptr, desktop());
     DWORD handlesNow = 0;

@@ -95,15 +95,18 @@ std::vector<std::string> expectedStartSets(const SoakLayout& layout) {
   return expected;
 }
 
-// The sets of a stop: the null rectangle, the whole primary where the system refused it (Wine
-// does), then each monitor's whole rectangle.
+// The sets of a stop: each monitor's whole rectangle, then the null rectangle and the whole
+// primary where the system refused it (Wine does): the primary's comes last.
 std::vector<std::string> expectedStopSets(const SoakLayout& layout) {
-  std::vector<std::string> expected = {workAreaSet("NULL")};
+  std::vector<std::string> expected;
+  for (const std::string& rect : layout.stopClears) expected.push_back(workAreaSet(rect));
+  expected.push_back(workAreaSet("NULL"));
   std::vector<std::string> sets = workAreaSets().texts();
-  if (!sets.empty() && trace::lineMatches("SystemParametersInfoA(0x2f, 0, NULL, 2) = 0", sets[0])) {
+  size_t null = layout.stopClears.size();
+  if (sets.size() > null &&
+      trace::lineMatches("SystemParametersInfoA(0x2f, 0, NULL, 2) = 0", sets[null])) {
     expected.push_back(workAreaSet(screenText()));
   }
-  for (const std::string& rect : layout.stopClears) expected.push_back(workAreaSet(rect));
   return expected;
 }
 
@@ -291,14 +294,12 @@ class SoakTest : public ModuleTest {
   }
 
   // Stopped: no window, no class, nothing left with the host, no heap block kept, the work area
-  // given back to the whole screen, on every monitor whose area was set (the system answers
-  // with the last of those: Wine keeps one work area per process). The monitors given to the
+  // given back to the whole screen, on every monitor whose area was set, the primary's last (the
+  // system answers with it: Wine keeps one work area per process). The monitors given to the
   // module are not the machine's: on Windows the answer for them is the machine's matter.
   void expectGone(const SoakLayout& layout) {
-    if (layout.stopClears.empty()) {
+    if (layout.stopClears.empty() || runningOnWine()) {
       EXPECT_EQ(screenText(), rectText(systemWorkArea()));
-    } else if (runningOnWine()) {
-      EXPECT_EQ(layout.stopClears.back(), rectText(systemWorkArea()));
     } else {
       leftOutOnWindows("the work area read back after the stop of a given monitor layout");
     }

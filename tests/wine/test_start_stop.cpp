@@ -157,6 +157,8 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   for (int monitor = 2; monitor <= 9; ++monitor) {
     lines.push_back("GetRCLine(\"kValeWorkArea" + n(monitor) + "\", <*>, 256, \"\") = <*>");
   }
+  // Off, the screen-scaling key asks the platform nothing.
+  lines.push_back("GetRCBool(\"kValeDpiAware\", 1) = 0");
   return lines;
 }
 

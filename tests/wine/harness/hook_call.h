@@ -25,6 +25,22 @@ void addUser32Hooks(std::vector<HookEntry>* table);
 void addMonitorHooks(std::vector<HookEntry>* table);  // EnumDisplayMonitors, GetMonitorInfoA
 // The metric a fake monitor layout gives (fakeMonitors), when one is set and knows the index.
 bool fakeMetric(int index, int* value);
+// Fake screen scaling (hooks_dpi.cpp); everything is as without it while dpiFaked() is false.
+void addDpiHooks(std::vector<HookEntry>* table);  // GetProcAddress
+bool dpiFaked();
+std::string dpiSuffix();  // " in CONTEXT" while faked, else empty
+// A monitor's rectangle of real pixels as the thread's fake context sees it, and back.
+RECT seenRect(const RECT& physical, int dpi);
+RECT physicalRect(const RECT& seen, int dpi);
+void dpiWindowCreated(HWND hwnd);
+intptr_t dpiEnterWindow(HWND hwnd);  // switches to the window's context; gives what to restore
+void dpiLeaveWindow(HWND hwnd, intptr_t before);
+BOOL dpiWorkArea(UINT action, PVOID value);  // SPI_GETWORKAREA / SPI_SETWORKAREA while faked
+// From the fake layout (hooks_monitors.cpp): the primary's dpi and work area, and the dpi of the
+// monitor holding the rectangle's centre (compared with what the thread sees, or in pixels).
+int primaryDpi();
+RECT primaryWork();
+int monitorDpiAt(const RECT& r, bool seen);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
 void addHeapHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).

@@ -30,7 +30,8 @@ int installHeapCounter(HMODULE module);
 // For measuring a call's cost: patches the module's imports of user32, kernel32, shell32, the
 // host's lsapi.dll and the C runtime's heap with wrappers that take the time around each call
 // and do nothing else (hooks already in the slots, such as the heap counter, stay beneath
-// them). Up to four modules; each at most once. Returns how many imports were patched.
+// them), and GetProcAddress hands out a timed SetThreadDpiAwarenessContext. Up to four modules;
+// a module again only after removeCallTimers. Returns how many imports were patched.
 int installCallTimer(HMODULE module);
 struct CallTime {
   const char* dll;  // lower case
@@ -62,15 +63,37 @@ void clearScripts();
 
 // --- a monitor layout in place of the display's
 struct FakeMonitor {
-  RECT rect;  // virtual-screen coordinates
+  RECT rect;  // virtual-screen coordinates, in real pixels
   RECT work;
   bool primary;
+  int dpi = 96;  // its scale while fakeScaling is on: 96 = 100 %, 144 = 150 %, 192 = 200 %
 };
 // Until called again with an empty list: EnumDisplayMonitors lists these monitors (handles named
 // MON0, MON1, ... in the trace, in this order), GetMonitorInfoA answers for them, and
 // GetSystemMetrics gives the primary's size for SM_CXSCREEN and SM_CYSCREEN and the rectangle
 // around them all for the virtual-screen metrics. The window itself is still the display's.
 void fakeMonitors(const std::vector<FakeMonitor>& monitors);
+
+// --- screen scaling in place of the platform's (needs a fakeMonitors layout)
+// The module's GetProcAddress("SetThreadDpiAwarenessContext") is recorded and answered with a
+// hook (HOOK in the trace, NULL for a platform without the function). While a scaling is given,
+// that hook keeps a fake thread context (starting as `host`), the metric, monitor and work-area
+// hooks give what a thread in it would see (each monitor's pixels times 96 / its dpi when
+// unaware, times the primary's dpi / its dpi when system aware, as they are when per-monitor
+// aware; the work area is kept by the hooks, and a null rectangle refused), their trace lines end
+// in " in CONTEXT", and the module's window procedures run in their window's creation context.
+enum class Awareness { Unaware, System, PerMonitor, PerMonitorV2 };
+struct FakeScaling {
+  bool functions = true;  // false: the platform has no SetThreadDpiAwarenessContext
+  bool v2 = true;         // the per-monitor v2 context exists
+  Awareness host = Awareness::Unaware;
+};
+void fakeScaling(const FakeScaling& scaling);
+void clearScaling();
+std::string threadContext();          // "UNAWARE", "PER_MONITOR_AWARE_V2", ...
+std::string windowContext(HWND hwnd);  // the context it was created in, "none" when not seen
+// Window procedures that returned with the thread in another context than they were called in.
+int contextLeaks();
 
 // MessageBoxA and MessageBoxW answer IDOK without showing a box unless scripted or this is on
 // (then a real box appears and waits for an answer).

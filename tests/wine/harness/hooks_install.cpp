@@ -64,6 +64,7 @@ void install(HMODULE module) {
   installedModule = module;
   addUser32Hooks(&installedHooks);
   addMonitorHooks(&installedHooks);
+  addDpiHooks(&installedHooks);
   addSystemHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   patchHooked(module);

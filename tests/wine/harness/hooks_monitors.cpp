@@ -37,13 +37,13 @@ BOOL WINAPI hookEnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC proc, 
   } else if (!fakeLayout.empty()) {
     result = TRUE;
     for (size_t i = 0; i < fakeLayout.size(); ++i) {
-      RECT r = fakeLayout[i].rect;
+      RECT r = seenRect(fakeLayout[i].rect, fakeLayout[i].dpi);
       if (!proc(fakeHandle(i), dc, &r, data)) break;
     }
   } else {
     result = realEnumDisplayMonitors(dc, clip, proc, data);
   }
-  call.done(args, num(result));
+  call.done(args, num(result) + dpiSuffix());
   return result;
 }
 
@@ -61,14 +61,15 @@ BOOL WINAPI hookGetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
   if (call.scripted) {
     result = (BOOL)call.result();
   } else if (index >= 0 && info != nullptr && info->cbSize >= sizeof(MONITORINFO)) {
-    info->rcMonitor = fakeLayout[index].rect;
-    info->rcWork = fakeLayout[index].work;
+    info->rcMonitor = seenRect(fakeLayout[index].rect, fakeLayout[index].dpi);
+    info->rcWork = seenRect(fakeLayout[index].work, fakeLayout[index].dpi);
     info->dwFlags = fakeLayout[index].primary ? MONITORINFOF_PRIMARY : 0;
     result = TRUE;
   } else {
     result = realGetMonitorInfoA(monitor, info);
   }
-  call.done(join({ptr(monitor), monitorInfoText(result ? info : nullptr)}), num(result));
+  call.done(join({ptr(monitor), monitorInfoText(result ? info : nullptr)}),
+            num(result) + dpiSuffix());
   return result;
 }
 
@@ -86,17 +87,48 @@ void fakeMonitors(const std::vector<FakeMonitor>& monitors) {
   }
 }
 
-bool fakeMetric(int index, int* value) {
-  if (fakeLayout.empty()) return false;
-  RECT all = fakeLayout[0].rect;
+namespace {
+
+const FakeMonitor* primaryMonitor() {
   const FakeMonitor* primary = &fakeLayout[0];
   for (const FakeMonitor& m : fakeLayout) {
-    UnionRect(&all, &all, &m.rect);
     if (m.primary) primary = &m;
   }
+  return primary;
+}
+
+}  // namespace
+
+int primaryDpi() { return fakeLayout.empty() ? 96 : primaryMonitor()->dpi; }
+
+RECT primaryWork() {
+  RECT none = {0, 0, 0, 0};
+  return fakeLayout.empty() ? none : primaryMonitor()->work;
+}
+
+int monitorDpiAt(const RECT& r, bool seen) {
+  if (fakeLayout.empty()) return 96;
+  POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  for (const FakeMonitor& m : fakeLayout) {
+    RECT where = seen ? seenRect(m.rect, m.dpi) : m.rect;
+    if (PtInRect(&where, centre)) return m.dpi;
+  }
+  return primaryMonitor()->dpi;
+}
+
+bool fakeMetric(int index, int* value) {
+  if (fakeLayout.empty()) return false;
+  // Everything as the thread's (fake) context sees it; in pixels when no scaling is given.
+  const FakeMonitor* primary = primaryMonitor();
+  RECT first = seenRect(primary->rect, primary->dpi);
+  RECT all = first;
+  for (const FakeMonitor& m : fakeLayout) {
+    RECT seen = seenRect(m.rect, m.dpi);
+    UnionRect(&all, &all, &seen);
+  }
   switch (index) {
-    case SM_CXSCREEN: *value = primary->rect.right - primary->rect.left; return true;
-    case SM_CYSCREEN: *value = primary->rect.bottom - primary->rect.top; return true;
+    case SM_CXSCREEN: *value = first.right - first.left; return true;
+    case SM_CYSCREEN: *value = first.bottom - first.top; return true;
     case SM_XVIRTUALSCREEN: *value = all.left; return true;
     case SM_YVIRTUALSCREEN: *value = all.top; return true;
     case SM_CXVIRTUALSCREEN: *value = all.right - all.left; return true;

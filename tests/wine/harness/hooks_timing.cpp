@@ -23,6 +23,7 @@ const int MaxTimedFunctions = 64;
 const int MaxDepth = 64;
 
 HMODULE timedModules[MaxTimedModules];
+bool timersIn[MaxTimedModules];
 int timedModuleCount = 0;
 struct PatchedSlot {
   void** slot;
@@ -157,12 +158,49 @@ std::vector<TimedFunction> timedFunctions() {
       TIMED_CDECL("msvcrt.dll", malloc), TIMED_CDECL("msvcrt.dll", calloc),
       TIMED_CDECL("msvcrt.dll", realloc), TIMED_CDECL("msvcrt.dll", free),
   };
-  static_assert(sizeof table / sizeof table[0] <= MaxTimedFunctions, "too many timed calls");
+  static_assert(sizeof table / sizeof table[0] <= MaxTimedFunctions - 2, "too many timed calls");
   return std::vector<TimedFunction>(table, table + sizeof table / sizeof table[0]);
 }
 
 #undef TIMED
 #undef TIMED_CDECL
+
+// The module finds SetThreadDpiAwarenessContext at run time: the timed GetProcAddress hands out
+// a timed wrapper of it, so that its time counts as a platform call's. Both take the two last
+// places, which the table above leaves free.
+enum { GetProcIndex = MaxTimedFunctions - 2, SetContextIndex = MaxTimedFunctions - 1 };
+const char SetContextName[] = "SetThreadDpiAwarenessContext";
+typedef HANDLE(WINAPI* SetContextFn)(HANDLE);
+
+template <int M>
+HANDLE WINAPI timedSetContext(HANDLE context) {
+  Span span(M, SetContextIndex);
+  return ((SetContextFn)realOf[M][SetContextIndex])(context);
+}
+
+template <int M>
+FARPROC WINAPI timedGetProcAddress(HMODULE library, LPCSTR name) {
+  FARPROC found;
+  {
+    Span span(M, GetProcIndex);
+    found = ((decltype(&GetProcAddress))realOf[M][GetProcIndex])(library, name);
+  }
+  if (found == nullptr || name == nullptr || IS_INTRESOURCE(name) ||
+      strcmp(name, SetContextName) != 0) {
+    return found;
+  }
+  realOf[M][SetContextIndex] = (void*)found;
+  return (FARPROC)(void*)timedSetContext<M>;
+}
+
+void* getProcWrapperOf(int module) {
+  switch (module) {
+    case 0: return (void*)timedGetProcAddress<0>;
+    case 1: return (void*)timedGetProcAddress<1>;
+    case 2: return (void*)timedGetProcAddress<2>;
+    default: return (void*)timedGetProcAddress<3>;
+  }
+}
 
 std::vector<TimedFunction> timedFunctionsOf(int module) {
   switch (module) {
@@ -188,13 +226,27 @@ std::string lowerCase(std::string text) {
 }  // namespace
 
 int installCallTimer(HMODULE module) {
-  if (moduleIndex(module) >= 0 || timedModuleCount >= MaxTimedModules) return 0;
-  int index = timedModuleCount++;
-  timedModules[index] = module;
+  // A module timed before gets its timers again once they were removed.
+  int index = moduleIndex(module);
+  if (index >= 0 && timersIn[index]) return 0;
+  if (index < 0) {
+    if (timedModuleCount >= MaxTimedModules) return 0;
+    index = timedModuleCount++;
+    timedModules[index] = module;
+  }
+  timersIn[index] = true;
   std::vector<TimedFunction> functions = timedFunctionsOf(index);
   int patched = 0;
   for (const ImportSlot& slot : importSlots(module)) {
     std::string dll = lowerCase(slot.dll);
+    if (dll == "kernel32.dll" && slot.function == "GetProcAddress") {
+      realOf[index][GetProcIndex] = patchImportSlot(slot.slot, getProcWrapperOf(index));
+      patchedSlots.push_back(PatchedSlot{slot.slot, realOf[index][GetProcIndex]});
+      statOf[index][GetProcIndex] = CallTime{"kernel32.dll", "GetProcAddress", 0, 0, 0, 0};
+      statOf[index][SetContextIndex] = CallTime{"user32.dll", SetContextName, 0, 0, 0, 0};
+      ++patched;
+      continue;
+    }
     for (size_t f = 0; f < functions.size(); ++f) {
       if (dll != functions[f].dll || slot.function != functions[f].function) continue;
       // What the slot holds now: the real function, or a hook put in before (the heap counter).
@@ -210,6 +262,7 @@ int installCallTimer(HMODULE module) {
 void removeCallTimers() {
   for (const PatchedSlot& patched : patchedSlots) patchImportSlot(patched.slot, patched.before);
   patchedSlots.clear();
+  for (int i = 0; i < timedModuleCount; ++i) timersIn[i] = false;
 }
 
 void clearCallTimes() {

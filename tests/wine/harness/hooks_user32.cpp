@@ -55,13 +55,20 @@ WrappedClass wrapped[WrapperCount];
 template <int N>
 LRESULT CALLBACK wrappedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   WNDPROC real = wrapped[N].real;
-  if (!windowProcRecorded) return real(hwnd, msg, wParam, lParam);
+  // The system calls a window procedure in the context its window was created in.
+  intptr_t before = dpiEnterWindow(hwnd);
+  if (!windowProcRecorded) {
+    LRESULT result = real(hwnd, msg, wParam, lParam);
+    dpiLeaveWindow(hwnd, before);
+    return result;
+  }
   // At the depth of whoever delivered the message: calls the procedure makes stay at the depth
   // they have without the wrapper.
   std::string args = messageArgs(hwnd, msg, wParam, lParam, false);
   size_t slot = trace::open("WndProc", false);
   LRESULT result = real(hwnd, msg, wParam, lParam);
   DWORD error = GetLastError();
+  dpiLeaveWindow(hwnd, before);
   std::string line = "WndProc(" + args + ") = " + num(result);
   if ((msg == WM_WINDOWPOSCHANGING || msg == WM_WINDOWPOSCHANGED) && lParam != 0) {
     line += " " + fmt::windowPos((const WINDOWPOS*)lParam);
@@ -141,6 +148,7 @@ HWND WINAPI hookCreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, D
   } else {
     result = realCreateWindowExA(exStyle, className, title, style, x, y, width, height, parent,
                                  menu, instance, param);
+    dpiWindowCreated(result);  // known only after its first messages; they run as sent
   }
   if (result != nullptr && className != nullptr && !IS_INTRESOURCE(className) &&
       strcmp(className, DesktopClass) == 0) {
@@ -148,7 +156,7 @@ HWND WINAPI hookCreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, D
   }
   call.done(join({hex(exStyle), str(className), str(title), hex(style), num(x), num(y),
                   num(width), num(height), ptr(parent), ptr(menu), ptr(instance), ptr(param)}),
-            ptr(result));
+            ptr(result) + dpiSuffix());
   return result;
 }
 
@@ -174,7 +182,7 @@ BOOL WINAPI hookSetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy
   BOOL result =
       call.scripted ? (BOOL)call.result() : realSetWindowPos(hwnd, after, x, y, cx, cy, flags);
   call.done(join({ptr(hwnd), ptr(after), num(x), num(y), num(cx), num(cy), hex(flags)}),
-            num(result));
+            num(result) + dpiSuffix());
   return result;
 }
 
@@ -261,7 +269,7 @@ int WINAPI hookGetSystemMetrics(int index) {
   } else if (!fakeMetric(index, &result)) {
     result = realGetSystemMetrics(index);
   }
-  call.done(num(index), num(result));
+  call.done(num(index), num(result) + dpiSuffix());
   return result;
 }
 
@@ -276,11 +284,17 @@ UINT WINAPI hookGetDoubleClickTime() {
 decltype(&SystemParametersInfoA) realSystemParametersInfoA;
 BOOL WINAPI hookSystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni) {
   Call call("SystemParametersInfoA");
-  BOOL result = call.scripted ? (BOOL)call.result()
-                              : realSystemParametersInfoA(action, param, value, winIni);
   bool isRect = action == SPI_GETWORKAREA || action == SPI_SETWORKAREA;
+  BOOL result;
+  if (call.scripted) {
+    result = (BOOL)call.result();
+  } else if (isRect && dpiFaked()) {
+    result = dpiWorkArea(action, value);
+  } else {
+    result = realSystemParametersInfoA(action, param, value, winIni);
+  }
   std::string valueText = isRect ? rect((const RECT*)value) : ptr(value);
-  call.done(join({hex(action), num(param), valueText, num(winIni)}), num(result));
+  call.done(join({hex(action), num(param), valueText, num(winIni)}), num(result) + dpiSuffix());
   return result;
 }
 
