@@ -227,7 +227,9 @@ int main(int argc, char** argv) {
   checkConfiguration(&config, file, screens, screenCount, &report);
   if (picture != 0) {
     FILE* svg = fopen(picture, "w");
-    if (svg != 0) writeMonitorPicture(svg, &report.monitors);
+    if (svg != 0) {
+      writeMonitorPicture(svg, &report.monitors, report.scale.shown ? &report.scale : 0);
+    }
     if (svg == 0 || fclose(svg) != 0) {
       fprintf(stderr, "kvale-check: cannot write %s\n", picture);
       releaseCheckReport(&report);

@@ -49,6 +49,11 @@ void writeCheckMonitorsText(FILE* out, const CheckReport* report);
 
 // The picture of the layout as an SVG document: the monitors to scale with their numbers, each
 // work area inside them, the strips the areas leave free, and the window with kValeAllMonitors.
-void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors);
+// With `scale` (--scale or a /PERCENT given; else null) the areas and the window are the ones
+// the module gives at that scale, drawn in real pixels, and every size is labelled in both
+// units: real pixels and the host units of a host that is not DPI aware.
+struct CheckScaleReport;
+void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors,
+                         const CheckScaleReport* scale);
 
 #endif

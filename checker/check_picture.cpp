@@ -5,6 +5,7 @@
 
 #include "checker/check_monitors.h"
 #include "checker/check_picture.h"
+#include "checker/check_scale.h"
 
 enum { PictureWidth = 960 };
 
@@ -20,29 +21,60 @@ static int32_t least(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // The strips of the monitor that its work area leaves free: above and below it across the whole
 // monitor, left and right of it beside the area. Parts of the area beyond the monitor are cut.
-static void freeStrips(FILE* out, int number, const WorkRect* m, const WorkRect* work,
-                       const PictureStyle* style) {
+// Gives 0 when the area leaves nothing of the monitor.
+static int stripsOf(const WorkRect* m, const WorkRect* work, WorkRect strips[4]) {
   WorkRect w = {most(work->left, m->left), most(work->top, m->top), least(work->right, m->right),
                 least(work->bottom, m->bottom)};
-  if (w.right <= w.left || w.bottom <= w.top) return;
-  const WorkRect strips[4] = {{m->left, m->top, m->right, w.top},
-                              {m->left, w.bottom, m->right, m->bottom},
-                              {m->left, w.top, w.left, w.bottom},
-                              {w.right, w.top, m->right, w.bottom}};
+  if (w.right <= w.left || w.bottom <= w.top) return 0;
+  strips[0] = {m->left, m->top, m->right, w.top};
+  strips[1] = {m->left, w.bottom, m->right, m->bottom};
+  strips[2] = {m->left, w.top, w.left, w.bottom};
+  strips[3] = {w.right, w.top, m->right, w.bottom};
+  return 1;
+}
+
+static int64_t stripWidth(const WorkRect* s, const WorkRect* m) {
+  int across = s->left == m->left && s->right == m->right;
+  return across ? (int64_t)s->bottom - s->top : (int64_t)s->right - s->left;
+}
+
+// host and hostWork: the same monitor and area in host units, or null without a scale; each
+// strip's width is then also given as the host counts it.
+static void freeStrips(FILE* out, int number, const WorkRect* m, const WorkRect* work,
+                       const PictureStyle* style, const WorkRect* host, const WorkRect* hostWork) {
+  WorkRect strips[4], hostStrips[4];
+  if (!stripsOf(m, work, strips)) return;
+  int scaled = host != NULL && stripsOf(host, hostWork, hostStrips);
   for (const WorkRect& strip : strips) {
     if (strip.right > strip.left && strip.bottom > strip.top) {
       rectElement(out, "free", number, &strip, style->freeStyle);
     }
   }
   // The labels after all strips, so that no strip covers one.
-  for (const WorkRect& strip : strips) {
-    if (strip.right > strip.left && strip.bottom > strip.top) {
-      writeStripLabel(out, number, &strip, m, style);
+  for (int i = 0; i < 4; ++i) {
+    const WorkRect* strip = &strips[i];
+    if (strip->right > strip->left && strip->bottom > strip->top) {
+      writeStripLabel(out, number, strip, m, style,
+                      scaled ? stripWidth(&hostStrips[i], host) : -1);
     }
   }
 }
 
-void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
+// The scale's number of the monitor drawn at `pixels`: 0 when the scale does not know it.
+static int scaledNumber(const CheckScaleReport* scale, const WorkRect* pixels) {
+  for (int n = 1; n <= scale->numbered; ++n) {
+    const WorkRect* r = &scale->pixelRect[n];
+    if (r->left == pixels->left && r->top == pixels->top && r->right == pixels->right &&
+        r->bottom == pixels->bottom) {
+      return n;
+    }
+  }
+  return 0;
+}
+
+void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors,
+                         const CheckScaleReport* scale) {
+  const int scaled = scale != NULL;
   WorkRect all = monitors->rects[0];
   for (int i = 1; i < monitors->count; ++i) {
     const WorkRect* r = &monitors->rects[i];
@@ -74,7 +106,7 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
                               windowStyle};
   int64_t legendTop = all.bottom + margin;
   int64_t shownWidth = width + 2 * margin;
-  int64_t shownHeight = height + 3 * margin + legendHeight(&style);
+  int64_t shownHeight = height + 3 * margin + legendHeight(&style, scaled);
   fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   fprintf(out,
           "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"%lld %lld %lld %lld\" "
@@ -94,22 +126,28 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors) {
     }
     const WorkRect* m = &monitors->rects[i];
     rectElement(out, "monitor", number, m, monitorStyle);
+    int s = scaled ? scaledNumber(scale, m) : 0;
+    const WorkRect* host = s != 0 ? &scale->hostRect[s] : NULL;
+    int percent = s != 0 ? scale->scaleOf[s] : 0;
     if (number == 0) {  // beyond the ninth: no work area of its own
-      writeMonitorLabel(out, number, m, &style);
+      writeMonitorLabel(out, number, m, &style, host, percent);
       continue;
     }
-    const WorkRect* work = &monitors->work[number];
+    // At a scale the area is the one the module gives in host units, drawn in real pixels.
+    const WorkRect* work = s != 0 ? &scale->pixelWork[s] : &monitors->work[number];
     rectElement(out, "work", number, work, style.workStyle);
-    freeStrips(out, number, m, work, &style);
+    freeStrips(out, number, m, work, &style, host, s != 0 ? &scale->hostWork[s] : NULL);
     fprintf(out,
             "<text class=\"number\" data-number=\"%d\" x=\"%lld\" y=\"%lld\" font-size=\"%lld\" "
             "font-family=\"sans-serif\" text-anchor=\"middle\" dominant-baseline=\"central\" "
             "fill=\"#34495e\">%d</text>\n",
             number, (long long)(((int64_t)m->left + m->right) / 2),
             (long long)(((int64_t)m->top + m->bottom) / 2), (long long)fontSize, number);
-    writeMonitorLabel(out, number, m, &style);
+    writeMonitorLabel(out, number, m, &style, host, percent);
   }
-  if (monitors->allMonitors) rectElement(out, "window", 0, &monitors->window, windowStyle);
-  writeLegend(out, all.left, legendTop, monitors->allMonitors, &style);
+  if (monitors->allMonitors) {
+    rectElement(out, "window", 0, scaled ? &scale->pixelWindow : &monitors->window, windowStyle);
+  }
+  writeLegend(out, all.left, legendTop, monitors->allMonitors, &style, scaled);
   fprintf(out, "</svg>\n");
 }

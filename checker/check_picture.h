@@ -20,18 +20,23 @@ struct PictureStyle {
 };
 
 // Below the number at the monitor's middle: "1920x1080, the primary" or "1280x1024"; for a
-// monitor beyond the ninth (number 0), "1280x1024, no number".
-void writeMonitorLabel(FILE* out, int number, const WorkRect* monitor, const PictureStyle* style);
+// monitor beyond the ninth (number 0), "1280x1024, no number". With a scale (percent not 0),
+// a second line below it: the monitor in host units ("1280x720 host units at 150 %").
+void writeMonitorLabel(FILE* out, int number, const WorkRect* monitor, const PictureStyle* style,
+                       const WorkRect* hostMonitor, int percent);
 
-// The strip's width in pixels across it ("30 px"): inside the strip where it fits, else just
-// inside the monitor beside it. `monitor` holds the strip.
+// The strip's width in pixels across it ("30 px", or "45 px = 30 units" with a scale, when
+// hostWidth is not negative): inside the strip where it fits, else just inside the monitor
+// beside it. `monitor` holds the strip.
 void writeStripLabel(FILE* out, int number, const WorkRect* strip, const WorkRect* monitor,
-                     const PictureStyle* style);
+                     const PictureStyle* style, int64_t hostWidth);
 
-// The legend's height below the layout, for the picture's size.
-int64_t legendHeight(const PictureStyle* style);
+// The legend's height below the layout, for the picture's size; one row more with a scale.
+int64_t legendHeight(const PictureStyle* style, int scaled);
 
-// The legend, one entry a row from (left, top): a swatch of each kind of rectangle and its name.
-void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors, const PictureStyle* style);
+// The legend, one entry a row from (left, top): a swatch of each kind of rectangle and its name,
+// and with a scale a last row that names the two units.
+void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors, const PictureStyle* style,
+                 int scaled);
 
 #endif

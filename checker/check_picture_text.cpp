@@ -19,23 +19,34 @@ static int64_t textWidth(const char* text, int64_t size) {
   return (int64_t)strlen(text) * size * 6 / 10;
 }
 
-void writeMonitorLabel(FILE* out, int number, const WorkRect* m, const PictureStyle* style) {
+void writeMonitorLabel(FILE* out, int number, const WorkRect* m, const PictureStyle* style,
+                       const WorkRect* host, int percent) {
   char label[64];
-  snprintf(label, sizeof label, "%dx%d%s", (int)(m->right - m->left), (int)(m->bottom - m->top),
-           number == 1 ? ", the primary" : number == 0 ? ", no number" : "");
+  snprintf(label, sizeof label, "%dx%d%s%s", (int)(m->right - m->left), (int)(m->bottom - m->top),
+           percent != 0 ? " px" : "", number == 1 ? ", the primary" : number == 0 ? ", no number" : "");
   int64_t x = ((int64_t)m->left + m->right) / 2;
   int64_t y = ((int64_t)m->top + m->bottom) / 2 + style->fontSize * 3 / 4;
   textElement(out, number == 1 ? "size primary" : "size", number, x, y, style->textSize, "middle",
               label);
+  if (percent == 0 || host == NULL) return;
+  snprintf(label, sizeof label, "%dx%d host units at %d %%", (int)(host->right - host->left),
+           (int)(host->bottom - host->top), percent);
+  textElement(out, "host-size", number, x, y + style->textSize * 3 / 2, style->textSize, "middle",
+              label);
 }
 
 void writeStripLabel(FILE* out, int number, const WorkRect* s, const WorkRect* m,
-                     const PictureStyle* style) {
+                     const PictureStyle* style, int64_t hostWidth) {
   int64_t width = (int64_t)s->right - s->left, height = (int64_t)s->bottom - s->top;
   // A strip across the whole monitor is a top or bottom one: its width is its height.
   int across = s->left == m->left && s->right == m->right;
-  char label[32];
-  snprintf(label, sizeof label, "%lld px", (long long)(across ? height : width));
+  char label[64];
+  if (hostWidth < 0) {
+    snprintf(label, sizeof label, "%lld px", (long long)(across ? height : width));
+  } else {
+    snprintf(label, sizeof label, "%lld px = %lld units", (long long)(across ? height : width),
+             (long long)hostWidth);
+  }
   int64_t size = style->textSize;
   int64_t x = ((int64_t)s->left + s->right) / 2, y = ((int64_t)s->top + s->bottom) / 2;
   const char* anchor = "middle";
@@ -50,10 +61,12 @@ void writeStripLabel(FILE* out, int number, const WorkRect* s, const WorkRect* m
   textElement(out, "strip", number, x, y, size, anchor, label);
 }
 
-int64_t legendHeight(const PictureStyle* style) { return 4 * style->legendSize * 3 / 2; }
+int64_t legendHeight(const PictureStyle* style, int scaled) {
+  return (scaled ? 5 : 4) * style->legendSize * 3 / 2;
+}
 
-void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors,
-                 const PictureStyle* style) {
+void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors, const PictureStyle* style,
+                 int scaled) {
   const char* const names[4] = {
       "monitor (its number and size)", "work area", "strip left free (its width)",
       allMonitors ? "the window with kValeAllMonitors" : "the window with kValeAllMonitors (off: not drawn)"};
@@ -82,5 +95,9 @@ void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors,
             (long long)left, (long long)y, (long long)(2 * size), (long long)size, styles[i]);
     textElement(out, "legend", 0, left + 2 * size + size / 2, y + size / 2, size, "start",
                 names[i]);
+  }
+  if (scaled) {
+    textElement(out, "legend units", 0, left, top + 4 * row + size / 2, size, "start",
+                "px: real pixels; units: a host that is not DPI aware");
   }
 }

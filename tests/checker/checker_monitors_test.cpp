@@ -211,7 +211,7 @@ std::vector<SvgRect> svgRects(const std::string& svg) {
 std::string picture(const CheckMonitorReport& monitors) {
   FILE* file = tmpfile();
   if (file == nullptr) return "";
-  writeMonitorPicture(file, &monitors);
+  writeMonitorPicture(file, &monitors, 0);
   std::string svg;
   rewind(file);
   char buffer[4096];

@@ -171,6 +171,42 @@ TEST_F(CheckerScale, KeyOffTheWindowIsStretched) {
       << out;
 }
 
+// The picture at a scale: the area drawn is the module's at that scale, in real pixels (30 host
+// units off the bottom are 45 pixels at 150 %), and every size is labelled in both units.
+TEST_F(CheckerScale, PictureLabelsBothUnits) {
+  const char* options[] = {"1920x1080/150", "1280x1024@-1280,0"};
+  check("kValeWorkArea 0 0 0 -30\nkValeWorkArea2 0 0 40 0\nkValeDpiAware\n", 100,
+        {options[0], options[1]});
+  FILE* file = tmpfile();
+  ASSERT_NE(nullptr, file);
+  writeMonitorPicture(file, &report.monitors, &report.scale);
+  std::string svg;
+  rewind(file);
+  char buffer[4096];
+  size_t read;
+  while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) svg.append(buffer, read);
+  fclose(file);
+  EXPECT_NE(std::string::npos,
+            svg.find("<rect class=\"work\" data-number=\"1\" x=\"0\" y=\"0\" width=\"1920\" "
+                     "height=\"1035\""))
+      << svg;
+  for (const char* label : {">1920x1080 px, the primary<", ">1280x720 host units at 150 %<",
+                            ">45 px = 30 units<", ">1280x1024 host units at 100 %<",
+                            ">40 px = 40 units<", ">px: real pixels; units: a host that is not DPI aware<"}) {
+    EXPECT_NE(std::string::npos, svg.find(label)) << label << "\n" << svg;
+  }
+  // Without a scale the labels stay in one unit.
+  file = tmpfile();
+  ASSERT_NE(nullptr, file);
+  writeMonitorPicture(file, &report.monitors, nullptr);
+  rewind(file);
+  svg.clear();
+  while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) svg.append(buffer, read);
+  fclose(file);
+  EXPECT_EQ(std::string::npos, svg.find("host units")) << svg;
+  EXPECT_NE(std::string::npos, svg.find(">1920x1080, the primary<")) << svg;
+}
+
 // Without --scale or a /PERCENT nothing of this is shown.
 TEST_F(CheckerScale, NotAskedNotShown) {
   ASSERT_EQ(1, configTextParseString(&config, "kValeDpiAware\n"));
