@@ -1,6 +1,7 @@
 #include "drop/drop_copy.h"
 
 #include "drop/drop_path.h"
+#include "drop/drop_replace.h"
 #include "module/module_state.h"
 
 // The path buffers are UTF-16 units handed to the system's wide calls as they are.
@@ -42,11 +43,14 @@ static void copyOneItem(HDROP drop, UINT index, const DropChar* folder) {
     showDropError("File does not exist!");
     return;
   }
-  if (CopyFileW(asWide(source), asWide(destination), TRUE)) return;
+  if (copyToNewName(asWide(source), asWide(destination))) return;
   int answer = MessageBoxW(NULL, L"File already exists. Overwrite?", asWide(destination),
                            MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
   if (answer != IDYES) return;
-  if (!CopyFileW(asWide(source), asWide(destination), FALSE)) showDropError("Operation Failed!");
+  // The old file stays as it was unless the new copy is complete.
+  if (!replaceWithCopy(asWide(source), asWide(destination), (LPCWSTR)folder)) {
+    showDropError("Operation Failed!");
+  }
 }
 
 void copyDroppedFiles(HDROP drop) {

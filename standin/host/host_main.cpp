@@ -1,10 +1,12 @@
 // kvale-host.exe: a small shell host for trying a desktop module by hand or from a script.
 //
 //   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] [--fail-on-dialog]
+//                  [--answer-dialogs]
 //
 // With --fail-on-dialog, for scripts that answer no dialog, a dialog box that comes up (a message
 // box of the module's, say) is printed as `dialog: "CAPTION" "TEXT"` and ends the host with
-// status 3 at once.
+// status 3 at once. With --answer-dialogs (which wins over it) each box is printed so, once, and
+// stays open until an `answer` command presses one of its buttons.
 //
 // It loads the configuration into the stand-in lsapi.dll, creates the host window, loads the
 // module and starts it, then runs the message loop and prints what it sees. Commands come from
@@ -13,6 +15,8 @@
 //   recycle          stop the module, reload the configuration, start it again
 //   quit             stop the module and end
 //   drop P1;P2...    hand the files to the module's window as a drop from the shell would
+//   answer BUTTON    press yes, no, ok or cancel on the dialog box shown now; taken at once,
+//                    also while the module waits inside that box
 //   anything else    handed to LSExecute(hostWindow, line, SW_SHOWNORMAL): a registered bang
 //                    command runs its callback, any other command is printed as `run: ...`
 // The end of the input ends the host as `quit` does.
@@ -42,6 +46,7 @@ struct HostOptions {
   char folder[MAX_PATH];
   bool trace;
   bool failOnDialog;
+  bool answerDialogs;
 };
 
 enum ActionKind { ActionLine, ActionInputEnd, ActionInterrupt, ActionShellRequest };
@@ -107,6 +112,14 @@ void recycle() {
   moduleStop(&module);
   loadConfig();
   moduleStart(&module, hostWindow, options.folder);
+}
+
+int buttonId(const std::string& name) {
+  if (name == "yes") return IDYES;
+  if (name == "no") return IDNO;
+  if (name == "ok") return IDOK;
+  if (name == "cancel") return IDCANCEL;
+  return 0;
 }
 
 void trimBlanks(std::string* text) {
@@ -175,6 +188,17 @@ LRESULT CALLBACK hostProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     } else {
       std::string text(line);
       free(line);
+      if (text.compare(0, 7, "answer ") == 0) {
+        // Not queued: the module may be waiting inside the very box this answers.
+        printLine("> %s", text.c_str());
+        int id = buttonId(text.substr(7, text.find_last_not_of(" \t\r") - 6));
+        if (id == 0) {
+          printLine("answer: say yes, no, ok or cancel");
+        } else {
+          dialogAnswer(id);
+        }
+        return 0;
+      }
       queueAction(ActionLine, text.c_str(), 0);
     }
     return 0;
@@ -209,7 +233,7 @@ bool copyOption(char* out, const char* value) {
 
 void usage() {
   printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] "
-            "[--fail-on-dialog]");
+            "[--fail-on-dialog] [--answer-dialogs]");
 }
 
 // Defaults: kvale.rc and kvale.dll beside this program; the module's own folder.
@@ -240,6 +264,8 @@ bool readOptions(int argc, char** argv) {
       options.trace = true;
     } else if (strcmp(arg, "--fail-on-dialog") == 0) {
       options.failOnDialog = true;
+    } else if (strcmp(arg, "--answer-dialogs") == 0) {
+      options.answerDialogs = true;
     } else {
       ok = false;
     }
@@ -276,6 +302,13 @@ int runMessageLoop() {
 int main(int argc, char** argv) {
   outputStart();
   if (!readOptions(argc, argv)) return 2;
+  if (options.answerDialogs) {
+    options.failOnDialog = false;
+    if (!dialogPrintStart()) {
+      printLine("host: cannot watch for dialog boxes");
+      return 2;
+    }
+  }
   if (options.failOnDialog && !dialogWatchStart()) {
     printLine("host: cannot watch for dialog boxes");
     return 2;
