@@ -1,12 +1,20 @@
 // kvale-host.exe: a small shell host for trying a desktop module by hand or from a script.
 //
 //   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] [--fail-on-dialog]
-//                  [--answer-dialogs]
+//                  [--answer-dialogs] [--at-once] [--reload-elsewhere]
 //
 // With --fail-on-dialog, for scripts that answer no dialog, a dialog box that comes up (a message
 // box of the module's, say) is printed as `dialog: "CAPTION" "TEXT"` and ends the host with
 // status 3 at once. With --answer-dialogs (which wins over it) each box is printed so, once, and
 // stays open until an `answer` command presses one of its buttons.
+//
+// A recycle unloads the module (FreeLibrary) and loads it again, as the family's hosts do. With
+// --reload-elsewhere the host first reserves the address range the module was loaded at, so that
+// it comes back at another address, unless something still holds it loaded.
+//
+// Lines and shell requests wait while the module is busy (see drainActions); with --at-once they
+// are acted on as they arrive, also inside a message loop of the module's (a message box's), as
+// the family's hosts do.
 //
 // It loads the configuration into the stand-in lsapi.dll, creates the host window, loads the
 // module and starts it, then runs the message loop and prints what it sees. Commands come from
@@ -47,6 +55,8 @@ struct HostOptions {
   bool trace;
   bool failOnDialog;
   bool answerDialogs;
+  bool atOnce;
+  bool reloadElsewhere;
 };
 
 enum ActionKind { ActionLine, ActionInputEnd, ActionInterrupt, ActionShellRequest };
@@ -73,6 +83,15 @@ bool finished;
 void performAction(const Action& action);
 
 void drainActions() {
+  if (options.atOnce && !finished) {
+    // Each action as it comes, nested in whatever the thread is doing.
+    while (!pending.empty() && !finished) {
+      Action action = pending.front();
+      pending.pop_front();
+      performAction(action);
+    }
+    return;
+  }
   if (draining || moduleDispatchDepth > 0 || finished) return;
   draining = true;
   while (!pending.empty() && !finished) {
@@ -107,10 +126,32 @@ void finish(const char* why) {
   PostQuitMessage(0);
 }
 
+// The address range the module was loaded at, held reserved so that the next load goes
+// elsewhere; released once the module is loaded again.
+void* reservedPlace;
+
+void reserveOldPlace(HMODULE library, SIZE_T size) {
+  reservedPlace = VirtualAlloc(library, size, MEM_RESERVE, PAGE_NOACCESS);
+  if (reservedPlace != NULL) {
+    printLine("recycle: old place 0x%llx reserved", (unsigned long long)(uintptr_t)library);
+  } else {
+    printLine("recycle: old place 0x%llx not free: the module is still loaded there",
+              (unsigned long long)(uintptr_t)library);
+  }
+}
+
 void recycle() {
   printLine("recycle: stopping");
   moduleStop(&module);
+  HMODULE oldPlace = module.library;
+  SIZE_T oldSize = moduleImageSize(&module);
+  moduleUnload(&module);
   loadConfig();
+  if (options.reloadElsewhere && oldPlace != NULL) reserveOldPlace(oldPlace, oldSize);
+  bool loaded = moduleLoad(&module, options.module);
+  if (reservedPlace != NULL) VirtualFree(reservedPlace, 0, MEM_RELEASE);
+  reservedPlace = NULL;
+  if (!loaded) return;
   moduleStart(&module, hostWindow, options.folder);
 }
 
@@ -233,7 +274,7 @@ bool copyOption(char* out, const char* value) {
 
 void usage() {
   printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] "
-            "[--fail-on-dialog] [--answer-dialogs]");
+            "[--fail-on-dialog] [--answer-dialogs] [--at-once] [--reload-elsewhere]");
 }
 
 // Defaults: kvale.rc and kvale.dll beside this program; the module's own folder.
@@ -266,6 +307,10 @@ bool readOptions(int argc, char** argv) {
       options.failOnDialog = true;
     } else if (strcmp(arg, "--answer-dialogs") == 0) {
       options.answerDialogs = true;
+    } else if (strcmp(arg, "--at-once") == 0) {
+      options.atOnce = true;
+    } else if (strcmp(arg, "--reload-elsewhere") == 0) {
+      options.reloadElsewhere = true;
     } else {
       ok = false;
     }
