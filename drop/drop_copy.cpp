@@ -1,5 +1,6 @@
 #include "drop/drop_copy.h"
 
+#include "drop/drop_hold.h"
 #include "drop/drop_path.h"
 #include "drop/drop_replace.h"
 #include "module/module_state.h"
@@ -54,6 +55,7 @@ static void copyOneItem(HDROP drop, UINT index, const DropChar* folder) {
 }
 
 void copyDroppedFiles(HDROP drop) {
+  HMODULE held = holdModuleForDrop();
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
   if (count > 0) {
     // The setting is 8-bit text in the ANSI code page, as the host gives it; each unit it
@@ -66,4 +68,5 @@ void copyDroppedFiles(HDROP drop) {
     }
   }
   DragFinish(drop);
+  releaseModuleAfterDrop(held);
 }

@@ -5,7 +5,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness/format.h"
@@ -113,4 +115,90 @@ TEST_F(DropSafe, FailedFirstCopyNeverRemovesAFileThatWasThere) {
   EXPECT_TRACE(fileCalls(), {"CopyFileW(" + w(from) + ", " + w(to) + ", 1) = 0",
                              "MessageBoxW(<*>) = 7"});
   EXPECT_EQ(0, hooks::pendingScripts());
+}
+
+namespace {
+
+// A window of the test's thread that stops the module when asked: the host's part in a stop that
+// comes while a box of the module's is open, its message loop dispatching the request.
+const UINT StopRequest = WM_APP + 21;
+std::function<void()> stopAction;
+
+LRESULT CALLBACK stopWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == StopRequest) {
+    stopAction();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+class DropHold : public DropSafe {};
+
+// A drop takes a reference on the module's own library first and gives it back last, after
+// the drop is released: the host cannot unload the code the drop is running in.
+TEST_F(DropHold, DropHoldsTheModuleUntilItIsDone) {
+  std::string from = src_ + "\\a.txt";
+  ASSERT_TRUE(writeFile(from, "a"));
+  drop(from);
+  std::vector<std::string> top = trace::read().topLevel().texts();
+  ASSERT_GE(top.size(), 3u);
+  EXPECT_TRUE(trace::lineMatches("GetModuleHandleExW(0x4, <code>, <*>) = 1 KVALE", top.front()))
+      << top.front();
+  EXPECT_EQ("DragFinish(<*>)", top[top.size() - 2].substr(0, 11) + "<*>)");
+  EXPECT_EQ("FreeLibrary(KVALE) = 1", top.back());
+  EXPECT_EQ("a", readFile(desk_ + "\\a.txt", NoFile));
+}
+
+// The module stopped while the question is open (the host's loop runs inside the box): the
+// drop goes on from where it waited once the box is answered, and keeps its reference for good,
+// since the host may already have let go of the library. A new start then handles drops and
+// gives their references back as before.
+TEST_F(DropHold, StopInsideTheQuestionKeepsTheModuleLoaded) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = stopWindowProc;
+  windowClass.hInstance = GetModuleHandleW(NULL);
+  windowClass.lpszClassName = L"kValeTestStopper";
+  RegisterClassW(&windowClass);
+  HWND stopWindow = CreateWindowW(L"kValeTestStopper", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                                  GetModuleHandleW(NULL), NULL);
+  ASSERT_NE(nullptr, stopWindow);
+  stopAction = [this] { stop(); };
+  std::string from = src_ + "\\same.txt";
+  std::string to = desk_ + "\\same.txt";
+  ASSERT_TRUE(writeFile(from, "new"));
+  ASSERT_TRUE(writeFile(to, "old"));
+  hooks::allowRealMessageBoxes(true);
+  bool answered = false;
+  std::thread person([&] {
+    HWND box = NULL;
+    for (int tries = 0; tries < 1500 && box == NULL; ++tries) {
+      box = FindWindowW(L"#32770", wideText(to).c_str());
+      if (box == NULL) Sleep(20);
+    }
+    if (box == NULL) return;
+    SendMessageW(stopWindow, StopRequest, 0, 0);  // handled by the box's loop on the module's thread
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    answered = true;
+  });
+  drop(from);
+  person.join();
+  hooks::allowRealMessageBoxes(false);
+  ASSERT_TRUE(answered) << trace::read().dump();
+  EXPECT_FALSE(started());
+  EXPECT_EQ("new", readFile(to, NoFile));
+  trace::View calls = trace::read().topLevel();
+  EXPECT_EQ(1u, calls.matching("GetModuleHandleExW(<*>) = 1 KVALE").size()) << calls.dump();
+  EXPECT_EQ(0u, calls.matching("FreeLibrary(<*>").size()) << calls.dump();
+  EXPECT_EQ("DragFinish(<*>)", calls.texts().back().substr(0, 11) + "<*>)");
+
+  ASSERT_EQ(0, start());
+  std::string other = src_ + "\\other.txt";
+  ASSERT_TRUE(writeFile(other, "next"));
+  drop(other);
+  EXPECT_EQ("next", readFile(desk_ + "\\other.txt", NoFile));
+  EXPECT_EQ("FreeLibrary(KVALE) = 1", trace::read().topLevel().texts().back());
+  DestroyWindow(stopWindow);
+  UnregisterClassW(L"kValeTestStopper", GetModuleHandleW(NULL));
 }

@@ -48,6 +48,29 @@ BOOL WINAPI hookCopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   return result;
 }
 
+// The module's reference on its own library: the address it names by is shown as KVALE's code,
+// the handle written after the result.
+decltype(&GetModuleHandleExW) realGetModuleHandleExW;
+BOOL WINAPI hookGetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+  Call call("GetModuleHandleExW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realGetModuleHandleExW(flags, name, module);
+  std::string nameText = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0
+                             ? std::string("<code>")
+                             : fmt::wstr(name);
+  std::string resultText = num(result);
+  if (result && module != nullptr) resultText += " " + ptr(*module);
+  call.done(join({hex(flags), nameText, ptr(module)}), resultText);
+  return result;
+}
+
+decltype(&FreeLibrary) realFreeLibrary;
+BOOL WINAPI hookFreeLibrary(HMODULE module) {
+  Call call("FreeLibrary");
+  BOOL result = call.scripted ? (BOOL)call.result() : realFreeLibrary(module);
+  call.done(ptr(module), num(result));
+  return result;
+}
+
 // The name made is shown after the number: `= 1234 L"C:\\Desk\\kvl4D2.tmp"`.
 decltype(&GetTempFileNameW) realGetTempFileNameW;
 UINT WINAPI hookGetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) {
@@ -134,6 +157,8 @@ void addSystemHooks(std::vector<HookEntry>* table) {
       HOOK("kernel32.dll", GetTempFileNameW),
       HOOK("kernel32.dll", MoveFileExW),
       HOOK("kernel32.dll", DeleteFileW),
+      HOOK("kernel32.dll", GetModuleHandleExW),
+      HOOK("kernel32.dll", FreeLibrary),
       HOOK("kernel32.dll", MultiByteToWideChar),
       HOOK("shell32.dll", DragAcceptFiles),
       HOOK("shell32.dll", DragQueryFileW),
