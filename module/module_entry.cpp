@@ -3,6 +3,7 @@
 
 #include "desktop/desktop_window.h"
 #include "drop/drop_hold.h"
+#include "drop/drop_worker.h"
 #include "host/lsapi.h"
 #include "module/module_state.h"
 #include "module/settings.h"
@@ -81,6 +82,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
+  stopDropWorker();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);

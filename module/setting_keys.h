@@ -24,6 +24,9 @@ inline constexpr const char* MonitorWorkAreaKeys[LastMonitorAreaKey + 1] = {
     0, 0, "kValeWorkArea2", "kValeWorkArea3", "kValeWorkArea4", "kValeWorkArea5",
     "kValeWorkArea6", "kValeWorkArea7", "kValeWorkArea8", "kValeWorkArea9"};
 
+// The drop's keys, read after all the keys above: copies on a worker thread of the module.
+inline constexpr char KeyCopyInBackground[] = "kValeCopyInBackground";
+
 struct BindingSourceKeys {
   const char* disableKey;
   const char* bindingKey;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "desktop/desktop_window.h"
+#include "drop/drop_settings.h"
 #include "host/lsapi.h"
 #include "module/module_state.h"
 #include "module/setting_keys.h"
@@ -53,5 +54,6 @@ ModuleSettings loadSettings() {
   line[WorkAreaLineSize - 1] = 0;
   startWorkArea(line);
   readMonitorSettings();
+  readDropSettings();
   return settings;
 }

@@ -157,6 +157,8 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   for (int monitor = 2; monitor <= 9; ++monitor) {
     lines.push_back("GetRCLine(\"kValeWorkArea" + n(monitor) + "\", <*>, 256, \"\") = <*>");
   }
+  // The drop's keys after them.
+  lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
   return lines;
 }
 

@@ -26,6 +26,7 @@ void addMonitorHooks(std::vector<HookEntry>* table);  // EnumDisplayMonitors, Ge
 // The metric a fake monitor layout gives (fakeMonitors), when one is set and knows the index.
 bool fakeMetric(int index, int* value);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
+void addWorkerHooks(std::vector<HookEntry>* table);  // the drop worker's thread and window
 void addHeapHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);

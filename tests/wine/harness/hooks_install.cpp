@@ -65,6 +65,7 @@ void install(HMODULE module) {
   addUser32Hooks(&installedHooks);
   addMonitorHooks(&installedHooks);
   addSystemHooks(&installedHooks);
+  addWorkerHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   patchHooked(module);
 }

@@ -1,0 +1,8 @@
+#include "drop/drop_settings.h"
+
+#include "host/lsapi.h"
+#include "module/setting_keys.h"
+
+BOOL CopyInBackground;
+
+void readDropSettings() { CopyInBackground = GetRCBool(KeyCopyInBackground, TRUE); }
