@@ -23,12 +23,14 @@
 //   recycle          stop the module, reload the configuration, start it again
 //   quit             stop the module and end
 //   drop P1;P2...    hand the files to the module's window as a drop from the shell would
+//   threads          print the number of threads the process has now
 //   answer BUTTON    press yes, no, ok or cancel on the dialog box shown now; taken at once,
 //                    also while the module waits inside that box
 //   anything else    handed to LSExecute(hostWindow, line, SW_SHOWNORMAL): a registered bang
 //                    command runs its callback, any other command is printed as `run: ...`
 // The end of the input ends the host as `quit` does.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -163,6 +165,19 @@ int buttonId(const std::string& name) {
   return 0;
 }
 
+int processThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
 void trimBlanks(std::string* text) {
   const char* blanks = " \t\r\n";
   size_t begin = text->find_first_not_of(blanks);
@@ -182,6 +197,8 @@ void performLine(std::string line) {
     finish("quit");
   } else if (line == "recycle") {
     recycle();
+  } else if (line == "threads") {
+    printLine("threads: %d", processThreadCount());
   } else if (line == "version") {
     moduleQueryVersions();
   } else if (line.compare(0, 5, "drop ") == 0) {
