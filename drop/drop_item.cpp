@@ -1,6 +1,8 @@
 #include "drop/drop_item.h"
 
+#include "drop/drop_folder.h"
 #include "drop/drop_replace.h"
+#include "drop/drop_settings.h"
 #include "module/module_state.h"
 
 // The path buffers are UTF-16 units handed to the system's wide calls as they are.
@@ -54,7 +56,8 @@ void copyDropItem(DropItemState state, const DropChar* source, const DropChar* f
     showDropError(control, "Operation Failed!");
     return;
   }
-  if (GetFileAttributesW(asWide(source)) == INVALID_FILE_ATTRIBUTES) {
+  DWORD attributes = GetFileAttributesW(asWide(source));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     showDropError(control, "File does not exist!");
     return;
   }
@@ -63,6 +66,11 @@ void copyDropItem(DropItemState state, const DropChar* source, const DropChar* f
     control->cancelled = 0;
   }
   beginCopy(control);
+  if (CopyFolders && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    copyDroppedFolder(source, destination, folder, control);
+    endItemProgress(control);
+    return;
+  }
   BOOL copied = copyToNewName(control, asWide(source), asWide(destination));
   endItemProgress(control);
   // A cancelled item ends as a failed copy does, without a box.

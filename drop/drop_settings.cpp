@@ -4,5 +4,9 @@
 #include "module/setting_keys.h"
 
 BOOL CopyInBackground;
+BOOL CopyFolders;
 
-void readDropSettings() { CopyInBackground = GetRCBool(KeyCopyInBackground, TRUE); }
+void readDropSettings() {
+  CopyInBackground = GetRCBool(KeyCopyInBackground, TRUE);
+  CopyFolders = GetRCBool(KeyCopyFolders, TRUE);
+}

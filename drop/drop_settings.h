@@ -6,6 +6,8 @@
 
 // kValeCopyInBackground: drops are copied by a worker thread of the module.
 extern BOOL CopyInBackground;
+// kValeCopyFolders: a dropped folder is copied whole.
+extern BOOL CopyFolders;
 
 void readDropSettings();
 

@@ -24,8 +24,10 @@ inline constexpr const char* MonitorWorkAreaKeys[LastMonitorAreaKey + 1] = {
     0, 0, "kValeWorkArea2", "kValeWorkArea3", "kValeWorkArea4", "kValeWorkArea5",
     "kValeWorkArea6", "kValeWorkArea7", "kValeWorkArea8", "kValeWorkArea9"};
 
-// The drop's keys, read after all the keys above: copies on a worker thread of the module.
+// The drop's keys, read after all the keys above: copies on a worker thread of the module, and
+// dropped folders copied whole.
 inline constexpr char KeyCopyInBackground[] = "kValeCopyInBackground";
+inline constexpr char KeyCopyFolders[] = "kValeCopyFolders";
 
 struct BindingSourceKeys {
   const char* disableKey;

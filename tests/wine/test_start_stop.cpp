@@ -159,6 +159,7 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   }
   // The drop's keys after them.
   lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
+  lines.push_back("GetRCBool(\"kValeCopyFolders\", 1) = 0");
   return lines;
 }
 

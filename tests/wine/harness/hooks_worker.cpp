@@ -147,6 +147,49 @@ BOOL WINAPI hookSetFileAttributesW(LPCWSTR path, DWORD attributes) {
   return result;
 }
 
+// The folder copy's walk: the searches begun and the folders made and removed are written out,
+// the steps of a search are not.
+decltype(&FindFirstFileW) realFindFirstFileW;
+HANDLE WINAPI hookFindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
+  Call call("FindFirstFileW");
+  HANDLE result = call.scripted ? (HANDLE)call.result() : realFindFirstFileW(pattern, found);
+  call.done(join({fmt::wstr(pattern), ptr(found)}),
+            result == INVALID_HANDLE_VALUE ? std::string("INVALID_HANDLE_VALUE") : ptr(result));
+  return result;
+}
+
+decltype(&FindNextFileW) realFindNextFileW;
+BOOL WINAPI hookFindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found) {
+  Call call("FindNextFileW", false);
+  BOOL result = call.scripted ? (BOOL)call.result() : realFindNextFileW(search, found);
+  call.done("", "");
+  return result;
+}
+
+decltype(&FindClose) realFindClose;
+BOOL WINAPI hookFindClose(HANDLE search) {
+  Call call("FindClose", false);
+  BOOL result = call.scripted ? (BOOL)call.result() : realFindClose(search);
+  call.done("", "");
+  return result;
+}
+
+decltype(&CreateDirectoryW) realCreateDirectoryW;
+BOOL WINAPI hookCreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
+  Call call("CreateDirectoryW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realCreateDirectoryW(path, security);
+  call.done(join({fmt::wstr(path), ptr(security)}), num(result));
+  return result;
+}
+
+decltype(&RemoveDirectoryW) realRemoveDirectoryW;
+BOOL WINAPI hookRemoveDirectoryW(LPCWSTR path) {
+  Call call("RemoveDirectoryW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realRemoveDirectoryW(path);
+  call.done(fmt::wstr(path), num(result));
+  return result;
+}
+
 decltype(&MsgWaitForMultipleObjects) realMsgWaitForMultipleObjects;
 DWORD WINAPI hookMsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD ms,
                                            DWORD mask) {
@@ -247,6 +290,11 @@ void addWorkerHooks(std::vector<HookEntry>* table) {
       HOOK("kernel32.dll", GetFileInformationByHandle),
       HOOK("kernel32.dll", SetFileTime),
       HOOK("kernel32.dll", SetFileAttributesW),
+      HOOK("kernel32.dll", FindFirstFileW),
+      HOOK("kernel32.dll", FindNextFileW),
+      HOOK("kernel32.dll", FindClose),
+      HOOK("kernel32.dll", CreateDirectoryW),
+      HOOK("kernel32.dll", RemoveDirectoryW),
       HOOK("user32.dll", MsgWaitForMultipleObjects),
       HOOK("user32.dll", EnumThreadWindows),
       HOOK("user32.dll", GetDlgItem),
