@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     measureStartCalls(context, realistic, &figures);
     measureWheel(context, &figures);
     measureClickDelay(context, &figures);
+    measureDropWait(context, &figures);
   }
   printFigures(figures, tsv);
   for (const Figure& f : figures) {

@@ -59,5 +59,8 @@ void measureStartCalls(const BenchContext& context, const CallComparison& compar
 void measureTwoMonitors(const BenchContext& context, std::vector<Figure>* figures);
 void measureWheel(const BenchContext& context, std::vector<Figure>* figures);
 void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures);
+// The host thread's longest wait while a 1 GiB drop is copied, with and without
+// kValeCopyInBackground.
+void measureDropWait(const BenchContext& context, std::vector<Figure>* figures);
 
 #endif
