@@ -83,6 +83,12 @@ double longestWaitOfOneDrop(const BenchContext& context, bool background, std::s
   drainMessages();
   Probe probe = {registeredDesktopWindow(), 0, 0, 0.0};
   HANDLE thread = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
+  // One answer before the drop, so that the longest wait covers the whole copy.
+  double started = nowMs();
+  while (probe.pings < 1 && nowMs() - started < 10000) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
+    drainMessages();
+  }
   std::vector<std::wstring> paths(1, source);
   PostMessageW(probe.window, WM_DROPFILES, (WPARAM)dropBlock(paths), 0);
   double deadline = nowMs() + 120000;

@@ -6,7 +6,8 @@
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
-  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount,
+  DropKeyCount = 2,
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + DropKeyCount,
   CompareLimit = 64
 };
 
@@ -16,6 +17,10 @@ static const char* moduleKey(int index) {
                                          KeyClearWorkAreaOnExit, KeyWorkArea};
   if (index < 6) return Settings[index];
   index -= 6;
+  if (index >= 2 * BindingSourceCount + MonitorKeyCount) {
+    index -= 2 * BindingSourceCount + MonitorKeyCount;
+    return index == 0 ? KeyCopyInBackground : KeyCopyFolders;
+  }
   if (index >= 2 * BindingSourceCount) {
     index -= 2 * BindingSourceCount;
     return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
