@@ -157,6 +157,8 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   for (int monitor = 2; monitor <= 9; ++monitor) {
     expected.push_back("line kValeWorkArea" + std::to_string(monitor));
   }
+  expected.push_back("bool kValeCopyInBackground");
+  expected.push_back("bool kValeCopyFolders");
   EXPECT_EQ(expected, asked);
 }
 
