@@ -96,9 +96,11 @@ class DropFolders : public ModuleTest, public ::testing::WithParamInterface<bool
     if (background() && done) {
       ASSERT_TRUE(pumpUntil(done, 120000)) << "the worker did not finish";
     } else if (background()) {
-      // Idle again: the worker's last call is its wait for the next drop.
+      // Idle again: the worker's last call is its wait for the next drop (the window's own
+      // calls on this thread left aside).
       ASSERT_TRUE(pumpUntil([] {
-        std::vector<std::string> lines = trace::read().texts();
+        std::vector<std::string> lines =
+            trace::read().without({"DefWindowProcA", "SetWindowPos", "PaintDesktop"}).texts();
         return trace::read().matching("DragFinish(<*>)").size() > 0 && !lines.empty() &&
                lines.back().find("WaitForSingleObject(") == 0;
       }, 60000)) << trace::read().dump();
