@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     measureWheel(context, &figures);
     measureClickDelay(context, &figures);
     measureDpiAware(context, &figures);
+    measureDropWait(context, &figures);
   }
   printFigures(figures, tsv);
   for (const Figure& f : figures) {

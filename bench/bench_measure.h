@@ -61,5 +61,8 @@ void measureWheel(const BenchContext& context, std::vector<Figure>* figures);
 // The start with kValeDpiAware on against off, and its own code's share.
 void measureDpiAware(const BenchContext& context, std::vector<Figure>* figures);
 void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures);
+// The host thread's longest wait while a 1 GiB drop is copied, with and without
+// kValeCopyInBackground.
+void measureDropWait(const BenchContext& context, std::vector<Figure>* figures);
 
 #endif

@@ -370,6 +370,9 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   askText(report, config, CheckWorkAreaLine, KeyWorkArea, WorkAreaLineSize, WorkAreaDefaultLine, 1);
   checkMonitors(report, config, screens, screenCount);
   checkScaleKey(report, config, screens, screenCount);
+  // The drop's keys come last; the module reads them as truth values.
+  recordQuestion(report, AskBool, KeyCopyInBackground);
+  recordQuestion(report, AskBool, KeyCopyFolders);
   serveCheckLines(0, 0);
 
   checkWorkArea(report, screens, screenCount);

@@ -7,7 +7,8 @@
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
-  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1,  // + kValeDpiAware
+  DropKeyCount = 2,
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount,  // + kValeDpiAware
   CompareLimit = 64
 };
 
@@ -17,12 +18,17 @@ static const char* moduleKey(int index) {
                                          KeyClearWorkAreaOnExit, KeyWorkArea};
   if (index < 6) return Settings[index];
   index -= 6;
-  if (index >= 2 * BindingSourceCount) {
-    index -= 2 * BindingSourceCount;
-    if (index == MonitorKeyCount) return KeyDpiAware;
+  if (index < 2 * BindingSourceCount) {
+    return index % 2 == 0 ? SourceKeys[index / 2].disableKey : SourceKeys[index / 2].bindingKey;
+  }
+  index -= 2 * BindingSourceCount;
+  if (index < MonitorKeyCount) {
     return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
   }
-  return index % 2 == 0 ? SourceKeys[index / 2].disableKey : SourceKeys[index / 2].bindingKey;
+  index -= MonitorKeyCount;
+  // The keys read last: kValeDpiAware, then the drop's two.
+  if (index == 0) return KeyDpiAware;
+  return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
 }
 
 static char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }

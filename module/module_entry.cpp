@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include "desktop/desktop_window.h"
+#include "drop/drop_hold.h"
+#include "drop/drop_worker.h"
 #include "host/lsapi.h"
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
@@ -73,10 +75,13 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0,
                SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
   ShowWindow(DesktopWindow, SW_SHOWNOACTIVATE);
+  noteModuleRunning(TRUE);
   return 0;
 }
 
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
+  noteModuleRunning(FALSE);
+  stopDropWorker();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);

@@ -26,6 +26,10 @@ inline constexpr const char* MonitorWorkAreaKeys[LastMonitorAreaKey + 1] = {
 
 // Read after the keys for several monitors: the window per-monitor DPI aware (dpi_context.h).
 inline constexpr char KeyDpiAware[] = "kValeDpiAware";
+// The drop's keys, read after all the keys above: copies on a worker thread of the module, and
+// dropped folders copied whole.
+inline constexpr char KeyCopyInBackground[] = "kValeCopyInBackground";
+inline constexpr char KeyCopyFolders[] = "kValeCopyFolders";
 
 struct BindingSourceKeys {
   const char* disableKey;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "desktop/desktop_window.h"
+#include "drop/drop_settings.h"
 #include "host/lsapi.h"
 #include "module/dpi_window.h"
 #include "module/module_state.h"
@@ -55,5 +56,6 @@ ModuleSettings loadSettings() {
   startWorkArea(line);
   readMonitorSettings();
   readDpiAwareSetting();
+  readDropSettings();
   return settings;
 }

@@ -10,4 +10,11 @@ enum { HostDialogExitCode = 3 };
 // Starts the watching thread; false when it could not be started.
 bool dialogWatchStart();
 
+// For scripts that answer the boxes themselves (--answer-dialogs): the watch prints each box
+// once as it comes up and leaves it open; dialogAnswer presses one of its buttons.
+bool dialogPrintStart();
+// Presses the button `id` (IDYES, IDNO, IDOK, IDCANCEL) of a dialog box of this process that is
+// shown now, and prints which; false, printing why, when none is shown.
+bool dialogAnswer(int id);
+
 #endif

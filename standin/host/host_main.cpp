@@ -1,14 +1,23 @@
 // kvale-host.exe: a small shell host for trying a desktop module by hand or from a script.
 //
 //   kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] [--fail-on-dialog]
-//                  [--dpi-aware]
+//                  [--answer-dialogs] [--at-once] [--reload-elsewhere] [--dpi-aware]
 //
 // With --dpi-aware the host declares itself per-monitor DPI aware (v2, else v1) before it makes
 // any window (most hosts of this family declare no awareness, which is the default).
 //
 // With --fail-on-dialog, for scripts that answer no dialog, a dialog box that comes up (a message
 // box of the module's, say) is printed as `dialog: "CAPTION" "TEXT"` and ends the host with
-// status 3 at once.
+// status 3 at once. With --answer-dialogs (which wins over it) each box is printed so, once, and
+// stays open until an `answer` command presses one of its buttons.
+//
+// A recycle unloads the module (FreeLibrary) and loads it again, as the family's hosts do. With
+// --reload-elsewhere the host first reserves the address range the module was loaded at, so that
+// it comes back at another address, unless something still holds it loaded.
+//
+// Lines and shell requests wait while the module is busy (see drainActions); with --at-once they
+// are acted on as they arrive, also inside a message loop of the module's (a message box's), as
+// the family's hosts do.
 //
 // It loads the configuration into the stand-in lsapi.dll, creates the host window, loads the
 // module and starts it, then runs the message loop and prints what it sees. Commands come from
@@ -17,10 +26,14 @@
 //   recycle          stop the module, reload the configuration, start it again
 //   quit             stop the module and end
 //   drop P1;P2...    hand the files to the module's window as a drop from the shell would
+//   threads          print the number of threads the process has now
+//   answer BUTTON    press yes, no, ok or cancel on the dialog box shown now; taken at once,
+//                    also while the module waits inside that box
 //   anything else    handed to LSExecute(hostWindow, line, SW_SHOWNORMAL): a registered bang
 //                    command runs its callback, any other command is printed as `run: ...`
 // The end of the input ends the host as `quit` does.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -48,6 +61,9 @@ struct HostOptions {
   bool trace;
   bool failOnDialog;
   bool dpiAware;
+  bool answerDialogs;
+  bool atOnce;
+  bool reloadElsewhere;
 };
 
 enum ActionKind { ActionLine, ActionInputEnd, ActionInterrupt, ActionShellRequest };
@@ -74,6 +90,15 @@ bool finished;
 void performAction(const Action& action);
 
 void drainActions() {
+  if (options.atOnce && !finished) {
+    // Each action as it comes, nested in whatever the thread is doing.
+    while (!pending.empty() && !finished) {
+      Action action = pending.front();
+      pending.pop_front();
+      performAction(action);
+    }
+    return;
+  }
   if (draining || moduleDispatchDepth > 0 || finished) return;
   draining = true;
   while (!pending.empty() && !finished) {
@@ -108,11 +133,54 @@ void finish(const char* why) {
   PostQuitMessage(0);
 }
 
+// The address range the module was loaded at, held reserved so that the next load goes
+// elsewhere; released once the module is loaded again.
+void* reservedPlace;
+
+void reserveOldPlace(HMODULE library, SIZE_T size) {
+  reservedPlace = VirtualAlloc(library, size, MEM_RESERVE, PAGE_NOACCESS);
+  if (reservedPlace != NULL) {
+    printLine("recycle: old place 0x%llx reserved", (unsigned long long)(uintptr_t)library);
+  } else {
+    printLine("recycle: old place 0x%llx not free: the module is still loaded there",
+              (unsigned long long)(uintptr_t)library);
+  }
+}
+
 void recycle() {
   printLine("recycle: stopping");
   moduleStop(&module);
+  HMODULE oldPlace = module.library;
+  SIZE_T oldSize = moduleImageSize(&module);
+  moduleUnload(&module);
   loadConfig();
+  if (options.reloadElsewhere && oldPlace != NULL) reserveOldPlace(oldPlace, oldSize);
+  bool loaded = moduleLoad(&module, options.module);
+  if (reservedPlace != NULL) VirtualFree(reservedPlace, 0, MEM_RELEASE);
+  reservedPlace = NULL;
+  if (!loaded) return;
   moduleStart(&module, hostWindow, options.folder);
+}
+
+int buttonId(const std::string& name) {
+  if (name == "yes") return IDYES;
+  if (name == "no") return IDNO;
+  if (name == "ok") return IDOK;
+  if (name == "cancel") return IDCANCEL;
+  return 0;
+}
+
+int processThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 entry;
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
 }
 
 void trimBlanks(std::string* text) {
@@ -134,6 +202,8 @@ void performLine(std::string line) {
     finish("quit");
   } else if (line == "recycle") {
     recycle();
+  } else if (line == "threads") {
+    printLine("threads: %d", processThreadCount());
   } else if (line == "version") {
     moduleQueryVersions();
   } else if (line.compare(0, 5, "drop ") == 0) {
@@ -181,6 +251,17 @@ LRESULT CALLBACK hostProgramProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     } else {
       std::string text(line);
       free(line);
+      if (text.compare(0, 7, "answer ") == 0) {
+        // Not queued: the module may be waiting inside the very box this answers.
+        printLine("> %s", text.c_str());
+        int id = buttonId(text.substr(7, text.find_last_not_of(" \t\r") - 6));
+        if (id == 0) {
+          printLine("answer: say yes, no, ok or cancel");
+        } else {
+          dialogAnswer(id);
+        }
+        return 0;
+      }
       queueAction(ActionLine, text.c_str(), 0);
     }
     return 0;
@@ -215,7 +296,8 @@ bool copyOption(char* out, const char* value) {
 
 void usage() {
   printLine("usage: kvale-host.exe [--config FILE] [--module PATH] [--folder DIR] [--trace] "
-            "[--fail-on-dialog] [--dpi-aware]");
+            "[--fail-on-dialog] [--answer-dialogs] [--at-once] [--reload-elsewhere] "
+            "[--dpi-aware]");
 }
 
 // Defaults: kvale.rc and kvale.dll beside this program; the module's own folder.
@@ -248,6 +330,12 @@ bool readOptions(int argc, char** argv) {
       options.failOnDialog = true;
     } else if (strcmp(arg, "--dpi-aware") == 0) {
       options.dpiAware = true;
+    } else if (strcmp(arg, "--answer-dialogs") == 0) {
+      options.answerDialogs = true;
+    } else if (strcmp(arg, "--at-once") == 0) {
+      options.atOnce = true;
+    } else if (strcmp(arg, "--reload-elsewhere") == 0) {
+      options.reloadElsewhere = true;
     } else {
       ok = false;
     }
@@ -291,6 +379,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     printLine("host: per-monitor DPI aware (%s)", scope);
+  }
+  if (options.answerDialogs) {
+    options.failOnDialog = false;
+    if (!dialogPrintStart()) {
+      printLine("host: cannot watch for dialog boxes");
+      return 2;
+    }
   }
   if (options.failOnDialog && !dialogWatchStart()) {
     printLine("host: cannot watch for dialog boxes");

@@ -63,6 +63,7 @@ bool moduleLoad(HostedModule* module, const char* path) {
     return false;
   }
   printLine("module: %s", path);
+  printLine("module loaded at 0x%llx", (unsigned long long)(uintptr_t)module->library);
   return true;
 }
 
@@ -90,6 +91,14 @@ void moduleStop(HostedModule* module) {
 void moduleUnload(HostedModule* module) {
   if (module->library != NULL) FreeLibrary(module->library);
   module->library = NULL;
+}
+
+SIZE_T moduleImageSize(const HostedModule* module) {
+  if (module->library == NULL) return 0;
+  const BYTE* base = (const BYTE*)module->library;
+  const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)base;
+  const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(base + dos->e_lfanew);
+  return nt->OptionalHeader.SizeOfImage;
 }
 
 // The buffer is larger than any answer needs; its last byte stays a terminator whatever the

@@ -26,6 +26,8 @@ bool moduleStart(HostedModule* module, HWND hostWindow, const char* folder);
 // then forgotten, so that a new start is not refused).
 void moduleStop(HostedModule* module);
 void moduleUnload(HostedModule* module);
+// The size of the loaded module's image in memory, 0 when none is loaded.
+SIZE_T moduleImageSize(const HostedModule* module);
 
 // Asks every window registered for HM_QUERYVERSION for both forms of its answer and prints them.
 void moduleQueryVersions();

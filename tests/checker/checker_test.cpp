@@ -223,6 +223,8 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
     expected.push_back("line kValeWorkArea" + std::to_string(monitor));
   }
   expected.push_back("bool kValeDpiAware");
+  expected.push_back("bool kValeCopyInBackground");
+  expected.push_back("bool kValeCopyFolders");
   EXPECT_EQ(expected, asked);
 }
 

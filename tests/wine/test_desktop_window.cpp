@@ -267,7 +267,10 @@ TEST_F(DesktopWindowTest, RoutesEveryMessageAsItsRowSays) {
           trace::nameHandle(drop, "DROP");
           wParam = (WPARAM)drop;
           wText = "DROP";
-          effect = {"DragQueryFileW(DROP, 0xffffffff, NULL, 0) = 0", "DragFinish(DROP)"};
+          // The drop holds the module loaded while it runs.
+          effect = {"GetModuleHandleExW(0x4, <code>, <*>) = 1 KVALE",
+                    "DragQueryFileW(DROP, 0xffffffff, NULL, 0) = 0", "DragFinish(DROP)",
+                    "FreeLibrary(KVALE) = 1"};
           break;
         }
         case Effect::Rewrite:

@@ -94,9 +94,33 @@ std::string question(const std::string& to, int answer) {
 
 std::string finish(const char* drop = "DROP") { return std::string("DragFinish(") + drop + ")"; }
 
+// Before the first copy the module looks whether the destination is there, so that it knows
+// whether what a failed copy left is its own.
+std::string destinationCheck(const std::string& to, bool exists) {
+  return "GetFileAttributesW(" + w(to) + ") = " + (exists ? "<*>" : "0xffffffff");
+}
+
+// A first copy to a new name that failed: nothing of it is left at the destination.
+std::string nothingLeftAt(const std::string& to) { return destinationCheck(to, false); }
+
+// An overwrite: the copy into a temporary file of `folder`, then the move over `to`, or the
+// temporary file's removal when the copy fails.
+std::vector<std::string> replaced(const std::string& folder, const std::string& from,
+                                  const std::string& to, bool copied) {
+  std::vector<std::string> lines = {"GetTempFileNameW(" + w(folder) + ", L\"kvl\", 0, <*>) = <*>",
+                                    "CopyFileW(" + w(from) + ", <*>, 0) = " + (copied ? "1" : "0")};
+  if (copied) {
+    lines.push_back("MoveFileExW(<*>, " + w(to) + ", 0x9) = 1");
+  } else {
+    lines.push_back("DeleteFileW(<*>) = 1");
+  }
+  return lines;
+}
+
 // The lines of one successful copy of `from` into `to`.
 std::vector<std::string> copiedItem(int index, const std::string& from, const std::string& to) {
-  return {itemQuery(index, from), attributesQuery(from), copyCall(from, to, 1, 1)};
+  return {itemQuery(index, from), attributesQuery(from), destinationCheck(to, false),
+          copyCall(from, to, 1, 1)};
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -106,7 +130,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 
 trace::View dropCalls(const trace::View& view) {
   return view.only({"DragQueryFileW", "MultiByteToWideChar", "GetFileAttributesW", "CopyFileW",
-                    "MessageBoxW", "MessageBoxA", "DragFinish", "DragAcceptFiles"});
+                    "MessageBoxW", "MessageBoxA", "DragFinish", "DragAcceptFiles",
+                    "GetTempFileNameW", "MoveFileExW", "DeleteFileW"});
 }
 
 // Lines at exactly this depth (calls made inside a call of the module's that is still running).
@@ -289,7 +314,7 @@ TEST_F(DropCopy, ExistingDestinationIsOverwrittenOnlyOnYes) {
   std::string to = inDesk("same.txt");
   Case cases[] = {
       {IDNO, "kept", {}},
-      {IDYES, "dropped", {copyCall(from, to, 0, 1)}},
+      {IDYES, "dropped", replaced(desk_, from, to, true)},
   };
   startWithFolder(desk_);
   for (const Case& c : cases) {
@@ -300,9 +325,11 @@ TEST_F(DropCopy, ExistingDestinationIsOverwrittenOnlyOnYes) {
     sendDrop({from});
     EXPECT_TRACE(dropCalls(trace::read()),
                  dropStart(1) + std::vector<std::string>{itemQuery(0, from), attributesQuery(from),
+                                                         destinationCheck(to, true),
                                                          copyCall(from, to, 1, 0),
                                                          question(to, c.answer)} +
                      c.after + std::vector<std::string>{finish()});
+    EXPECT_EQ((std::vector<std::string>{"same.txt"}), folderNames(desk_));
     EXPECT_EQ(c.contents, contentsOf(to));
     EXPECT_EQ("dropped", contentsOf(from));
     EXPECT_EQ(0, hooks::pendingScripts());
@@ -323,9 +350,11 @@ TEST_F(DropCopy, DroppedFolderAsksThenFails) {
   std::string to = inDesk("folder");
   EXPECT_TRACE(dropCalls(trace::read()),
                dropStart(2) + std::vector<std::string>{itemQuery(0, folder), attributesQuery(folder),
+                                                       destinationCheck(to, false),
                                                        copyCall(folder, to, 1, 0),
-                                                       question(to, IDYES),
-                                        copyCall(folder, to, 0, 0), errorBox(FailedText)} +
+                                                       nothingLeftAt(to), question(to, IDYES)} +
+                   replaced(desk_, folder, to, false) +
+                   std::vector<std::string>{errorBox(FailedText)} +
                    copiedItem(1, a, inDesk("a.txt")) + std::vector<std::string>{finish()});
   EXPECT_FALSE(pathExists(to));
   EXPECT_EQ("after the folder", contentsOf(inDesk("a.txt")));
@@ -352,10 +381,14 @@ TEST_F(DropCopy, FolderRemovedAfterStartFailsEachItem) {
   int index = 0;
   for (const std::string& from : {a, b}) {
     std::string to = inDesk(from.substr(src_.size() + 1));
+    // No temporary file can be made in a folder that is gone.
     expected = expected + std::vector<std::string>{itemQuery(index++, from), attributesQuery(from),
-                                                   copyCall(from, to, 1, 0),
+                                                   destinationCheck(to, false),
+                                                   copyCall(from, to, 1, 0), nothingLeftAt(to),
                                                    question(to, IDYES),
-                                                   copyCall(from, to, 0, 0), errorBox(FailedText)};
+                                                   "GetTempFileNameW(" + w(desk_) +
+                                                       ", L\"kvl\", 0, <*>) = 0",
+                                                   errorBox(FailedText)};
   }
   expected.push_back(finish());
   EXPECT_TRACE(dropCalls(trace::read()), expected);
@@ -780,12 +813,14 @@ TEST_F(DropQuestionBox, PersonAnswersYesAndTheFileIsOverwritten) {
   trace::View calls = dropCalls(trace::read());
   EXPECT_TRACE(atDepth(calls, 0),
                dropStart(1) + std::vector<std::string>{itemQuery(0, from), attributesQuery(from),
+                                                       destinationCheck(to, true),
                                                        copyCall(from, to, 1, 0),
-                                                       question(to, IDYES),
-                                                       copyCall(from, to, 0, 1), finish()});
+                                                       question(to, IDYES)} +
+                   replaced(desk_, from, to, true) + std::vector<std::string>{finish()});
   EXPECT_TRACE(atDepth(calls, 1),
                dropStart(1, "DROP2") +
                    std::vector<std::string>{itemQuery(0, other, "DROP2"), attributesQuery(other),
+                                            destinationCheck(inDesk("other.txt"), false),
                                             copyCall(other, inDesk("other.txt"), 1, 1),
                                             finish("DROP2")});
 }
@@ -810,10 +845,11 @@ TEST_F(DropQuestionBox, AnyScriptNameTitlesTheRealBoxAndTheAnswerHolds) {
       expectQuestionSeen(seen, to);
       if (HasFatalFailure()) return;  // each further case would wait for its box in vain
       std::vector<std::string> after;
-      if (answer == IDYES) after.push_back(copyCall(from, to, 0, 1));
+      if (answer == IDYES) after = replaced(desk_, from, to, true);
       EXPECT_TRACE(dropCalls(trace::read()),
                    dropStart(1) +
                        std::vector<std::string>{itemQuery(0, from), attributesQuery(from),
+                                                destinationCheck(to, true),
                                                 copyCall(from, to, 1, 0), question(to, answer)} +
                        after + std::vector<std::string>{finish()});
       EXPECT_EQ(answer == IDYES ? "dropped " + std::string(name) : "already here", contentsOf(to));

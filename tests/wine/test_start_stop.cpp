@@ -159,6 +159,9 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   }
   // Off, the screen-scaling key asks the platform nothing.
   lines.push_back("GetRCBool(\"kValeDpiAware\", 1) = 0");
+  // The drop's keys after them.
+  lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
+  lines.push_back("GetRCBool(\"kValeCopyFolders\", 1) = 0");
   return lines;
 }
 

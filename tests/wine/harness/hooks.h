@@ -99,6 +99,10 @@ int contextLeaks();
 // (then a real box appears and waits for an answer).
 void allowRealMessageBoxes(bool allow);
 
+// Each ReadFile of the module waits this long first (0: not at all), as a slow disk or share
+// would: for seeing a copy in the middle without copying gigabytes.
+void slowReads(int ms);
+
 // --- the module's heap (malloc, calloc, realloc, free, _strdup, strdup)
 struct HeapCalls {
   long allocations;  // malloc, calloc, _strdup, strdup, realloc to a non-zero size

@@ -66,6 +66,7 @@ void install(HMODULE module) {
   addMonitorHooks(&installedHooks);
   addDpiHooks(&installedHooks);
   addSystemHooks(&installedHooks);
+  addWorkerHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   patchHooked(module);
 }

@@ -48,6 +48,57 @@ BOOL WINAPI hookCopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
   return result;
 }
 
+// The module's reference on its own library: the address it names by is shown as KVALE's code,
+// the handle written after the result.
+decltype(&GetModuleHandleExW) realGetModuleHandleExW;
+BOOL WINAPI hookGetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
+  Call call("GetModuleHandleExW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realGetModuleHandleExW(flags, name, module);
+  std::string nameText = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) != 0
+                             ? std::string("<code>")
+                             : fmt::wstr(name);
+  std::string resultText = num(result);
+  if (result && module != nullptr) resultText += " " + ptr(*module);
+  call.done(join({hex(flags), nameText, ptr(module)}), resultText);
+  return result;
+}
+
+decltype(&FreeLibrary) realFreeLibrary;
+BOOL WINAPI hookFreeLibrary(HMODULE module) {
+  Call call("FreeLibrary");
+  BOOL result = call.scripted ? (BOOL)call.result() : realFreeLibrary(module);
+  call.done(ptr(module), num(result));
+  return result;
+}
+
+// The name made is shown after the number: `= 1234 L"C:\\Desk\\kvl4D2.tmp"`.
+decltype(&GetTempFileNameW) realGetTempFileNameW;
+UINT WINAPI hookGetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) {
+  Call call("GetTempFileNameW");
+  UINT result = call.scripted ? (UINT)call.result()
+                              : realGetTempFileNameW(folder, prefix, unique, name);
+  std::string resultText = num(result);
+  if (result != 0 && name != nullptr) resultText += " " + fmt::wstr(name);
+  call.done(join({fmt::wstr(folder), fmt::wstr(prefix), num(unique), ptr(name)}), resultText);
+  return result;
+}
+
+decltype(&MoveFileExW) realMoveFileExW;
+BOOL WINAPI hookMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  Call call("MoveFileExW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realMoveFileExW(from, to, flags);
+  call.done(join({fmt::wstr(from), fmt::wstr(to), hex(flags)}), num(result));
+  return result;
+}
+
+decltype(&DeleteFileW) realDeleteFileW;
+BOOL WINAPI hookDeleteFileW(LPCWSTR path) {
+  Call call("DeleteFileW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realDeleteFileW(path);
+  call.done(fmt::wstr(path), num(result));
+  return result;
+}
+
 // The text written is shown after the count: `= 8 L"C:\\Desk"` (the terminator counts).
 decltype(&MultiByteToWideChar) realMultiByteToWideChar;
 int WINAPI hookMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length,
@@ -103,6 +154,11 @@ void addSystemHooks(std::vector<HookEntry>* table) {
       HOOK("kernel32.dll", GetFileAttributesA),
       HOOK("kernel32.dll", GetFileAttributesW),
       HOOK("kernel32.dll", CopyFileW),
+      HOOK("kernel32.dll", GetTempFileNameW),
+      HOOK("kernel32.dll", MoveFileExW),
+      HOOK("kernel32.dll", DeleteFileW),
+      HOOK("kernel32.dll", GetModuleHandleExW),
+      HOOK("kernel32.dll", FreeLibrary),
       HOOK("kernel32.dll", MultiByteToWideChar),
       HOOK("shell32.dll", DragAcceptFiles),
       HOOK("shell32.dll", DragQueryFileW),

@@ -1,0 +1,29 @@
+// One dropped item: read from the drop on the host's thread, copied there or by the worker.
+#ifndef KVALE_DROP_DROP_ITEM_H
+#define KVALE_DROP_DROP_ITEM_H
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "drop/drop_control.h"
+#include "drop/drop_path.h"
+
+enum DropItemState {
+  ItemRead,     // source holds the item's whole path
+  ItemEmpty,    // the drop gave no path for it
+  ItemTooLong   // its path does not fit the path buffer
+};
+
+// Reads item `index` of the drop into source (DropPathSize units).
+DropItemState readDropItem(HDROP drop, UINT index, DropChar* source);
+
+// The desktop folder setting as UTF-16 into folder (DropPathSize units); false when it does not
+// convert.
+BOOL readDropFolder(DropChar* folder);
+
+// Copies an item that was read into `folder` (null when it did not convert), with its boxes:
+// on the host's thread when control is null, else on the worker's under that control.
+void copyDropItem(DropItemState state, const DropChar* source, const DropChar* folder,
+                  DropControl* control);
+
+#endif

@@ -1,0 +1,12 @@
+#include "drop/drop_settings.h"
+
+#include "host/lsapi.h"
+#include "module/setting_keys.h"
+
+BOOL CopyInBackground;
+BOOL CopyFolders;
+
+void readDropSettings() {
+  CopyInBackground = GetRCBool(KeyCopyInBackground, TRUE);
+  CopyFolders = GetRCBool(KeyCopyFolders, TRUE);
+}

@@ -1,0 +1,187 @@
+#include "drop/drop_worker.h"
+
+#include <stdlib.h>
+
+#include "drop/drop_item.h"
+
+enum { JobItemsMax = 1 << 20, StopPollMs = 20 };
+
+struct DropJobItem {
+  DropItemState state;
+  DropChar source[DropPathSize];
+};
+
+// One drop's names, as they were when it came.
+struct DropJob {
+  DropJob* next;
+  UINT count;
+  BOOL folderRead;
+  DropChar folder[DropPathSize];
+  DropJobItem items[1];  // `count` of them
+};
+
+// Shared by the worker and the start that made it; whichever lets go last frees it.
+struct DropWorker {
+  CRITICAL_SECTION lock;
+  HANDLE wake;  // set when a job is queued or the stop comes
+  HANDLE thread;
+  DWORD threadId;
+  HMODULE self;  // the worker's own reference on the module
+  DropJob* first;
+  DropJob* last;
+  volatile LONG stopping;
+  volatile LONG holders;
+  BYTE buffer[DropPieceSize];
+};
+
+// The running start's worker; null until the first background drop and after the stop.
+static DropWorker* TheWorker;
+
+static void freeJobs(DropJob* job) {
+  while (job != NULL) {
+    DropJob* next = job->next;
+    free(job);
+    job = next;
+  }
+}
+
+static void letGo(DropWorker* worker) {
+  if (InterlockedDecrement(&worker->holders) != 0) return;
+  freeJobs(worker->first);
+  DeleteCriticalSection(&worker->lock);
+  CloseHandle(worker->wake);
+  free(worker);
+}
+
+static DropJob* takeJob(DropWorker* worker) {
+  EnterCriticalSection(&worker->lock);
+  DropJob* job = worker->first;
+  if (job != NULL) {
+    worker->first = job->next;
+    if (worker->first == NULL) worker->last = NULL;
+  }
+  LeaveCriticalSection(&worker->lock);
+  return job;
+}
+
+static void runJob(DropWorker* worker, DropJob* job) {
+  DropControl control;
+  ZeroMemory(&control, sizeof control);
+  control.stopping = &worker->stopping;
+  control.buffer = worker->buffer;
+  for (UINT i = 0; i < job->count && !worker->stopping; ++i) {
+    copyDropItem(job->items[i].state, job->items[i].source, job->folderRead ? job->folder : NULL,
+                 &control);
+  }
+}
+
+static DWORD WINAPI workerMain(LPVOID param) {
+  DropWorker* worker = (DropWorker*)param;
+  while (!worker->stopping) {
+    DropJob* job = takeJob(worker);
+    if (job == NULL) {
+      WaitForSingleObject(worker->wake, INFINITE);
+      continue;
+    }
+    runJob(worker, job);
+    free(job);
+  }
+  HMODULE self = worker->self;
+  letGo(worker);
+  // The reference goes with the thread: nothing of the module runs after this call.
+  FreeLibraryAndExitThread(self, 0);
+  return 0;
+}
+
+static DropWorker* startWorker() {
+  DropWorker* worker = (DropWorker*)calloc(1, sizeof(DropWorker));
+  if (worker == NULL) return NULL;
+  worker->wake = CreateEventW(NULL, FALSE, FALSE, NULL);
+  // Taken before the thread exists, so that a stop and unload right after cannot come first.
+  if (worker->wake == NULL ||
+      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCWSTR)(void*)&workerMain,
+                          &worker->self)) {
+    if (worker->wake != NULL) CloseHandle(worker->wake);
+    free(worker);
+    return NULL;
+  }
+  InitializeCriticalSection(&worker->lock);
+  worker->holders = 2;
+  worker->thread = CreateThread(NULL, 0, workerMain, worker, 0, &worker->threadId);
+  if (worker->thread == NULL) {
+    FreeLibrary(worker->self);
+    worker->holders = 1;
+    letGo(worker);
+    return NULL;
+  }
+  return worker;
+}
+
+// The names of the drop, read on the host's thread; null when there is no memory for them.
+static DropJob* readJob(HDROP drop, UINT count) {
+  if (count > JobItemsMax) return NULL;
+  DropJob* job = (DropJob*)malloc(sizeof(DropJob) + (size_t)(count - 1) * sizeof(DropJobItem));
+  if (job == NULL) return NULL;
+  job->next = NULL;
+  job->count = count;
+  job->folderRead = readDropFolder(job->folder);
+  for (UINT i = 0; i < count; ++i) {
+    job->items[i].state = readDropItem(drop, i, job->items[i].source);
+  }
+  return job;
+}
+
+BOOL queueDropForWorker(HDROP drop) {
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
+  if (count == 0) {
+    DragFinish(drop);
+    return TRUE;
+  }
+  if (TheWorker == NULL) TheWorker = startWorker();
+  if (TheWorker == NULL) return FALSE;
+  DropJob* job = readJob(drop, count);
+  if (job == NULL) return FALSE;
+  DragFinish(drop);
+  EnterCriticalSection(&TheWorker->lock);
+  if (TheWorker->last != NULL) {
+    TheWorker->last->next = job;
+  } else {
+    TheWorker->first = job;
+  }
+  TheWorker->last = job;
+  LeaveCriticalSection(&TheWorker->lock);
+  SetEvent(TheWorker->wake);
+  return TRUE;
+}
+
+// Each top-level window of the worker's thread: a message box gets No when it asks, else OK;
+// the progress window takes neither.
+static BOOL CALLBACK answerWorkerBox(HWND window, LPARAM) {
+  WPARAM answer = GetDlgItem(window, IDNO) != NULL ? IDNO : IDOK;
+  PostMessageA(window, WM_COMMAND, answer, 0);
+  return TRUE;
+}
+
+void stopDropWorker() {
+  DropWorker* worker = TheWorker;
+  if (worker == NULL) return;
+  TheWorker = NULL;
+  InterlockedExchange(&worker->stopping, 1);
+  SetEvent(worker->wake);
+  DWORD began = GetTickCount();
+  // Messages sent to this thread are handled meanwhile: the worker's box may be waiting on
+  // one (an activation change) before it can be answered.
+  for (;;) {
+    EnumThreadWindows(worker->threadId, answerWorkerBox, 0);
+    DWORD waited = GetTickCount() - began;
+    if (waited >= WorkerStopBoundMs) break;
+    DWORD got = MsgWaitForMultipleObjects(1, &worker->thread, FALSE, StopPollMs, QS_SENDMESSAGE);
+    if (got == WAIT_OBJECT_0) break;
+    if (got == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+  }
+  CloseHandle(worker->thread);
+  letGo(worker);
+}

@@ -1,0 +1,22 @@
+// kValeCopyInBackground: one worker thread of the module copies the drops, in the order they
+// came, so that the host's thread is never held by a copy.
+#ifndef KVALE_DROP_DROP_WORKER_H
+#define KVALE_DROP_DROP_WORKER_H
+
+#include <windows.h>
+#include <shellapi.h>
+
+enum { WorkerStopBoundMs = 2000 };
+
+// On the host's thread: takes the drop's names, releases the drop and hands the names to the
+// worker (started on the first drop). False, with the drop untouched, when the names could not
+// be kept or no worker could be had: the caller copies it itself then.
+BOOL queueDropForWorker(HDROP drop);
+
+// The stop: ends the copy in flight, answers an open box of the worker's with No (or OK),
+// forgets the drops still waiting, and returns once the worker has ended, or after
+// WorkerStopBoundMs at most. A worker that outlives it holds its own reference on the module,
+// so no code is pulled from under it.
+void stopDropWorker();
+
+#endif
