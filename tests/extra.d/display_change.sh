@@ -23,34 +23,9 @@ kvale_need_build display_change "$bin" kvale.dll lsapi.dll kvale-host.exe displa
 # shellcheck source=../../scripts/xorg-monitors.sh
 source "$root/scripts/xorg-monitors.sh"
 
-work=$build_root/display_change
-rm -rf "$work"
-mkdir -p "$work"
-cleanup() {
-  kvale_host_down
-  kvale_wine_down
-  kvale_monitors_down
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-say() { echo "display_change: $*"; }
-log=
-fail() {
-  echo "display_change: FAILED: $*" >&2
-  [ -n "$log" ] && tail -n 40 "$log" | sed 's/^/host: /' >&2
-  exit 1
-}
-count() { kvale_host_count "$1"; }
-wait_for() { kvale_wait_host_lines "$@"; }
-send() {
-  local before
-  before=$(count '^execute: ')
-  echo "$1" >&7
-  wait_for '^execute: ' $((before + 1)) 30 || fail "no answer to '$1'"
-}
-last_area() { sed -n 's/^work area: //p' "$log" | tail -n 1; }
-runs() { sed -n 's/^run: //p' "$log" | tr '\n' ' '; }
+script=display_change
+# shellcheck source=../lib/xorg_host_script.sh
+source "$root/tests/lib/xorg_host_script.sh"
 
 start_host() {
   local name=$1

@@ -25,34 +25,9 @@ kvale_need_build screen_scale "$bin" kvale.dll lsapi.dll kvale-host.exe display_
 # shellcheck source=../../scripts/xorg-monitors.sh
 source "$root/scripts/xorg-monitors.sh"
 
-work=$build_root/screen_scale
-rm -rf "$work"
-mkdir -p "$work"
-cleanup() {
-  kvale_host_down
-  kvale_wine_down
-  kvale_monitors_down
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-say() { echo "screen_scale: $*"; }
-log=
-fail() {
-  echo "screen_scale: FAILED: $*" >&2
-  [ -n "$log" ] && tail -n 40 "$log" | sed 's/^/host: /' >&2
-  exit 1
-}
-count() { kvale_host_count "$1"; }
-wait_for() { kvale_wait_host_lines "$@"; }
-send() {
-  local before
-  before=$(count '^execute: ')
-  echo "$1" >&7
-  wait_for '^execute: ' $((before + 1)) 30 || fail "no answer to '$1'"
-}
-last_area() { sed -n 's/^work area: //p' "$log" | tail -n 1; }
-runs() { sed -n 's/^run: //p' "$log" | tr '\n' ' '; }
+script=screen_scale
+# shellcheck source=../lib/xorg_host_script.sh
+source "$root/tests/lib/xorg_host_script.sh"
 probe() { wine "$bin/display_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 
 # start_host NAME HOST-OPTION CONFIG-LINES...: HOST-OPTION is --dpi-aware or -.
