@@ -147,36 +147,32 @@ for arch in "${built[@]}"; do
   WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 done
 
-# --- the release archive: packaged twice in two folders, unpacked and checked under Wine
-if [ -f tests/package/package_test.sh ] && [ ${#built[@]} = 2 ]; then
-  say "release archive"
-  log=build/package-test.log
-  timeout 1800 bash tests/package/package_test.sh >"$log" 2>&1
+# run_checks LABEL LOG SCRIPT: a script that prints one `PASS name` or `FAIL name` line a check;
+# each counts on its own. A failing exit status with no failed check, or no check at all, is a
+# failure of its own.
+run_checks() {
+  local label=$1 log=$2 script=$3 rc n f
+  say "$label"
+  timeout 1800 bash "$script" >"$log" 2>&1
   rc=$?
   n=$(grep -c '^PASS ' "$log")
   f=$(grep -c '^FAIL ' "$log")
-  grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED package: $c"; done
+  grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED $label: $c"; done
   passed=$((passed + n)); failed=$((failed + f))
-  [ "$f" = 0 ] || failures+=("package ($log)")
-  say "package: $n passed, $f failed"
-  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "package: exit $rc ($log)"; fi
-  if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "package: no check ran ($log)"; fi
+  [ "$f" = 0 ] || failures+=("$label ($log)")
+  say "$label: $n passed, $f failed"
+  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "$label: exit $rc ($log)"; fi
+  if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "$label: no check ran ($log)"; fi
+}
+
+# --- the release archive: packaged twice in two folders, unpacked and checked under Wine
+if [ -f tests/package/package_test.sh ] && [ ${#built[@]} = 2 ]; then
+  run_checks package build/package-test.log tests/package/package_test.sh
 fi
 
 # --- the test archive (made by the step above), unpacked and run as on a Windows of one's own
 if [ -f tests/archive/archive_test.sh ] && [ ${#built[@]} = 2 ]; then
-  say "test archive"
-  log=build/archive-test.log
-  timeout 1800 bash tests/archive/archive_test.sh >"$log" 2>&1
-  rc=$?
-  n=$(grep -c '^PASS ' "$log")
-  f=$(grep -c '^FAIL ' "$log")
-  grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED test archive: $c"; done
-  passed=$((passed + n)); failed=$((failed + f))
-  [ "$f" = 0 ] || failures+=("test archive ($log)")
-  say "test archive: $n passed, $f failed"
-  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "test archive: exit $rc ($log)"; fi
-  if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "test archive: no check ran ($log)"; fi
+  run_checks "test archive" build/archive-test.log tests/archive/archive_test.sh
 fi
 
 # --- fuzzers, briefly
