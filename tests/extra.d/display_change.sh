@@ -76,17 +76,6 @@ expect_area() {
   say "$2: work area $1"
 }
 
-# click_runs X Y WHAT: a real click there runs exactly press-b1 and click-b1.
-click_runs() {
-  local before
-  before=$(count '^run: ')
-  xdotool mousemove "$1" "$2" click 1
-  wait_for '^run: ' $((before + 2)) 20 || fail "$3: the click at $1,$2 ran $(runs)"
-  [ "$(sed -n 's/^run: //p' "$log" | tail -n 2 | tr '\n' ' ')" = "press-b1 click-b1 " ] ||
-    fail "$3: the click at $1,$2 ran $(runs)"
-  say "$3: a click at $1,$2 ran press-b1 and click-b1"
-}
-
 # A recycle asked by the module: the host stops and starts it again.
 expect_recycles() {
   wait_for '^start: initModuleEx = 0$' "$1" 30 || fail "$2: the module was not recycled"

@@ -86,16 +86,6 @@ expect_area() {
   say "$2: work area $1 (host units)"
 }
 
-click_runs() {
-  local before
-  before=$(count '^run: ')
-  xdotool mousemove "$1" "$2" click 1
-  wait_for '^run: ' $((before + 2)) 20 || fail "$3: the click at $1,$2 ran $(runs)"
-  [ "$(sed -n 's/^run: //p' "$log" | tail -n 2 | tr '\n' ' ')" = "press-b1 click-b1 " ] ||
-    fail "$3: the click at $1,$2 ran $(runs)"
-  say "$3: a click at $1,$2 ran press-b1 and click-b1"
-}
-
 Keys=("*kValeMButton1 [.none; press-b1; click-b1; double-b1]" "kValeDoubleClickTime 200"
   "kValeWorkArea 0 0 0 -30")
 

@@ -35,3 +35,14 @@ send() {
 # The last work area the host read back, and the commands it was given to run.
 last_area() { sed -n 's/^work area: //p' "$log" | tail -n 1; }
 runs() { sed -n 's/^run: //p' "$log" | tr '\n' ' '; }
+# click_runs X Y WHAT: a real click there runs exactly press-b1 and click-b1, the binding
+# both scripts give *kValeMButton1.
+click_runs() {
+  local before
+  before=$(count '^run: ')
+  xdotool mousemove "$1" "$2" click 1
+  wait_for '^run: ' $((before + 2)) 20 || fail "$3: the click at $1,$2 ran $(runs)"
+  [ "$(sed -n 's/^run: //p' "$log" | tail -n 2 | tr '\n' ' ')" = "press-b1 click-b1 " ] ||
+    fail "$3: the click at $1,$2 ran $(runs)"
+  say "$3: a click at $1,$2 ran press-b1 and click-b1"
+}
