@@ -101,8 +101,16 @@ def main(files):
             print("%s: cannot be read: %s" % (path, error))
             return 2
         folder = os.path.dirname(path)
+        # A link's text may run over lines: each run of lines outside code is read as one.
+        runs = []
         for number, line in text_lines(text):
-            for match in LINK.finditer(line):
+            if runs and runs[-1][0] + runs[-1][1].count("\n") + 1 == number:
+                runs[-1][1] += "\n" + line
+            else:
+                runs.append([number, line])
+        for first, run in runs:
+            for match in LINK.finditer(run):
+                number = first + run.count("\n", 0, match.start())
                 target = match.group(1)
                 if not target or URL.match(target):
                     continue

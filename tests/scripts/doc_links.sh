@@ -4,8 +4,8 @@
 # checker itself is held to known cases first: links that resolve (a file, a folder, a picture,
 # headings with punctuation, code and blanks, a repeated heading, the file's own heading) pass,
 # and each broken kind (a missing file, a missing heading, a missing picture, an anchor in a
-# file that is not Markdown, a repeated heading's number too high) is found on its line; links
-# inside code are not read.
+# file that is not Markdown, a repeated heading's number too high, a link whose text runs over
+# two lines) is found on its line; links inside code are not read.
 set -u
 export LC_ALL=C.UTF-8
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -61,6 +61,8 @@ A [missing heading](docs/other.md#the-checkers-drive-option).
 A ![missing picture](docs/pictures/b.svg).
 An [anchor in a text file](docs/notes.txt#top).
 A [third Twice](docs/other.md#twice-2) and [no such heading here](#good-links).
+A [link whose text runs
+over two lines](docs/gone.md).
 EOF
 out=$(python3 "$check" "$work/bad.md" 2>&1)
 status=$?
@@ -72,7 +74,8 @@ for expected in \
   "bad.md:6: docs/notes.txt#top: an anchor in a file that is not Markdown" \
   "bad.md:7: docs/other.md#twice-2: no heading" \
   "bad.md:7: #good-links: no heading" \
-  "6 links read, 6 broken"; do
+  "bad.md:8: docs/gone.md: no such file" \
+  "7 links read, 7 broken"; do
   if printf '%s\n' "$out" | grep -qF -- "$expected"; then
     say "found: $expected"
   else
