@@ -7,6 +7,7 @@
 # Build trees: build/bench-i686, build/bench-x86_64; Wine prefixes: build/bench-wine/wineprefix,
 # and build/bench-wine-monitors/wineprefix for the two monitors (its setting for them stays out
 # of the other). Stops the X servers and the wineservers it started, however it ends.
+# What the figures mean, and those of the latest run, are written down in docs/benchmark.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"

@@ -4,8 +4,8 @@
 # archive is unpacked and checked: its entries, SHA256SUMS (the test archive's too, whose DLLs
 # must be the release's), each DLL's machine, exports, imports and version resource
 # (read under Wine through version.dll by kvale-package-probe.exe), the version answer of each
-# DLL in the stand-in host, the archive's checker on the archive's example, and the tree that
-# `cmake --install` lays out for one architecture.
+# DLL in the stand-in host, the archive's checker on the archive's example, the links of the
+# archive's kvale.md, and the tree that `cmake --install` lays out for one architecture.
 #
 #   package_test.sh     after the i686 and x86_64 builds of scripts/build.sh (probe, stand-in host)
 #
@@ -101,6 +101,9 @@ same "SHA256SUMS covers every other file" \
 for file in kvale.md example/kvale.rc example/layout.svg; do
   check "$file is the one of the sources" cmp "$unpacked/$file" "docs/$file"
 done
+# The reference as the archive ships it: each of its relative links and anchors resolves inside
+# the unpacked archive (tests/lib/doc_links.py).
+check "kvale.md's links resolve inside the archive" python3 tests/lib/doc_links.py "$unpacked/kvale.md"
 tests_unpacked=$work/tests-unpacked
 python3 -m zipfile -e "$tests_archive" "$tests_unpacked"
 check "the test archive's SHA256SUMS verifies" \
@@ -198,6 +201,7 @@ if cmake --install "$root/build/package-x86_64" --prefix "$installed" >"$work/in
   for file in x64/kvale.dll kvale.md example/kvale.rc example/layout.svg; do
     check "cmake --install gives the archive's $file" cmp "$installed/$file" "$unpacked/$file"
   done
+  check "kvale.md's links resolve in the installed tree" python3 tests/lib/doc_links.py "$installed/kvale.md"
 else
   cat "$work/install.log"
   fail "cmake --install"
