@@ -1,6 +1,7 @@
 #include "drop/drop_folder.h"
 
 #include "drop/drop_replace.h"
+#include "drop/drop_streams.h"
 
 enum { PathUnits = DropPathSize, TempNameUnits = 12 };  // "kvlXXXX.tmp" and a separator
 
@@ -101,6 +102,7 @@ static BOOL copyTree(WCHAR* from, WCHAR* to, DropControl* control) {
     if (isDotName(found.cFileName) || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       continue;  // a link or junction is not followed: nothing from outside, no loop
     }
+    if (isStreamOfListedFile(from, found.cFileName)) continue;  // it goes with its file
     copied = appendName(from, fromLength, found.cFileName) &&
              appendName(to, toLength, found.cFileName);
     if (copied && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
