@@ -26,6 +26,14 @@ const char MarkStream[] = ":Zone.Identifier";
 
 std::string w(const std::string& utf8) { return fmt::wstr(wideText(utf8).c_str()); }
 
+// The start of a path in the trace, L"..." without its closing quote: a pattern for the path and
+// whatever follows it (":Zone.Identifier" on Wine, ":Zone.Identifier:$DATA" where streams are
+// listed).
+std::string wStart(const std::string& utf8) {
+  std::string quoted = w(utf8);
+  return quoted.substr(0, quoted.size() - 1);
+}
+
 std::string markOf(const std::string& path) { return readFile(path + MarkStream, NoFile); }
 
 // Names in the folder that a copy makes for itself while it runs (kvlXXXX.tmp and its streams).
@@ -194,8 +202,16 @@ TEST_P(DropStreams, FileWithoutStreamsGetsNone) {
   EXPECT_EQ("plain", readFile(to, NoFile));
   EXPECT_EQ(NoFile, markOf(to));
   EXPECT_EQ((std::vector<std::string>{"plain.txt"}), folderNames(desk_));
-  EXPECT_EQ(0u, trace::read().matching(("CreateFileW(" + w(to + ":") + "<*>").c_str()).size())
+  EXPECT_EQ(0u, trace::read().matching(("CreateFileW(" + wStart(to + ":") + "<*>").c_str()).size())
       << trace::read().only({"CreateFileW"}).dump();
+  // Under Wine the copy looks for the mark by its name (where streams are listed, a file
+  // without them lists none to open): the source's own opens, the file's on the worker and the
+  // mark's.
+  if (runningOnWine()) {
+    EXPECT_EQ(background() ? 2u : 1u,
+              trace::read().matching(("CreateFileW(" + wStart(from) + "<*>").c_str()).size())
+        << trace::read().only({"CreateFileW"}).dump();
+  }
 }
 
 // A destination that cannot take the stream (as a file system without streams refuses it):
@@ -204,6 +220,10 @@ TEST_P(DropStreams, FileWithoutStreamsGetsNone) {
 TEST_P(DropStreams, DestinationWithoutStreamsStillGetsTheFile) {
   std::string from = marked("setup.exe", "MZ setup");
   std::string to = desk_ + "\\setup.exe";
+  if (!background() && streamsListed(from)) {
+    GTEST_SKIP() << "the system's copy carries the streams itself here: whether the destination "
+                    "takes them is its own matter";
+  }
   // The copy's own opens come first: the worker opens the source and the copy, then each side
   // of the stream; on the host's thread the system copies the file, then the stream is opened.
   hooks::scriptPassThrough("CreateFileW", background() ? 3 : 1);
@@ -214,8 +234,8 @@ TEST_P(DropStreams, DestinationWithoutStreamsStillGetsTheFile) {
   EXPECT_EQ("MZ setup", readFile(to, NoFile));
   EXPECT_EQ(NoFile, markOf(to));
   EXPECT_EQ(1u, trace::read()
-                    .matching(("CreateFileW(" + w(to + MarkStream) +
-                               ", 0x40000000, <*>) = INVALID_HANDLE_VALUE")
+                    .matching(("CreateFileW(" + wStart(to + MarkStream) +
+                               "<*>, 0x40000000, <*>) = INVALID_HANDLE_VALUE")
                                   .c_str())
                     .size())
       << trace::read().only({"CreateFileW"}).dump();
@@ -282,7 +302,7 @@ TEST_P(DropStreamEnded, EndedInTheStreamLeavesNothing) {
     SendMessageA(desktop(), WM_DROPFILES, (WPARAM)handle, 0);
     // In the stream: its copy is open for writing.
     ASSERT_TRUE(pumpUntil([] {
-      return trace::read().matching("CreateFileW(<*>:Zone.Identifier\", 0x40000000, <*>) = 0x<*>")
+      return trace::read().matching("CreateFileW(<*>:Zone.Identifier<*>, 0x40000000, <*>) = 0x<*>")
                  .size() > 0;
     }, 30000)) << trace::read().dump();
     if (byStop) {
