@@ -22,7 +22,7 @@ BOOL copyFileUnder(DropControl* control, LPCWSTR source, LPCWSTR destination, BO
     // Not every platform's copy carries the streams: those it left out follow.
     if (copyStreams(NULL, source, destination, 0, TRUE)) return TRUE;
     DWORD error = GetLastError();
-    DeleteFileW(destination);  // ours: an existing one failed the copy or was a temporary file
+    DeleteFileW(destination);  // ours: new, or the temporary file of an overwrite
     removeStreamsLeft(destination);
     SetLastError(error);
     return FALSE;
