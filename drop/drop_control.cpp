@@ -2,6 +2,7 @@
 
 #include "drop/drop_pieces.h"
 #include "drop/drop_progress.h"
+#include "drop/drop_streams.h"
 
 BOOL itemEnded(const DropControl* control) {
   return control != NULL && (control->cancelled || *control->stopping);
@@ -16,7 +17,16 @@ BOOL pieceCopied(DropControl* control, LONGLONG done, LONGLONG total) {
 }
 
 BOOL copyFileUnder(DropControl* control, LPCWSTR source, LPCWSTR destination, BOOL failIfExists) {
-  if (control == NULL) return CopyFileW(source, destination, failIfExists);
+  if (control == NULL) {
+    if (!CopyFileW(source, destination, failIfExists)) return FALSE;
+    // Not every platform's copy carries the streams: those it left out follow.
+    if (copyStreams(NULL, source, destination, 0, TRUE)) return TRUE;
+    DWORD error = GetLastError();
+    DeleteFileW(destination);  // ours: new, or the temporary file of an overwrite
+    removeStreamsLeft(destination);
+    SetLastError(error);
+    return FALSE;
+  }
   if (itemEnded(control)) {
     SetLastError(ERROR_REQUEST_ABORTED);
     return FALSE;

@@ -16,9 +16,10 @@ struct DropControl {
   BYTE* buffer;               // DropPieceSize bytes, the pieces of a copy pass through it
 };
 
-// CopyFileW(source, destination, failIfExists) when control is null; otherwise the same copy
-// piece by piece (copyInPieces), ended when the item is cancelled or the module stops, with its
-// progress shown after ProgressDelayMs. A copy that was ended fails with ERROR_REQUEST_ABORTED.
+// CopyFileW(source, destination, failIfExists) when control is null, followed by the streams
+// that copy left out (copyStreams); otherwise the same copy piece by piece (copyInPieces),
+// streams included, ended when the item is cancelled or the module stops, with its progress
+// shown after ProgressDelayMs. A copy that was ended fails with ERROR_REQUEST_ABORTED.
 BOOL copyFileUnder(DropControl* control, LPCWSTR source, LPCWSTR destination, BOOL failIfExists);
 
 // After each piece: shows or updates the progress window; false when the item is to end.

@@ -1,6 +1,8 @@
 #include "drop/drop_folder.h"
 
 #include "drop/drop_replace.h"
+#include "drop/drop_self.h"
+#include "drop/drop_streams.h"
 
 enum { PathUnits = DropPathSize, TempNameUnits = 12 };  // "kvlXXXX.tmp" and a separator
 
@@ -101,6 +103,7 @@ static BOOL copyTree(WCHAR* from, WCHAR* to, DropControl* control) {
     if (isDotName(found.cFileName) || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       continue;  // a link or junction is not followed: nothing from outside, no loop
     }
+    if (isStreamOfListedFile(from, found.cFileName)) continue;  // it goes with its file
     copied = appendName(from, fromLength, found.cFileName) &&
              appendName(to, toLength, found.cFileName);
     if (copied && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -159,6 +162,14 @@ void copyDroppedFolder(const DropChar* sourceText, const DropChar* destinationTe
   for (size_t i = 0; i < PathUnits; ++i) {
     from[i] = ((const WCHAR*)sourceText)[i];
     if (from[i] == 0) break;
+  }
+  // A folder holding the desktop folder would grow into its own copy.
+  if (holdsDesktopFolder(from, folder)) {
+    if (control == NULL || !*control->stopping) {
+      MessageBoxA(NULL, "Cannot copy the desktop folder, or a folder holding it, into itself!",
+                  "kVale - ERROR!", MB_SYSTEMMODAL | MB_ICONERROR);
+    }
+    return;
   }
   // Every path of the copy must fit, under the temporary name and under the final one, and
   // every source path too.

@@ -10,8 +10,8 @@
 
 // Copies the folder `source` (files and subfolders at any depth; links and junctions inside
 // are not followed) to `destination` in `folder`, asking first when something of that name is
-// there. A tree whose paths would not fit the path buffers is refused before anything is
-// written. control as for copyDropItem.
+// there. A folder that is `folder` or holds it, and a tree whose paths would not fit the path
+// buffers, are refused with a box before anything is written. control as for copyDropItem.
 void copyDroppedFolder(const DropChar* source, const DropChar* destination, const DropChar* folder,
                        DropControl* control);
 

@@ -1,5 +1,7 @@
 #include "drop/drop_pieces.h"
 
+#include "drop/drop_streams.h"
+
 // Reads and writes until the source ends; false on a failure or when the item was ended.
 static BOOL copyContents(DropControl* control, HANDLE in, HANDLE out, LONGLONG total) {
   LONGLONG done = 0;
@@ -41,7 +43,9 @@ BOOL copyInPieces(DropControl* control, LPCWSTR source, LPCWSTR destination, BOO
     return FALSE;
   }
   LONGLONG total = ((LONGLONG)info.nFileSizeHigh << 32) | info.nFileSizeLow;
+  // The streams go along before the times are set, since writing one touches the file's time.
   BOOL copied = copyContents(control, in, out, total) &&
+                copyStreams(control, source, destination, total, FALSE) &&
                 SetFileTime(out, &info.ftCreationTime, &info.ftLastAccessTime,
                             &info.ftLastWriteTime);
   DWORD error = GetLastError();
@@ -55,6 +59,7 @@ BOOL copyInPieces(DropControl* control, LPCWSTR source, LPCWSTR destination, BOO
   if (!copied) {
     if (error == 0) error = GetLastError();
     DeleteFileW(destination);  // ours: it was created above
+    removeStreamsLeft(destination);
     SetLastError(error);
   }
   return copied;

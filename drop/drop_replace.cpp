@@ -1,5 +1,7 @@
 #include "drop/drop_replace.h"
 
+#include "drop/drop_streams.h"
+
 // Temporary files are named kvlXXXX.tmp by the system, unique in the folder.
 static const WCHAR TempPrefix[] = L"kvl";
 
@@ -24,12 +26,15 @@ BOOL replaceWithCopy(DropControl* control, LPCWSTR source, LPCWSTR destination,
   if (GetTempFileNameW(folder, TempPrefix, 0, temp) == 0) return FALSE;
   // A rename within one folder replaces the old file whole or not at all; write-through, so the
   // move is on the disk when it returns.
-  if (copyFileUnder(control, source, temp, FALSE) &&
+  BOOL copied = copyFileUnder(control, source, temp, FALSE);
+  if (copied &&
       MoveFileExW(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    moveStreamsLeft(temp, destination);  // a platform that keeps streams beside their file
     return TRUE;
   }
   DWORD error = GetLastError();
   DeleteFileW(temp);
+  if (copied) removeStreamsLeft(temp);
   SetLastError(error);
   return FALSE;
 }

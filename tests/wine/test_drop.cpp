@@ -111,6 +111,8 @@ std::vector<std::string> replaced(const std::string& folder, const std::string& 
                                     "CopyFileW(" + w(from) + ", <*>, 0) = " + (copied ? "1" : "0")};
   if (copied) {
     lines.push_back("MoveFileExW(<*>, " + w(to) + ", 0x9) = 1");
+    // A stream kept beside the temporary file (where the platform keeps them so) follows it.
+    lines.push_back("GetFileAttributesW(<*>.tmp:Zone.Identifier\") = 0xffffffff");
   } else {
     lines.push_back("DeleteFileW(<*>) = 1");
   }

@@ -219,8 +219,12 @@ TEST_P(DropFolders, TooDeepIsRefusedBeforeAnythingIsWritten) {
 
   drop({tree});
 
-  EXPECT_TRACE(trace::read().only({"MessageBox", "CreateDirectoryW", "CopyFileW", "CreateFileW"}),
-               {"MessageBoxA(NULL, \"Operation Failed!\", \"kVale - ERROR!\", 0x1010) = 1"});
+  // The only opens are the two that look up the real paths of the folder and the desktop
+  // folder, for their attributes (0x80) only.
+  trace::View calls = trace::read().only({"MessageBox", "CreateDirectoryW", "CopyFileW", "CreateFileW"});
+  EXPECT_TRACE(calls, {"CreateFileW(" + w(tree) + ", 0x80, 0x7, NULL, 3, 0x2000000, NULL) = <*>",
+                       "CreateFileW(" + w(longDesk) + ", 0x80, 0x7, NULL, 3, 0x2000000, NULL) = <*>",
+                       "MessageBoxA(NULL, \"Operation Failed!\", \"kVale - ERROR!\", 0x1010) = 1"});
   EXPECT_TRUE(folderNames(longDesk).empty());
   EXPECT_EQ(0, hooks::pendingScripts());
 }

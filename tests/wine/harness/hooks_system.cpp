@@ -116,6 +116,40 @@ int WINAPI hookMultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int 
   return result;
 }
 
+// A stream's size, for the copy's progress: shown as found.
+decltype(&GetFileSizeEx) realGetFileSizeEx;
+BOOL WINAPI hookGetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
+  Call call("GetFileSizeEx");
+  BOOL result = call.scripted ? (BOOL)call.result() : realGetFileSizeEx(file, size);
+  std::string resultText = num(result);
+  if (result && size != nullptr) resultText += " " + num((int64_t)size->QuadPart);
+  call.done(join({ptr(file), ptr(size)}), resultText);
+  return result;
+}
+
+// The long form written is shown after the count: `= 12 L"C:\Long Name"`.
+decltype(&GetLongPathNameW) realGetLongPathNameW;
+DWORD WINAPI hookGetLongPathNameW(LPCWSTR path, LPWSTR out, DWORD size) {
+  Call call("GetLongPathNameW");
+  DWORD result = call.scripted ? (DWORD)call.result() : realGetLongPathNameW(path, out, size);
+  std::string resultText = num(result);
+  if (result > 0 && result < size && out != nullptr) resultText += " " + fmt::wstr(out);
+  call.done(join({fmt::wstr(path), ptr(out), num(size)}), resultText);
+  return result;
+}
+
+// Upper-cases in place: shown as it was given and, after the count, as it was left.
+decltype(&CharUpperBuffW) realCharUpperBuffW;
+DWORD WINAPI hookCharUpperBuffW(LPWSTR text, DWORD length) {
+  Call call("CharUpperBuffW");
+  std::string given = text != nullptr ? fmt::wstrn(text, length) : "NULL";
+  DWORD result = call.scripted ? (DWORD)call.result() : realCharUpperBuffW(text, length);
+  std::string resultText = num(result);
+  if (text != nullptr) resultText += " " + fmt::wstrn(text, length);
+  call.done(join({given, num(length)}), resultText);
+  return result;
+}
+
 decltype(&DragAcceptFiles) realDragAcceptFiles;
 void WINAPI hookDragAcceptFiles(HWND hwnd, BOOL accept) {
   Call call("DragAcceptFiles");
@@ -160,6 +194,9 @@ void addSystemHooks(std::vector<HookEntry>* table) {
       HOOK("kernel32.dll", GetModuleHandleExW),
       HOOK("kernel32.dll", FreeLibrary),
       HOOK("kernel32.dll", MultiByteToWideChar),
+      HOOK("kernel32.dll", GetFileSizeEx),
+      HOOK("kernel32.dll", GetLongPathNameW),
+      HOOK("user32.dll", CharUpperBuffW),
       HOOK("shell32.dll", DragAcceptFiles),
       HOOK("shell32.dll", DragQueryFileW),
       HOOK("shell32.dll", DragFinish),
