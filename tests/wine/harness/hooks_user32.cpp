@@ -281,6 +281,16 @@ UINT WINAPI hookGetDoubleClickTime() {
   return result;
 }
 
+// The wheel asks the time of the message it counts; a test scripts it to make a pause without
+// waiting for one.
+decltype(&GetMessageTime) realGetMessageTime;
+LONG WINAPI hookGetMessageTime() {
+  Call call("GetMessageTime");
+  LONG result = call.scripted ? (LONG)call.result() : realGetMessageTime();
+  call.done("", num(result));
+  return result;
+}
+
 decltype(&SystemParametersInfoA) realSystemParametersInfoA;
 BOOL WINAPI hookSystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni) {
   Call call("SystemParametersInfoA");
@@ -393,7 +403,8 @@ void addUser32Hooks(std::vector<HookEntry>* table) {
 #endif
       HOOK(DefWindowProcA), HOOK(LoadCursorA), HOOK(SendMessageA), HOOK(PostMessageA),
       HOOK(SetTimer), HOOK(KillTimer), HOOK(GetSystemMetrics), HOOK(GetDoubleClickTime),
-      HOOK(SystemParametersInfoA), HOOK(SetRect), HOOK(SetRectEmpty), HOOK(CopyRect),
+      HOOK(GetMessageTime), HOOK(SystemParametersInfoA), HOOK(SetRect), HOOK(SetRectEmpty),
+      HOOK(CopyRect),
       HOOK(EqualRect), HOOK(IsRectEmpty), HOOK(PaintDesktop), HOOK(MessageBoxA),
       HOOK(MessageBoxW),
   };
