@@ -283,10 +283,15 @@ UINT WINAPI hookGetDoubleClickTime() {
 
 // The wheel asks the time of the message it counts; a test scripts it to make a pause without
 // waiting for one.
+bool messageTimeFaked = false;
+LONG fakedMessageTime = 0;
+
 decltype(&GetMessageTime) realGetMessageTime;
 LONG WINAPI hookGetMessageTime() {
   Call call("GetMessageTime");
-  LONG result = call.scripted ? (LONG)call.result() : realGetMessageTime();
+  LONG result = call.scripted       ? (LONG)call.result()
+                : messageTimeFaked ? fakedMessageTime
+                                   : realGetMessageTime();
   call.done("", num(result));
   return result;
 }
@@ -409,6 +414,11 @@ void addUser32Hooks(std::vector<HookEntry>* table) {
       HOOK(MessageBoxW),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
+}
+
+void fakeMessageTime(bool on, LONG time) {
+  messageTimeFaked = on;
+  fakedMessageTime = time;
 }
 
 }  // namespace hooks
