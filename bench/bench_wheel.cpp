@@ -1,7 +1,9 @@
 // Cost of one bound wheel message sent to the desktop window, against the same message sent to
 // a window of the benchmark whose procedure returns 0 for it at once (every other message goes
-// to DefWindowProcA). The binding is live, so every message runs LSExecute in the stand-in host,
-// with its trace sink and run sink off. Blocks of messages to the two windows alternate; the
+// to DefWindowProcA). The binding is live, so every notch runs LSExecute in the stand-in host,
+// with its trace sink and run sink off: a mouse wheel's notch (120) runs it at every message, a
+// touchpad's small step (12) at every tenth, the others only add to the sum and ask the
+// message's time. Blocks of messages to the two windows alternate; the
 // figure is the median of the per-round ratios. The module's heap calls are counted meanwhile.
 #include "bench/bench_configs.h"
 #include "bench/bench_measure.h"
@@ -36,14 +38,18 @@ static void __cdecl countWheelRun(HWND, const char* command, int, void*) {
 
 // The wheel turned away from the user, no modifier key: the ".none" entry's click command.
 static const WPARAM WheelAway = MAKEWPARAM(0, WHEEL_DELTA);
+// A touchpad's step the same way: a tenth of a notch.
+static const WPARAM TouchpadAway = MAKEWPARAM(0, WHEEL_DELTA / 10);
 
-static double timeBlock(HWND window, int messages) {
+static double timeBlock(HWND window, int messages, WPARAM wParam) {
   double t0 = nowMs();
-  for (int i = 0; i < messages; ++i) SendMessageA(window, WM_MOUSEWHEEL, WheelAway, 0);
+  for (int i = 0; i < messages; ++i) SendMessageA(window, WM_MOUSEWHEEL, wParam, 0);
   return nowMs() - t0;
 }
 
-static void runRounds(const BenchContext& context, HWND desktop, HWND empty,
+// The figures of one kind of message: `name`_ratio, _us, _allocations, _frees.
+static void runRounds(const BenchContext& context, HWND desktop, HWND empty, WPARAM wParam,
+                      const std::string& name, const std::string& what,
                       std::vector<Figure>* figures) {
   int block = context.options.wheelBlock;
   std::vector<double> ratios;
@@ -54,11 +60,11 @@ static void runRounds(const BenchContext& context, HWND desktop, HWND empty,
     double desktopMs;
     double emptyMs;
     if (round % 2 == 0) {
-      desktopMs = timeBlock(desktop, block);
-      emptyMs = timeBlock(empty, block);
+      desktopMs = timeBlock(desktop, block, wParam);
+      emptyMs = timeBlock(empty, block, wParam);
     } else {
-      emptyMs = timeBlock(empty, block);
-      desktopMs = timeBlock(desktop, block);
+      emptyMs = timeBlock(empty, block, wParam);
+      desktopMs = timeBlock(desktop, block, wParam);
     }
     ratios.push_back(desktopMs / emptyMs);
     desktopUs.push_back(desktopMs * 1000.0 / block);
@@ -68,16 +74,16 @@ static void runRounds(const BenchContext& context, HWND desktop, HWND empty,
   double events = (double)context.options.wheelRounds * block;
 
   figures->push_back(figureAtMost(
-      "wheel_ratio",
-      "bound wheel message (SendMessageA), desktop window / empty window procedure (median, " +
+      name + "_ratio",
+      what + " (SendMessageA), desktop window / empty window procedure (median, " +
           std::to_string(context.options.wheelRounds) + " x " + std::to_string(block) + ")",
       median(ratios), 2, "x", WheelGoal));
-  figures->push_back(figureContext("wheel_us", "per message, median: desktop / empty",
+  figures->push_back(figureContext(name + "_us", "per message, median: desktop / empty",
                                    formatNumber(median(desktopUs), 3) + " / " +
                                        formatNumber(median(emptyUs), 3) + " us"));
-  figures->push_back(figureAtMost("wheel_allocations", "heap allocations per wheel message",
+  figures->push_back(figureAtMost(name + "_allocations", "heap allocations per " + what,
                                   (after.allocations - before.allocations) / events, 3, "", 0));
-  figures->push_back(figureContext("wheel_frees", "heap frees per wheel message",
+  figures->push_back(figureContext(name + "_frees", "heap frees per " + what,
                                    formatNumber((after.frees - before.frees) / events, 3)));
 }
 
@@ -107,7 +113,9 @@ void measureWheel(const BenchContext& context, std::vector<Figure>* figures) {
                                     desktop == NULL ? "no desktop window registered"
                                                     : "the wheel binding ran no command"));
   } else {
-    runRounds(context, desktop, empty, figures);
+    runRounds(context, desktop, empty, WheelAway, "wheel", "bound wheel message", figures);
+    runRounds(context, desktop, empty, TouchpadAway, "wheel_step",
+              "touchpad wheel message of 12 units", figures);
   }
   kvale.quitModule((HINSTANCE)kvale.library);
   DestroyWindow(empty);

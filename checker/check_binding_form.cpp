@@ -32,16 +32,24 @@ void readBindingInside(const char* line, CheckBindingRead* read) {
 }
 
 void bindingFormText(int source, char* buffer, int size) {
-  snprintf(buffer, (size_t)size, "%s %s", SourceKeys[source].bindingKey,
-           source == SourceWheel ? "[MODIFIER; TOWARD; AWAY]" : "[MODIFIER; PRESS; CLICK; DOUBLECLICK]");
+  const char* form = source == SourceWheel  ? "[MODIFIER; TOWARD; AWAY]"
+                     : source == SourceTilt ? "[MODIFIER; LEFT; RIGHT]"
+                                            : "[MODIFIER; PRESS; CLICK; DOUBLECLICK]";
+  snprintf(buffer, (size_t)size, "%s %s", SourceKeys[source].bindingKey, form);
 }
 
 void bindingExampleText(int source, char* buffer, int size) {
-  snprintf(buffer, (size_t)size, "%s %s", SourceKeys[source].bindingKey,
-           source == SourceWheel ? "[.none; !VolDown; !VolUp]" : "[.none; !Popup; !About]");
+  const char* example = source == SourceWheel  ? "[.none; !VolDown; !VolUp]"
+                        : source == SourceTilt ? "[CTRL; !DesktopLeft; !DesktopRight]"
+                                               : "[.none; !Popup; !About]";
+  snprintf(buffer, (size_t)size, "%s %s", SourceKeys[source].bindingKey, example);
 }
 
 const char* bindingFieldsMeaning(int source) {
+  if (source == SourceTilt) {
+    return "MODIFIER: .none, SHIFT, CTRL or CTRL+SHIFT; LEFT runs on a scroll to the left, "
+           "RIGHT on a scroll to the right";
+  }
   return source == SourceWheel
              ? "MODIFIER: .none, SHIFT, CTRL or CTRL+SHIFT; TOWARD runs on a turn toward the "
                "user, AWAY on a turn away from the user"

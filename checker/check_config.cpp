@@ -348,6 +348,15 @@ static void sortWarnings(CheckReport* report) {
   }
 }
 
+// The disable key, then the lines unless it switches the source off.
+static void askSource(CheckReport* report, const ConfigText* config, int source) {
+  if (askBool(report, config, checkDisableIndex(source), SourceKeys[source].disableKey)) {
+    listSwitchedOff(report, config, source);
+  } else {
+    readSourceLines(report, config, source);
+  }
+}
+
 void checkConfiguration(const ConfigText* config, const char* fileName, const int32_t* screens,
                         int screenCount, CheckReport* report) {
   report->fileName = fileName;
@@ -355,13 +364,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   serveCheckLines(config, report);
   // The settings loader's order.
   askBool(report, config, CheckDisableDoubleClick, KeyDisableDoubleClick);
-  for (int source = 0; source < BindingSourceCount; ++source) {
-    if (askBool(report, config, CheckDisableSource + source, SourceKeys[source].disableKey)) {
-      listSwitchedOff(report, config, source);
-    } else {
-      readSourceLines(report, config, source);
-    }
-  }
+  for (int source = 0; source < FirstReadSources; ++source) askSource(report, config, source);
   askText(report, config, CheckDesktopFolder, KeyDesktopFolder, DesktopFolderSize, "", 0);
   askBool(report, config, CheckRecycleOnRezChange, KeyRecycleOnRezChange);
   askDoubleClickTime(report, config);
@@ -373,6 +376,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   // The drop's keys come last; the module reads them as truth values.
   recordQuestion(report, AskBool, KeyCopyInBackground);
   recordQuestion(report, AskBool, KeyCopyFolders);
+  askSource(report, config, SourceTilt);  // the sideways scroll's keys, read last of all
   serveCheckLines(0, 0);
 
   checkWorkArea(report, screens, screenCount);

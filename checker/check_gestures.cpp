@@ -6,6 +6,7 @@ enum {
   MessageFirstButton = 0x0201,  // WM_LBUTTONDOWN; three codes per button
   MessageWheel = 0x020A,        // WM_MOUSEWHEEL
   MessageFirstXButton = 0x020B, // WM_XBUTTONDOWN
+  MessageTilt = 0x020E,         // WM_MOUSEHWHEEL
   WheelTowardUser = 0xFF88,     // a delta of -120 in the high word
   WheelAwayFromUser = 120
 };
@@ -14,14 +15,15 @@ static uint32_t keyState(int modifier) { return (uint32_t)modifier << 2; }  // M
 
 const char* checkModifierName(int modifier) { return modifierNameFromKeyState(keyState(modifier)); }
 
-int checkGestureCountFor(int source) { return source == SourceWheel ? 2 : CheckGestureCount; }
+int checkGestureCountFor(int source) { return isWheelSource(source) ? 2 : CheckGestureCount; }
 
 // The message and parameter that the click classification hands on for the gesture.
 static void gestureMessage(int source, int modifier, int gesture, uint32_t* message,
                            uint32_t* wParam) {
   *wParam = keyState(modifier);
-  if (source == SourceWheel) {
-    *message = MessageWheel;
+  if (isWheelSource(source)) {
+    // A notch each way: toward the user or to the left is the press field.
+    *message = source == SourceWheel ? MessageWheel : MessageTilt;
     *wParam |= (uint32_t)(gesture == GesturePress ? WheelTowardUser : WheelAwayFromUser) << 16;
   } else if (source == SourceX1 || source == SourceX2) {
     *message = MessageFirstXButton + (uint32_t)gesture;

@@ -8,7 +8,8 @@
 enum { CheckModifierCount = 4 };  // the names the dispatch gives: .none, SHIFT, CTRL, CTRL+SHIFT
 
 // Press, click and double click; for the wheel the first two are the turns toward the user and
-// away from the user, and there is no third.
+// away from the user, for the sideways scroll those to the left and to the right, and there is
+// no third.
 enum CheckGestureKind { GesturePress, GestureClick, GestureDoubleClick, CheckGestureCount };
 
 struct CheckGesture {
@@ -18,7 +19,7 @@ struct CheckGesture {
 };
 
 const char* checkModifierName(int modifier);
-int checkGestureCountFor(int source);  // 2 for the wheel, 3 for the buttons
+int checkGestureCountFor(int source);  // 2 for the wheel and the sideways scroll, 3 for buttons
 void checkGesture(const CheckReport* report, int source, int modifier, int gesture,
                   CheckGesture* out);
 

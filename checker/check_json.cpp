@@ -161,7 +161,7 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
     fprintf(out, ", ");
     jsonPlace(out, report, checkEntryLine(report, source, fact->entry), "boundBy");
   } else if (fact->skip == CheckSkipSourceOff) {
-    const CheckSetting* off = &report->settings[CheckDisableSource + source];
+    const CheckSetting* off = &report->settings[checkDisableIndex(source)];
     fprintf(out, ", \"switchedOffBy\": ");
     jsonString(out, off->key);
     fprintf(out, ", ");
@@ -178,7 +178,7 @@ static void writeBindings(FILE* out, const CheckReport* report) {
     jsonString(out, SourceKeys[source].bindingKey);
     fprintf(out, ", \"source\": \"%s\", \"switchedOff\": %s, \"lines\": [",
             checkSourceName(source),
-            report->settings[CheckDisableSource + source].truth ? "true" : "false");
+            report->settings[checkDisableIndex(source)].truth ? "true" : "false");
     for (int i = 0; i < facts->lineCount; ++i) {
       fprintf(out, "%s\n", i == 0 ? "" : ",");
       writeBindingLine(out, report, source, &facts->lines[i]);
@@ -193,10 +193,13 @@ static void writeGesture(FILE* out, const CheckReport* report, int source, int m
                          int gesture) {
   static const char* const ButtonNames[CheckGestureCount] = {"press", "click", "doubleClick"};
   static const char* const WheelNames[2] = {"towardUser", "awayFromUser"};
+  static const char* const TiltNames[2] = {"left", "right"};
   CheckGesture result;
   checkGesture(report, source, modifier, gesture, &result);
   fprintf(out, "%s\"%s\": {\"runs\": ", gesture == 0 ? "" : ", ",
-          source == SourceWheel ? WheelNames[gesture] : ButtonNames[gesture]);
+          source == SourceWheel  ? WheelNames[gesture]
+          : source == SourceTilt ? TiltNames[gesture]
+                                 : ButtonNames[gesture]);
   jsonString(out, result.command);
   if (gesture == GestureDoubleClick) {
     fprintf(out, ", \"isClick\": %s, \"pressAndClickAgain\": %s",

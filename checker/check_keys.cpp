@@ -8,7 +8,8 @@
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
   DropKeyCount = 2,
-  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount,  // + kValeDpiAware
+  // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources) last
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount,
   CompareLimit = 64
 };
 
@@ -18,17 +19,20 @@ static const char* moduleKey(int index) {
                                          KeyClearWorkAreaOnExit, KeyWorkArea};
   if (index < 6) return Settings[index];
   index -= 6;
-  if (index < 2 * BindingSourceCount) {
+  if (index < 2 * FirstReadSources) {
     return index % 2 == 0 ? SourceKeys[index / 2].disableKey : SourceKeys[index / 2].bindingKey;
   }
-  index -= 2 * BindingSourceCount;
+  index -= 2 * FirstReadSources;
   if (index < MonitorKeyCount) {
     return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
   }
   index -= MonitorKeyCount;
-  // The keys read last: kValeDpiAware, then the drop's two.
+  // The keys read last: kValeDpiAware, the drop's two, the sideways scroll's two.
   if (index == 0) return KeyDpiAware;
-  return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
+  if (index <= DropKeyCount) return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
+  index -= 1 + DropKeyCount;
+  int source = FirstReadSources + index / 2;
+  return index % 2 == 0 ? SourceKeys[source].disableKey : SourceKeys[source].bindingKey;
 }
 
 static char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
@@ -61,9 +65,20 @@ static int startsWithIgnoringCase(const char* text, const char* prefix) {
   return 1;
 }
 
-// What leaving out character `j` of `known` costs.
+// Where the word after "Wheel" begins in `known` ("Scroll", "Tilt"), or -1.
+static int wheelWordStart(const char* known) {
+  const char* wheel = strstr(known, "Wheel");
+  if (wheel == 0 || wheel[5] == 0) return -1;
+  return (int)(wheel - known) + 5;
+}
+
+// What leaving out character `j` of `known` costs. A key that stops short of the word after
+// "Wheel" is as near to one wheel key as to the other: of that word, the characters after its
+// fourth cost nothing.
 static int missingCost(const char* known, int j, int atEnd) {
   if (j == 0 && known[0] == '*') return 1;
+  int word = atEnd ? wheelWordStart(known) : -1;
+  if (word >= 0 && j >= word + 4) return 0;
   if (known[j] == 'M' && j > 0 &&
       (startsWithIgnoringCase(known + j + 1, "Button") ||
        startsWithIgnoringCase(known + j + 1, "Wheel"))) {

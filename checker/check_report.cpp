@@ -5,6 +5,7 @@
 
 const char* checkSkipText(int skip, int source) {
   int wheel = source == SourceWheel;
+  int tilt = source == SourceTilt;
   switch (skip) {
     case BindingNotSkipped: return "not skipped";
     case BindingSkipNoOpenBracket: return "no [";
@@ -12,13 +13,15 @@ const char* checkSkipText(int skip, int source) {
     case BindingSkipFewFields: return "fewer than three fields";
     case BindingSkipEmptyModifier: return "field 1 (the modifier) is empty";
     case BindingSkipEmptyPress:
+      if (tilt) return "field 2 (the command for a scroll to the left) is empty";
       return wheel ? "field 2 (the command for a turn toward the user) is empty"
                    : "field 2 (the press command) is empty";
     case BindingSkipEmptyClick:
+      if (tilt) return "field 3 (the command for a scroll to the right) is empty";
       return wheel ? "field 3 (the command for a turn away from the user) is empty"
                    : "field 3 (the click command) is empty";
     case BindingSkipEmptyDoubleClick:
-      return wheel ? "field 4 is empty" : "field 4 (the double-click command) is empty";
+      return wheel || tilt ? "field 4 is empty" : "field 4 (the double-click command) is empty";
     case BindingSkipModifierTaken: return "the modifier is already bound by an earlier line";
     case BindingSkipNoMemory: return "out of memory";
     case CheckSkipSourceOff: return "the source is switched off";
@@ -44,8 +47,8 @@ const char* checkSkipName(int skip) {
 }
 
 const char* checkSourceName(int source) {
-  static const char* const Names[BindingSourceCount] = {"Button1", "Button2", "Button3",
-                                                        "X1",      "X2",      "Wheel"};
+  static const char* const Names[BindingSourceCount] = {"Button1", "Button2", "Button3", "X1",
+                                                        "X2",      "Wheel",   "Tilt"};
   return source >= 0 && source < BindingSourceCount ? Names[source] : "?";
 }
 
@@ -93,7 +96,7 @@ void describeSkip(const CheckReport* report, int source, const CheckBindingLine*
              checkPlaceText(report, checkEntryLine(report, source, fact->entry), place,
                             sizeof place));
   } else if (fact->skip == CheckSkipSourceOff) {
-    const CheckSetting* off = &report->settings[CheckDisableSource + source];
+    const CheckSetting* off = &report->settings[checkDisableIndex(source)];
     char place[CheckPlaceTextSize];
     snprintf(buffer, (size_t)size, "the source is switched off by %s (%s): its lines are not read",
              off->key, checkPlaceText(report, off->at, place, sizeof place));

@@ -21,14 +21,23 @@
 enum CheckSettingIndex {
   CheckDisableDoubleClick,
   CheckDisableSource,  // six of them, in BindingSource order
-  CheckDesktopFolder = CheckDisableSource + BindingSourceCount,
+  CheckDesktopFolder = CheckDisableSource + FirstReadSources,
   CheckRecycleOnRezChange,
   CheckDoubleClickTime,
   CheckClearWorkAreaOnExit,
   CheckWorkAreaTruth,
   CheckWorkAreaLine,
+  CheckDisableTilt,  // read after every other key, the drop's included
   CheckSettingCount
 };
+
+// The setting that switches the source off.
+static inline int checkDisableIndex(int source) {
+  return source < FirstReadSources ? CheckDisableSource + source : CheckDisableTilt;
+}
+
+// The sources whose two fields are directions (the wheel's and the sideways scroll's).
+static inline int isWheelSource(int source) { return source == SourceWheel || source == SourceTilt; }
 
 enum CheckSettingKind { CheckTruth, CheckNumber, CheckText };
 

@@ -8,7 +8,7 @@
 
 static const char* const SourceInputs[BindingSourceCount] = {
     "left button", "right button", "middle button", "first extra button", "second extra button",
-    "wheel"};
+    "wheel", "sideways scroll"};
 
 const char* checkModuleVersion() {
   static char answer[VersionAnswerMaxSize];
@@ -49,10 +49,12 @@ static void writeSettings(FILE* out, const CheckReport* report) {
 
 // A wheel line's field 4 is shown only when the line has one: without it the entry holds the
 // click's text there, which is no field of the line.
-static void writeEntry(FILE* out, const BindingEntry* entry, int wheel, int fromClick) {
+static void writeEntry(FILE* out, const BindingEntry* entry, int source, int fromClick) {
+  int wheel = isWheelSource(source);
+  int tilt = source == SourceTilt;
   fprintf(out, "\"%s\", %s \"%s\", %s \"%s\"", entry->modifier,
-          wheel ? "toward the user" : "press", entry->pressAction,
-          wheel ? "away from the user" : "click", entry->clickAction);
+          tilt ? "to the left" : wheel ? "toward the user" : "press", entry->pressAction,
+          tilt ? "to the right" : wheel ? "away from the user" : "click", entry->clickAction);
   if (wheel) {
     if (!fromClick) fprintf(out, ", field 4 (never run) \"%s\"", entry->doubleClickAction);
     return;
@@ -86,7 +88,7 @@ static void writeBindingLine(FILE* out, const CheckReport* report, int source,
   fprintf(out, "    %s: ", checkPlaceText(report, fact->at, place, sizeof place));
   if (fact->skip == BindingNotSkipped) {
     fprintf(out, "entry %d: ", (int)fact->entry + 1);
-    writeEntry(out, &report->tables[source].entries[fact->entry], source == SourceWheel,
+    writeEntry(out, &report->tables[source].entries[fact->entry], source,
                fact->clickIsDoubleClick);
     fprintf(out, "\n");
   } else {
@@ -113,9 +115,12 @@ static void writeGesture(FILE* out, const CheckReport* report, int source, int m
                          int gesture) {
   static const char* const ButtonNames[CheckGestureCount] = {"press", "click", "double click"};
   static const char* const WheelNames[2] = {"toward the user", "away from the user"};
+  static const char* const TiltNames[2] = {"to the left", "to the right"};
   CheckGesture result;
   checkGesture(report, source, modifier, gesture, &result);
-  fprintf(out, "%s ", source == SourceWheel ? WheelNames[gesture] : ButtonNames[gesture]);
+  fprintf(out, "%s ", source == SourceWheel  ? WheelNames[gesture]
+                      : source == SourceTilt ? TiltNames[gesture]
+                                             : ButtonNames[gesture]);
   if (result.pressAndClick) {
     CheckGesture press, click;
     checkGesture(report, source, modifier, GesturePress, &press);

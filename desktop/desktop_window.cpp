@@ -7,7 +7,9 @@
 #include "host/lsapi.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
+#include "mouse/binding_table.h"
 #include "mouse/click_classifier.h"
+#include "mouse/wheel_dispatch.h"
 #include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 
@@ -112,6 +114,11 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       break;
     case WM_DROPFILES:
       copyDroppedFiles((HDROP)wParam);
+      return 0;
+    case MessageTilt:
+      // Unbound, the sideways scroll goes on to the default handling as it always did.
+      if (BindingTables[SourceTilt].count == 0) break;
+      classifyMouseMessage(msg, wParam);
       return 0;
     case HM_QUERYVERSION:
       return buildVersionAnswer(wParam, (char*)lParam);

@@ -10,6 +10,7 @@
 #include "module/module_state.h"
 #include "module/settings.h"
 #include "mouse/binding_table.h"
+#include "mouse/wheel_dispatch.h"
 #include "workarea/workarea.h"
 
 static const char StartErrorTitle[] = "kVale";
@@ -36,6 +37,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   // that had kValeAllMonitors on: the position rewrite may run while the window is created.
   AllMonitorsOn = FALSE;
   AwareWindowOn = FALSE;  // likewise the host's awareness until kValeDpiAware is read
+  resetWheelSums();  // no part of a notch survives a stop
 
   WNDCLASSA windowClass;
   ZeroMemory(&windowClass, sizeof windowClass);
@@ -86,6 +88,7 @@ extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);
   }
+  resetWheelSums();
   SendMessageA(HostWindow, HM_UNREGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
   RemoveBangCommand("!KVALESETWORKAREA");
   RemoveBangCommand("!KVALERESETWORKAREA");

@@ -36,7 +36,7 @@ struct BindingSourceKeys {
   const char* bindingKey;
 };
 
-// In BindingSource order, which is also the reading order.
+// In BindingSource order, which is also the reading order (the tilt's last of all).
 inline constexpr BindingSourceKeys SourceKeys[BindingSourceCount] = {
     {"kValeDisableMButton1", "*kValeMButton1"},
     {"kValeDisableMButton2", "*kValeMButton2"},
@@ -44,6 +44,8 @@ inline constexpr BindingSourceKeys SourceKeys[BindingSourceCount] = {
     {"kValeDisableMButtonX1", "*kValeMButtonX1"},
     {"kValeDisableMButtonX2", "*kValeMButtonX2"},
     {"kValeDisableMWheelScroll", "*kValeMWheelScroll"},
+    // Read at the very end, after every key above and after the drop's.
+    {"kValeDisableMWheelTilt", "*kValeMWheelTilt"},
 };
 
 #endif

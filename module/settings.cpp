@@ -34,15 +34,21 @@ static void readMonitorSettings() {
   startMonitorAreas();
 }
 
+static void loadSource(int source) {
+  if (GetRCBool(SourceKeys[source].disableKey, TRUE)) return;
+  BindingTable* table = &BindingTables[source];
+  table->entries = loadBindingTable(SourceKeys[source].bindingKey, &table->count);
+}
+
+// The sideways scroll's keys come after every other key of the module, the disable key first as
+// for the other sources.
+static void readTiltSettings() { loadSource(SourceTilt); }
+
 ModuleSettings loadSettings() {
   ModuleSettings settings;
   memset(&settings, 0, sizeof settings);
   settings.disableDoubleClick = GetRCBool(KeyDisableDoubleClick, TRUE);
-  for (int source = 0; source < BindingSourceCount; ++source) {
-    if (GetRCBool(SourceKeys[source].disableKey, TRUE)) continue;
-    BindingTable* table = &BindingTables[source];
-    table->entries = loadBindingTable(SourceKeys[source].bindingKey, &table->count);
-  }
+  for (int source = 0; source < FirstReadSources; ++source) loadSource(source);
   GetRCString(KeyDesktopFolder, settings.desktopFolder, "", DesktopFolderSize);
   settings.desktopFolder[DesktopFolderSize - 1] = 0;  // whatever the host did with the bound
   settings.recycleOnRezChange = GetRCBool(KeyRecycleOnRezChange, TRUE);
@@ -57,5 +63,6 @@ ModuleSettings loadSettings() {
   readMonitorSettings();
   readDpiAwareSetting();
   readDropSettings();
+  readTiltSettings();  // keep last
   return settings;
 }

@@ -1,4 +1,4 @@
-// The six binding tables: accepted binding lines per mouse input source, read once at start.
+// The binding tables: accepted binding lines per mouse input source, read once at start.
 #ifndef KVALE_MOUSE_BINDING_TABLE_H
 #define KVALE_MOUSE_BINDING_TABLE_H
 
@@ -24,7 +24,10 @@ enum BindingSource {
   SourceX1,
   SourceX2,
   SourceWheel,
-  BindingSourceCount
+  SourceTilt,  // the sideways scroll (WM_MOUSEHWHEEL): its keys are read after every other key
+  BindingSourceCount,
+  // The sources read in one run at the start of the settings; the tilt's keys come last.
+  FirstReadSources = SourceTilt
 };
 
 extern BindingTable BindingTables[BindingSourceCount];

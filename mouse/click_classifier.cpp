@@ -2,6 +2,7 @@
 
 #include "module/module_state.h"
 #include "mouse/mouse_dispatch.h"
+#include "mouse/wheel_dispatch.h"
 
 // The click state of one button (the X tracker serves both extra buttons).
 struct ClickTracker {
@@ -44,8 +45,14 @@ static BOOL decodeButtonMessage(UINT msg, int* tracker, int* event) {
   return FALSE;
 }
 
+static BOOL isWheelMessage(UINT msg) { return msg == WM_MOUSEWHEEL || msg == MessageTilt; }
+
 static BOOL classifyWithoutTimers(UINT msg, WPARAM wParam) {
   if (msg == WM_TIMER) return FALSE;
+  if (isWheelMessage(msg)) {
+    dispatchWheelTurn(msg, wParam);
+    return TRUE;
+  }
   int tracker;
   int event;
   if (decodeButtonMessage(msg, &tracker, &event) && event == EventDoubleClick) {
@@ -70,10 +77,14 @@ BOOL classifyMouseMessage(UINT msg, WPARAM wParam) {
     handleTimer(wParam);
     return TRUE;
   }
+  if (isWheelMessage(msg)) {
+    dispatchWheelTurn(msg, wParam);  // never delayed, and no tracker is touched
+    return TRUE;
+  }
   int index;
   int event;
   if (!decodeButtonMessage(msg, &index, &event)) {
-    dispatchMouseAction(msg, wParam);  // the wheel is never delayed
+    dispatchMouseAction(msg, wParam);
     return TRUE;
   }
   ClickTracker* tracker = &Trackers[index];

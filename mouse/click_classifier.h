@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-// For WM_TIMER and the messages WM_LBUTTONDOWN to WM_XBUTTONDBLCLK. TRUE when consumed; only
-// WM_TIMER without double-click discrimination is not.
+// For WM_TIMER, the messages WM_LBUTTONDOWN to WM_XBUTTONDBLCLK and WM_MOUSEHWHEEL. TRUE when
+// consumed; only WM_TIMER without double-click discrimination is not. The two wheels go to
+// dispatchWheelTurn, a notch at a time.
 BOOL classifyMouseMessage(UINT msg, WPARAM wParam);
 
 #endif

@@ -6,7 +6,8 @@ enum {
   MsgFirstButton = 0x0201,  // WM_LBUTTONDOWN
   MsgWheel = 0x020A,        // WM_MOUSEWHEEL
   MsgFirstXButton = 0x020B, // WM_XBUTTONDOWN
-  MsgLastXButton = 0x020D   // WM_XBUTTONDBLCLK
+  MsgLastXButton = 0x020D,  // WM_XBUTTONDBLCLK
+  MsgTilt = 0x020E          // WM_MOUSEHWHEEL
 };
 
 enum BindingField { FieldPress, FieldClick, FieldDoubleClick };
@@ -42,8 +43,9 @@ static const char* entryField(const BindingEntry* entry, int field) {
 const char* selectBoundCommand(const BindingTable* tables, uint32_t message, uint32_t wParam) {
   int source;
   int field;
-  if (message == MsgWheel) {
-    source = SourceWheel;
+  if (message == MsgWheel || message == MsgTilt) {
+    // Toward the user or to the left (a negative delta): the press field.
+    source = message == MsgWheel ? SourceWheel : SourceTilt;
     field = ((int16_t)(uint16_t)(wParam >> 16)) < 0 ? FieldPress : FieldClick;
   } else if (message >= MsgFirstXButton && message <= MsgLastXButton) {
     uint32_t button = (wParam >> 16) & 0xFFFF;

@@ -14,7 +14,8 @@ int equalsIgnoringAsciiCase(const char* a, const char* b);
 const char* modifierNameFromKeyState(uint32_t wParam);
 
 // The command bound to (message, wParam) in `tables`, or null when nothing is bound. Only the low
-// 32 bits of wParam take part.
+// 32 bits of wParam take part. WM_MOUSEHWHEEL (0x020E) takes the tilt table: field 2 for a scroll
+// to the left (negative delta), field 3 for one to the right.
 const char* selectBoundCommand(const BindingTable* tables, uint32_t message, uint32_t wParam);
 
 #endif

@@ -161,8 +161,11 @@ TEST(CheckerBindingForm, EachKeyWithTheMeaningOfItsFields) {
   EXPECT_STREQ("*kValeMWheelScroll [MODIFIER; TOWARD; AWAY]", form);
   EXPECT_STREQ("*kValeMWheelScroll [.none; !VolDown; !VolUp]", example);
   EXPECT_NE(nullptr, strstr(bindingFieldsMeaning(SourceWheel), "TOWARD runs on a turn toward the user"));
+  bindingFormText(SourceTilt, form, sizeof form);
+  EXPECT_STREQ("*kValeMWheelTilt [MODIFIER; LEFT; RIGHT]", form);
+  EXPECT_NE(nullptr, strstr(bindingFieldsMeaning(SourceTilt), "LEFT runs on a scroll to the left"));
   // Each example is a line the module accepts as it stands.
-  for (int source : {(int)SourceButton1, (int)SourceWheel}) {
+  for (int source : {(int)SourceButton1, (int)SourceWheel, (int)SourceTilt}) {
     bindingExampleText(source, example, sizeof example);
     BindingFields fields;
     EXPECT_EQ(1, parseBindingLine(example, &fields)) << source;
@@ -225,6 +228,9 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   expected.push_back("bool kValeDpiAware");
   expected.push_back("bool kValeCopyInBackground");
   expected.push_back("bool kValeCopyFolders");
+  // The sideways scroll's keys come last of all.
+  expected.insert(expected.end(),
+                  {"bool kValeDisableMWheelTilt", "open", "next *kValeMWheelTilt", "close"});
   EXPECT_EQ(expected, asked);
 }
 
@@ -263,17 +269,22 @@ const KeyCase KeyCases[] = {
     {"OtherModuleKey on", ""},
     {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: *kValeMButton1, *kValeMButton2, *kValeMButton3"},
     // The usual slips: the star and the M of the binding keys, a key cut short, a near spelling.
-    {"*kValeWheel .none [!VolUp] [!VolDown]", "test.rc:1: *kValeWheel is not a key of the module; nearest: *kValeMWheelScroll"},
+    {"*kValeWheel .none [!VolUp] [!VolDown]", "test.rc:1: *kValeWheel is not a key of the module; nearest: *kValeMWheelScroll, *kValeMWheelTilt"},
     {"*kValeButton1 [a;b;c]", "test.rc:1: *kValeButton1 is not a key of the module; nearest: *kValeMButton1"},
     {"kValeButton1 [a;b;c]", "test.rc:1: kValeButton1 is not a key of the module; nearest: *kValeMButton1"},
     {"kValeMWheelScroll [a;b;c]", "test.rc:1: kValeMWheelScroll is not a key of the module; nearest: *kValeMWheelScroll (binding keys begin with *)"},
     {"KVALEMBUTTONX2 [a;b;c]", "test.rc:1: KVALEMBUTTONX2 is not a key of the module; nearest: *kValeMButtonX2 (binding keys begin with *)"},
-    {"*kValeMWheel [a;b;c]", "test.rc:1: *kValeMWheel is not a key of the module; nearest: *kValeMWheelScroll"},
+    {"*kValeMWheel [a;b;c]", "test.rc:1: *kValeMWheel is not a key of the module; nearest: *kValeMWheelScroll, *kValeMWheelTilt"},
     {"*kValeMouseButton2 [a;b;c]", "test.rc:1: *kValeMouseButton2 is not a key of the module; nearest: *kValeMButton2"},
     {"*kValeMButton4 [a;b;c]", "test.rc:1: *kValeMButton4 is not a key of the module; nearest: *kValeMButton1, *kValeMButton2, *kValeMButton3"},
     {"*kValeMButtonX [a;b;c]", "test.rc:1: *kValeMButtonX is not a key of the module; nearest: *kValeMButtonX1, *kValeMButtonX2, *kValeMButton1"},
     {"kValeDisableButton1 on", "test.rc:1: kValeDisableButton1 is not a key of the module; nearest: kValeDisableMButton1"},
-    {"kValeDisableWheel on", "test.rc:1: kValeDisableWheel is not a key of the module; nearest: kValeDisableMWheelScroll"},
+    {"kValeDisableWheel on", "test.rc:1: kValeDisableWheel is not a key of the module; nearest: kValeDisableMWheelScroll, kValeDisableMWheelTilt"},
+    {"*kValeMWheelTilt [CTRL;a;b]", ""},
+    {"kvaledisablemwheeltilt on", ""},
+    {"*kValeWheelTilt [CTRL;a;b]", "test.rc:1: *kValeWheelTilt is not a key of the module; nearest: *kValeMWheelTilt"},
+    {"*kValeMWheelTlit [CTRL;a;b]", "test.rc:1: *kValeMWheelTlit is not a key of the module; nearest: *kValeMWheelTilt"},
+    {"kValeDisableTilt on", "test.rc:1: kValeDisableTilt is not a key of the module; nearest: kValeDisableMWheelTilt, kValeDisableMButton1, kValeDisableMButton2"},
     {"*kValeWorkArea 0 0 0 -30", "test.rc:1: *kValeWorkArea is not a key of the module; nearest: kValeWorkArea"},
     {"kValeWorkArea1 0 0 0 -30", "test.rc:1: kValeWorkArea1 is not a key of the module; nearest: kValeWorkArea, kValeWorkArea2, kValeWorkArea3"},
     {"kValeAllMonitor", "test.rc:1: kValeAllMonitor is not a key of the module; nearest: kValeAllMonitors"},
@@ -423,6 +434,31 @@ TEST_F(Checker, GesturesShowWhatEachEventRuns) {
   EXPECT_STREQ("down", g.command);
   checkGesture(&report, SourceWheel, 2, GestureClick, &g);
   EXPECT_STREQ("up", g.command);
+  checkGesture(&report, SourceTilt, 2, GesturePress, &g);
+  EXPECT_EQ(nullptr, g.command);  // the wheel's lines do not bind the sideways scroll
+  EXPECT_EQ(2, checkGestureCountFor(SourceTilt));
+
+  check("*kValeMWheelTilt [CTRL;left;right]\n*kValeMWheelTilt [ctrl;l2;r2]\n*kValeMWheelTilt [.none;l]");
+  EXPECT_EQ(1, report.entryCount);
+  EXPECT_EQ(2, report.skippedCount);
+  checkGesture(&report, SourceTilt, 2, GesturePress, &g);
+  EXPECT_STREQ("left", g.command);
+  checkGesture(&report, SourceTilt, 2, GestureClick, &g);
+  EXPECT_STREQ("right", g.command);
+  checkGesture(&report, SourceTilt, 0, GestureClick, &g);
+  EXPECT_EQ(nullptr, g.command);
+  checkGesture(&report, SourceWheel, 2, GestureClick, &g);
+  EXPECT_EQ(nullptr, g.command);
+
+  // Switched off by its truth value, read after every other setting.
+  check("kValeDisableMWheelTilt on\n*kValeMWheelTilt [CTRL;left;right]");
+  EXPECT_EQ(1, report.settings[CheckDisableTilt].truth);
+  EXPECT_STREQ("kValeDisableMWheelTilt", report.settings[CheckDisableTilt].key);
+  EXPECT_EQ(CheckSettingCount - 1, (int)CheckDisableTilt);
+  checkGesture(&report, SourceTilt, 2, GesturePress, &g);
+  EXPECT_EQ(nullptr, g.command);
+  ASSERT_EQ(1, report.sources[SourceTilt].lineCount);
+  EXPECT_EQ(CheckSkipSourceOff, report.sources[SourceTilt].lines[0].skip);
 
   check("kValeDisableDoubleClick on\n*kValeMButton1 [.none;p;c;d]");
   checkGesture(&report, SourceButton1, 0, GestureDoubleClick, &g);

@@ -49,10 +49,12 @@ TEST(AsciiCaseEquality, FoldsOnlyTheLettersAToZ) {
   EXPECT_EQ(0, equalsIgnoringAsciiCase(nullptr, nullptr));
 }
 
-// Six tables whose commands name their table, modifier entry and field, e.g. "B1 shift click".
+// Six tables whose commands name their table, modifier entry and field, e.g. "B1 shift click";
+// the sideways scroll's table is empty unless asked for.
 class BoundTables {
  public:
-  BoundTables() {
+  explicit BoundTables(bool tilt = false) {
+    if (tilt) add(SourceTilt, "T", {"Ctrl", ".none"});
     add(SourceButton1, "B1", {".none", "shift", "Ctrl", "CTRL+shift", "ctrl", "ALT", "SHIFT+CTRL"});
     add(SourceButton2, "B2", {".NONE", "CTRL"});  // no SHIFT entry: no fall-back to .none
     add(SourceButton3, "B3", {"ctrl+shift", ".none"});
@@ -156,6 +158,27 @@ TEST(SelectBoundCommand, ChoosesTableFieldAndFirstMatchingEntry) {
       EXPECT_STREQ(c.command, command) << std::hex << "message " << c.message << " wParam "
                                        << c.wParam;
     }
+  }
+}
+
+// The sideways scroll: the tilt table, field 2 to the left (negative delta), else field 3. The
+// wheel's table does not serve it, nor does it serve the wheel.
+TEST(SelectBoundCommand, SidewaysScrollTakesTheTiltTable) {
+  BoundTables tables(true);
+  const SelectCase cases[] = {
+      {0x20E, 0xFF880000u, "T .none press"},     // -120: to the left
+      {0x20E, 0x00780000u, "T .none click"},     // +120: to the right
+      {0x20E, 0x00000000u, "T .none click"},
+      {0x20E, 0xFFFF0000u | 0x8, "T Ctrl press"},
+      {0x20E, 0x7FFF0000u | 0x8 | 0x1, "T Ctrl click"},
+      {0x20E, 0x00780000u | 0x4, nullptr},       // SHIFT is not bound sideways
+      {0x20A, 0x00780000u | 0x8, nullptr},       // nor CTRL on the wheel
+      {0x20A, 0xFF880000u, "W .none press"},
+  };
+  for (const SelectCase& c : cases) {
+    const char* command = selectBoundCommand(tables.get(), c.message, c.wParam);
+    EXPECT_STREQ(c.command, command) << std::hex << "message " << c.message << " wParam "
+                                     << c.wParam;
   }
 }
 

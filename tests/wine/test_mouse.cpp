@@ -20,7 +20,7 @@ const int WaitBound = 5000;
 // Long enough that a timer that should not be running would have fired several times over.
 const int QuietTime = 4 * ClickTime;
 
-// --- the six input sources and the four modifier combinations
+// --- the seven input sources and the four modifier combinations
 
 struct Source {
   const char* tag;         // starts every command bound to the source
@@ -28,7 +28,7 @@ struct Source {
   const char* disableKey;
 };
 
-enum { Button1, Button2, Button3, X1, X2, Wheel, SourceCount };
+enum { Button1, Button2, Button3, X1, X2, Wheel, Tilt, SourceCount };
 
 const Source Sources[SourceCount] = {
     {"b1", "*kValeMButton1", "kValeDisableMButton1"},
@@ -37,7 +37,10 @@ const Source Sources[SourceCount] = {
     {"x1", "*kValeMButtonX1", "kValeDisableMButtonX1"},
     {"x2", "*kValeMButtonX2", "kValeDisableMButtonX2"},
     {"wheel", "*kValeMWheelScroll", "kValeDisableMWheelScroll"},
+    {"tilt", "*kValeMWheelTilt", "kValeDisableMWheelTilt"},
 };
+
+const UINT MessageTilt = 0x020E;  // WM_MOUSEHWHEEL
 
 struct Modifier {
   const char* tag;
@@ -385,16 +388,18 @@ TEST_F(MouseTest, WithoutDiscriminationTimerMessagesArePassedOn) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The wheel: its direction from the signed delta, at once in both modes
+// The wheel: its direction from the signed delta, at once in both modes, one command per whole
+// notch of 120
 
 struct WheelCase {
   short delta;
   const char* event;  // "press": toward the user; "click": away from the user
+  int runs;           // whole notches, at most five; a delta of 0 runs once
 };
 
 const WheelCase WheelCases[] = {
-    {-120, "press"}, {-1, "press"}, {-32768, "press"}, {-240, "press"},
-    {0, "click"},    {1, "click"},  {120, "click"},    {32767, "click"},
+    {-120, "press", 1}, {-1, "press", 0}, {-32768, "press", 5}, {-240, "press", 2},
+    {0, "click", 1},    {1, "click", 0},  {120, "click", 1},    {32767, "click", 5},
 };
 
 TEST_F(MouseTest, WheelRunsByDirectionAndModifierInBothModes) {
@@ -403,16 +408,132 @@ TEST_F(MouseTest, WheelRunsByDirectionAndModifierInBothModes) {
     startWith(timed ? timedConfig() : untimedConfig());
     if (HasFatalFailure()) return;
     for (const WheelCase& w : WheelCases) {
+      // Each case's modifier differs from the one before, so no part of a notch carries over.
       for (const Modifier& m : Modifiers) {
         SCOPED_TRACE(std::to_string(w.delta) + ", " + m.tag);
         restart();
         // Held buttons do not change the modifier either.
         EXPECT_EQ(0, send(WM_MOUSEWHEEL, wheel(w.delta, m.keys | MK_RBUTTON)));
         const std::string cmd = command(Wheel, w.event, m);
-        EXPECT_EQ(Texts({cmd}), ran());
-        EXPECT_TRACE(trace::read().topLevel(), {runLine(cmd)});
+        EXPECT_EQ(Texts(w.runs, cmd), ran());
+        // A part of a notch left over is kept with the message's time.
+        std::vector<std::string> lines;
+        if (w.delta % 120 != 0) lines.push_back("GetMessageTime() = <*>");
+        for (int i = 0; i < w.runs; ++i) lines.push_back(runLine(cmd));
+        EXPECT_TRACE(trace::read().topLevel(), lines);
       }
     }
+    stop();
+  }
+}
+
+// Sequences of messages for both wheels, each message with the commands it must run. The
+// message times come from the hooks' clock, so a pause takes no waiting.
+
+struct DeltaMessage {
+  short delta;
+  WORD keys;
+  LONG time;  // what GetMessageTime gives for it
+  int runs;   // commands due at this message
+};
+
+struct DeltaSequence {
+  const char* name;
+  std::vector<DeltaMessage> messages;
+  bool exactTrace;  // the trace is the commands alone, as for a mouse wheel's notches
+};
+
+std::vector<DeltaMessage> repeated(int times, short delta, WORD keys, LONG start, int runsAtEnd) {
+  std::vector<DeltaMessage> messages;
+  for (int i = 0; i < times; ++i) {
+    messages.push_back({delta, keys, start + 8 * i, i + 1 == times ? runsAtEnd : 0});
+  }
+  return messages;
+}
+
+std::vector<DeltaMessage> operator+(std::vector<DeltaMessage> a, const std::vector<DeltaMessage>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<DeltaSequence> deltaSequences() {
+  const LONG Pause = 501;  // just over the half second that drops a part of a notch
+  return {
+      {"120 alone", {{120, 0, 1000, 1}}, true},
+      {"-120 alone", {{-120, 0, 1000, 1}}, true},
+      {"120, -120, 120 with Ctrl", {{120, 0, 1000, 1}, {-120, 0, 1010, 1}, {120, MK_CONTROL, 1020, 1}},
+       true},
+      {"12 x 10", repeated(10, 12, 0, 1000, 1), false},
+      {"8 x 15 then -8 x 15", repeated(15, 8, 0, 1000, 1) + repeated(15, -8, 0, 1200, 1), false},
+      {"30, 30, 30, then Ctrl and 90",
+       {{30, 0, 1000, 0}, {30, 0, 1010, 0}, {30, 0, 1020, 0}, {90, MK_CONTROL, 1030, 0},
+        {30, MK_CONTROL, 1040, 1}},
+       false},
+      {"360 in one message", {{360, MK_SHIFT, 1000, 3}}, true},
+      {"-360 in one message", {{-360, 0, 1000, 3}}, true},
+      {"0", {{0, 0, 1000, 1}, {0, MK_CONTROL, 1010, 1}}, true},
+      {"60, a pause, 60", {{60, 0, 1000, 0}, {60, 0, 1000 + Pause, 0}, {60, 0, 1010 + Pause, 1}},
+       false},
+      {"60, no pause, 60", {{60, 0, 1000, 0}, {60, 0, 1000 + Pause - 1, 1}}, false},
+  };
+}
+
+// The command a message of `source` runs: the press field for a negative delta.
+std::string deltaCommand(int source, const DeltaMessage& d) {
+  for (const Modifier& m : Modifiers) {
+    if (m.keys == (d.keys & (MK_SHIFT | MK_CONTROL))) {
+      return command(source, d.delta < 0 ? "press" : "click", m);
+    }
+  }
+  return "";
+}
+
+TEST_F(MouseTest, BothWheelsRunOneCommandPerNotch) {
+  for (bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "with discrimination" : "without discrimination");
+    for (int source : {(int)Wheel, (int)Tilt}) {
+      const UINT message = source == Wheel ? WM_MOUSEWHEEL : MessageTilt;
+      for (const DeltaSequence& sequence : deltaSequences()) {
+        SCOPED_TRACE(std::string(Sources[source].tag) + ": " + sequence.name);
+        startWith(timed ? timedConfig() : untimedConfig());
+        if (HasFatalFailure()) return;
+        Texts expected;
+        for (size_t i = 0; i < sequence.messages.size(); ++i) {
+          const DeltaMessage& d = sequence.messages[i];
+          hooks::fakeMessageTime(true, d.time);
+          EXPECT_EQ(0, send(message, wheel(d.delta, d.keys)));
+          for (int r = 0; r < d.runs; ++r) expected.push_back(deltaCommand(source, d));
+          EXPECT_EQ(expected, ran()) << "after message " << i;
+        }
+        hooks::fakeMessageTime(false, 0);
+        if (sequence.exactTrace) {
+          std::vector<std::string> lines;
+          for (const std::string& cmd : expected) lines.push_back(runLine(cmd));
+          EXPECT_TRACE(trace::read().topLevel(), lines);
+        }
+        stop();
+      }
+    }
+  }
+}
+
+// Without a line of *kValeMWheelTilt the sideways scroll is not the module's: it goes on to the
+// default handling, and nothing runs.
+TEST_F(MouseTest, UnboundSidewaysScrollGoesToTheDefaultHandling) {
+  for (const char* extra : {"", "kValeDisableMWheelTilt true\n"}) {
+    SCOPED_TRACE(extra);
+    std::string config = std::string(extra) + "*kValeMWheelScroll [.none; down; up]\n";
+    if (extra[0] != 0) config += "*kValeMWheelTilt [.none; left; right]\n";
+    startWith(config);
+    if (HasFatalFailure()) return;
+    for (short delta : {-120, 120, 12}) {
+      restart();
+      send(MessageTilt, wheel(delta, 0));
+      EXPECT_TRUE(ran().empty());
+      EXPECT_TRACE(trace::read().topLevel(), {"DefWindowProcA(DESK, 0x20e, <*>) = <*>"});
+    }
+    send(WM_MOUSEWHEEL, wheel(120, 0));
+    EXPECT_EQ(Texts({"up"}), ran());
     stop();
   }
 }
@@ -577,6 +698,8 @@ TEST_F(MouseTest, DisabledSourceRunsNothingAndItsLinesAreNotRead) {
     }
     send(WM_MOUSEWHEEL, wheel(-120, MK_CONTROL));
     send(WM_MOUSEWHEEL, wheel(120, MK_CONTROL));
+    send(MessageTilt, wheel(-120, MK_CONTROL));
+    send(MessageTilt, wheel(120, MK_CONTROL));
     Texts expected;
     for (int s = 0; s < SourceCount; ++s) {
       if (s == disabled) continue;

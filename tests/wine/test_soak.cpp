@@ -208,8 +208,9 @@ void report(const char* what, int round, const Holdings& h) {
 
 // --- configuration
 
-const char* const Sources[] = {"*kValeMButton1",  "*kValeMButton2",  "*kValeMButton3",
-                               "*kValeMButtonX1", "*kValeMButtonX2", "*kValeMWheelScroll"};
+const char* const Sources[] = {"*kValeMButton1",  "*kValeMButton2",     "*kValeMButton3",
+                               "*kValeMButtonX1", "*kValeMButtonX2",    "*kValeMWheelScroll",
+                               "*kValeMWheelTilt"};
 const char* const Modifiers[] = {".none", "SHIFT", "CTRL", "CTRL+SHIFT"};
 
 // The command bound to one field: plain text the host records as a run.
@@ -223,7 +224,7 @@ std::string boundCommand(int source, const char* modifier, const char* field) {
 std::string realisticConfig(const std::string& folder, bool recycle) {
   std::string text = "kValeDisableDoubleClick false\n";
   text += "kValeDoubleClickTime " + std::to_string(DoubleClickMs) + "\n";
-  for (int s = 0; s < 6; ++s) {
+  for (int s = 0; s < 7; ++s) {
     for (const char* modifier : Modifiers) {
       std::string press = boundCommand(s, modifier, "press");
       if (s == 5 && strcmp(modifier, "CTRL") == 0) press = "!KVALESETWORKAREA .none .none .none -40";
@@ -474,7 +475,7 @@ class Storm {
       UINT msg;
       switch (below(10)) {
         case 0: case 1: case 2: case 3: msg = below(0x400); break;   // system messages
-        case 4: case 5: msg = WM_MOUSEFIRST + below(0x0F); break;      // mouse
+        case 4: case 5: msg = WM_MOUSEFIRST + below(0x0F); break;      // mouse, both wheels
         case 6: msg = WM_TIMER; break;
         case 7: msg = WM_USER + below(0x10000 - WM_USER); break;        // user, app, registered
         case 8: msg = HostShellRequest + below(6); break;              // the host's own numbers
@@ -556,6 +557,12 @@ class Storm {
         char bytes[16] = {0};
         COPYDATASTRUCT data = {(ULONG_PTR)next(), sizeof bytes, bytes};
         return send(msg, wParam, (LPARAM)&data);
+      }
+      case WM_MOUSEWHEEL:
+      case 0x020E: {  // WM_MOUSEHWHEEL
+        // Half of the turns in a touchpad's small steps, either way, with any keys.
+        if (below(2)) wParam = MAKEWPARAM(below(0x10000), (WORD)(int16_t)((int)below(61) - 30));
+        return send(msg, wParam, lParam);
       }
       case WM_SIZING:
       case WM_MOVING: {

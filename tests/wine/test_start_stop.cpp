@@ -23,15 +23,18 @@ const LONG_PTR ShellWindowMarker = 0x49474541;
 typedef int(__cdecl* InitModuleEx)(HWND, HINSTANCE, const char*);
 typedef int(__cdecl* QuitModule)(HINSTANCE);
 
-// The six input sources in reading order: disable key, binding key.
+// The seven input sources in reading order: disable key, binding key. The first six are read
+// together; the sideways scroll's keys come after every other key.
 struct SourceKeys {
   const char* disableKey;
   const char* bindingKey;
 };
-const SourceKeys Sources[6] = {
+const int FirstSources = 6, TiltSource = 6;
+const SourceKeys Sources[7] = {
     {"kValeDisableMButton1", "*kValeMButton1"},   {"kValeDisableMButton2", "*kValeMButton2"},
     {"kValeDisableMButton3", "*kValeMButton3"},   {"kValeDisableMButtonX1", "*kValeMButtonX1"},
     {"kValeDisableMButtonX2", "*kValeMButtonX2"}, {"kValeDisableMWheelScroll", "*kValeMWheelScroll"},
+    {"kValeDisableMWheelTilt", "*kValeMWheelTilt"},
 };
 
 std::string q(const std::string& text) { return fmt::str(text.c_str()); }
@@ -63,36 +66,38 @@ struct SettingsCase {
 void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 
 const SettingsCase SettingsCases[] = {
-    {"empty configuration", {}, {}, false, 0, "000000", "", 0, 0, 0, 0, 0},
+    {"empty configuration", {}, {}, false, 0, "0000000", "", 0, 0, 0, 0, 0},
     {"every setting given",
      {"kValeDisableDoubleClick on", "kValeDesktopFolder C:\\windows", "kValeRecycleOnRezChange yes",
       "kValeDoubleClickTime 321", "kValeClearWorkAreaOnExit true", "kValeWorkArea 0 0 0 -30"},
      {"*kValeMButton1 [.none; a; b; c]", "*kValeMButton1 [CTRL; d; e]",
-      "*kValeMButtonX2 [SHIFT; f; g; h]", "*kValeMWheelScroll [.none; up; down]"},
-     false, 1, "000000", "C:\\windows", 1, 321, 1, 1, 30},
+      "*kValeMButtonX2 [SHIFT; f; g; h]", "*kValeMWheelScroll [.none; up; down]",
+      "*kValeMWheelTilt [CTRL; left; right]"},
+     false, 1, "0000000", "C:\\windows", 1, 321, 1, 1, 30},
     {"words that read off",
      {"kValeDisableDoubleClick off", "kValeDisableMButton1 false", "kValeDisableMButton2 No",
       "kValeClearWorkAreaOnExit OFF", "kValeRecycleOnRezChange no", "kValeWorkArea no",
       "kValeDoubleClickTime fast"},
      {"*kValeMButton2 [.none; x; y]"},
-     false, 0, "000000", "", 0, 0, 0, 0, 0},
+     false, 0, "0000000", "", 0, 0, 0, 0, 0},
     {"some sources disabled, folder missing",
      {"kValeDisableMButton2 on", "kValeDisableMButtonX1", "kValeDisableMWheelScroll 0",
       "kValeDesktopFolder C:\\kvale-no-such-folder"},
      {"*kValeMButton2 [.none; x; y]", "*kValeMButton3 [.none; m; n]",
       "*kValeMButtonX1 [.none; x1; y1]", "*kValeMWheelScroll [.none; up; down]"},
-     false, 0, "010101", "C:\\kvale-no-such-folder", 0, 0, 0, 0, 0},
+     false, 0, "0101010", "C:\\kvale-no-such-folder", 0, 0, 0, 0, 0},
     {"every source disabled",
      {"kValeDisableMButton1 on", "kValeDisableMButton2 on", "kValeDisableMButton3 on",
-      "kValeDisableMButtonX1 on", "kValeDisableMButtonX2 on", "kValeDisableMWheelScroll on"},
+      "kValeDisableMButtonX1 on", "kValeDisableMButtonX2 on", "kValeDisableMWheelScroll on",
+      "kValeDisableMWheelTilt on"},
      {"*kValeMButton1 [.none; a; b]", "*kValeMButton2 [.none; a; b]", "*kValeMButton3 [.none; a; b]",
       "*kValeMButtonX1 [.none; a; b]", "*kValeMButtonX2 [.none; a; b]",
-      "*kValeMWheelScroll [.none; a; b]"},
-     false, 0, "111111", "", 0, 0, 0, 0, 0},
+      "*kValeMWheelScroll [.none; a; b]", "*kValeMWheelTilt [.none; a; b]"},
+     false, 0, "1111111", "", 0, 0, 0, 0, 0},
     {"configuration cannot be opened for line reading",
      {"kValeDisableMButton3 on"},
      {"*kValeMButton1 [.none; a; b]", "*kValeMWheelScroll [.none; a; b]"},
-     true, 0, "001000", "", 0, 0, 0, 0, 0},
+     true, 0, "0010000", "", 0, 0, 0, 0, 0},
 };
 
 const SettingsCase& caseNamed(const char* name) {
@@ -127,16 +132,19 @@ std::vector<std::string> tableLoadLines(const SettingsCase& c, const char* key) 
   return lines;
 }
 
+// A source's disable key, then its table unless that reads on.
+void sourceLines(const SettingsCase& c, int source, std::vector<std::string>* lines) {
+  bool off = c.disabled[source] == '1';
+  lines->push_back("GetRCBool(" + q(Sources[source].disableKey) + ", 1) = " + n(off));
+  if (!off) *lines += tableLoadLines(c, Sources[source].bindingKey);
+}
+
 // loadSettings: every setting in its order, the enabled tables, then the work-area start-up.
 std::vector<std::string> settingsLines(const SettingsCase& c) {
   int systemTime = (int)GetDoubleClickTime();
   std::vector<std::string> lines = {"GetRCBool(\"kValeDisableDoubleClick\", 1) = " +
                                     n(c.disableDoubleClick)};
-  for (int source = 0; source < 6; ++source) {
-    bool off = c.disabled[source] == '1';
-    lines.push_back("GetRCBool(" + q(Sources[source].disableKey) + ", 1) = " + n(off));
-    if (!off) lines += tableLoadLines(c, Sources[source].bindingKey);
-  }
+  for (int source = 0; source < FirstSources; ++source) sourceLines(c, source, &lines);
   std::string area = screenText(c.workAreaBottomCut);
   lines += {
       "GetRCString(\"kValeDesktopFolder\", <*>, \"\", 260) = <*>",
@@ -162,6 +170,8 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   // The drop's keys after them.
   lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
   lines.push_back("GetRCBool(\"kValeCopyFolders\", 1) = 0");
+  // The sideways scroll's keys last of all.
+  sourceLines(c, TiltSource, &lines);
   return lines;
 }
 
@@ -354,7 +364,7 @@ TEST_F(StartStopTest, ScreenSizeIsReadWidthThenHeight) {
 
 TEST_F(StartStopTest, EverySourceDisabledNeverOpensTheConfigurationNorReleasesAnything) {
   const SettingsCase& c = caseNamed("every source disabled");
-  ASSERT_STREQ("111111", c.disabled);
+  ASSERT_STREQ("1111111", c.disabled);
   configure(configText(c));
   ASSERT_EQ(0, start());
   EXPECT_EQ(0u, trace::read().only({"LCOpen", "LCReadNextConfig", "LCClose"}).size())

@@ -61,6 +61,10 @@ void scriptPassThrough(const char* function, int times);
 int pendingScripts();  // calls still scripted (or passed through) but not made
 void clearScripts();
 
+// While on, GetMessageTime gives `time` (a script still comes first): a test sets the time of
+// each message it sends, and a pause takes no waiting.
+void fakeMessageTime(bool on, LONG time);
+
 // --- a monitor layout in place of the display's
 struct FakeMonitor {
   RECT rect;  // virtual-screen coordinates, in real pixels

@@ -281,6 +281,21 @@ UINT WINAPI hookGetDoubleClickTime() {
   return result;
 }
 
+// The wheel asks the time of the message it counts; a test scripts it to make a pause without
+// waiting for one.
+bool messageTimeFaked = false;
+LONG fakedMessageTime = 0;
+
+decltype(&GetMessageTime) realGetMessageTime;
+LONG WINAPI hookGetMessageTime() {
+  Call call("GetMessageTime");
+  LONG result = call.scripted       ? (LONG)call.result()
+                : messageTimeFaked ? fakedMessageTime
+                                   : realGetMessageTime();
+  call.done("", num(result));
+  return result;
+}
+
 decltype(&SystemParametersInfoA) realSystemParametersInfoA;
 BOOL WINAPI hookSystemParametersInfoA(UINT action, UINT param, PVOID value, UINT winIni) {
   Call call("SystemParametersInfoA");
@@ -393,11 +408,17 @@ void addUser32Hooks(std::vector<HookEntry>* table) {
 #endif
       HOOK(DefWindowProcA), HOOK(LoadCursorA), HOOK(SendMessageA), HOOK(PostMessageA),
       HOOK(SetTimer), HOOK(KillTimer), HOOK(GetSystemMetrics), HOOK(GetDoubleClickTime),
-      HOOK(SystemParametersInfoA), HOOK(SetRect), HOOK(SetRectEmpty), HOOK(CopyRect),
+      HOOK(GetMessageTime), HOOK(SystemParametersInfoA), HOOK(SetRect), HOOK(SetRectEmpty),
+      HOOK(CopyRect),
       HOOK(EqualRect), HOOK(IsRectEmpty), HOOK(PaintDesktop), HOOK(MessageBoxA),
       HOOK(MessageBoxW),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
+}
+
+void fakeMessageTime(bool on, LONG time) {
+  messageTimeFaked = on;
+  fakedMessageTime = time;
 }
 
 }  // namespace hooks

@@ -130,6 +130,7 @@ void ModuleTest::TearDown() {
   if (left != nullptr) DestroyWindow(left);
   pumpFor(0);
   hooks::clearScripts();
+  hooks::fakeMessageTime(false, 0);
   hooks::allowRealMessageBoxes(false);
   hooks::recordWindowProc(false);
   hooks::recordHeap(false);
