@@ -206,7 +206,7 @@ kvale_wine_clone() {
     cp -a "$template" "$new" || { rm -rf "$new"; return 1; }
   fi
   # The template's server socket and lock are not the clone's.
-  rm -f "$new/wineserver" "$new/.kvale-ready"
+  rm -f "$new/wineserver" "$new/.kvale-ready" "$new/.kvale-images"
   rm -rf "$prefix"
   mv "$new" "$prefix"
 }
