@@ -205,7 +205,7 @@ kvale_wine_clone() {
     rm -rf "$new"
     cp -a "$template" "$new" || { rm -rf "$new"; return 1; }
   fi
-  # The template's server socket and lock are not the clone's.
+  # Not the clone's: what the template's last server left, and the template's own records.
   rm -f "$new/wineserver" "$new/.kvale-ready" "$new/.kvale-images"
   rm -rf "$prefix"
   mv "$new" "$prefix"
@@ -225,7 +225,10 @@ kvale_wine_env() {
   # A prefix of another Wine, or one made whole by wineboot (as before the clones): made anew.
   if [ "$(cat "$ready" 2>/dev/null)" != "$stamp" ]; then
     if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
-    kvale_wine_clone "$WINEPREFIX" || { echo "kvale: could not clone $KVALE_WINE_TEMPLATE" >&2; return 1; }
+    if ! kvale_wine_clone "$WINEPREFIX"; then
+      echo "kvale: could not clone $KVALE_WINE_TEMPLATE" >&2
+      return 1
+    fi
     echo "$stamp" >"$ready"
   fi
   return 0
