@@ -236,9 +236,16 @@ static void checkWorkArea(CheckReport* report, const int32_t* screens, int scree
 static void checkFolder(CheckReport* report) {
   const CheckSetting* folder = &report->settings[CheckDesktopFolder];
   if (folder->text[0] == 0) return;
-  report->folderState = desktopFolderState(folder->text, report->drives);
+  static CheckCaseLookup lookup;
+  report->folderState = desktopFolderLookUp(folder->text, report->drives, &lookup);
   if (report->folderState == CheckFolderMissing) {
     warn(report, folder->at, "the desktop folder does not exist: drops are not accepted");
+  } else if (lookup.kind == CheckCaseFolded) {
+    warn(report, folder->at, "the desktop folder found as \"%.250s\": the letter case differs, "
+         "as Windows allows", lookup.found);
+  } else if (lookup.kind == CheckCaseAmbiguous) {
+    warn(report, folder->at, "the desktop folder: %.300s differ only in letter case, and Windows "
+         "holds only one of them", lookup.names);
   }
 }
 

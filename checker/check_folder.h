@@ -8,4 +8,9 @@
 
 int desktopFolderState(const char* path, const CheckDrives* drives);
 
+// As desktopFolderState, with how the path was found in `lookup` (the native build: a folder
+// found in another letter case exists, as on Windows; one that two names match in other cases is
+// CheckFolderUnchecked). The Windows build gives CheckCaseAsWritten.
+int desktopFolderLookUp(const char* path, const CheckDrives* drives, CheckCaseLookup* lookup);
+
 #endif

@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
 #if !defined(_WIN32)
   options.readFile = readThemeFile;
   options.readContext = &drives;
+  options.pathNote = themePathNote;
 #endif
   ConfigText config;
   if (!configTextLoadFileWith(&config, file, &options)) {

@@ -24,7 +24,28 @@ char pathDriveLetter(const char* path);
 // --drive maps, or when the result does not fit `size` bytes.
 int nativeThemePath(const CheckDrives* drives, const char* path, char* mapped, int size);
 
-// A ConfigFileReader over nativeThemePath; `context` is the CheckDrives.
+// How a path was found: as written; only in other letter cases (part by part, as Windows finds
+// names); not at all; or at a part that two names match in other cases (Windows holds only one).
+enum CheckCaseKind { CheckCaseAsWritten, CheckCaseFolded, CheckCaseMissing, CheckCaseAmbiguous };
+enum { CheckCaseNamesSize = 600 };
+
+struct CheckCaseLookup {
+  int kind;
+  char native[CheckPathSize];      // AsWritten, Folded: the native path to read
+  char found[CheckPathSize];       // Folded: the path as written, each part in the case found
+  char names[CheckCaseNamesSize];  // Ambiguous: "A" and "B" in FOLDER (as found up to there)
+};
+
+// Looks `path` up as Windows would on this file system: as written first, and otherwise part by
+// part below the drive's folder (for a drive letter) or the current folder, without regard to
+// the case of ASCII letters. The drive's folder itself is taken as given. Fills `lookup`, returns
+// its kind; a path that nativeThemePath cannot map is Missing with `native` empty.
+int lookUpThemePath(const CheckDrives* drives, const char* path, CheckCaseLookup* lookup);
+
+// A ConfigFileReader over lookUpThemePath; `context` is the CheckDrives.
 int readThemeFile(void* context, const char* path, char** bytes, size_t* length);
+
+// The ConfigPathNote of readThemeFile: a path read in another case, or an ambiguous one.
+int themePathNote(void* context, const char* path, char* text, int size);
 
 #endif

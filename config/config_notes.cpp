@@ -53,6 +53,19 @@ int configNoteText(const ConfigText* config, int index, char* buffer, int size) 
                "$%s$ in the include's path is set by no line and no environment variable: it "
                "reads as empty", text);
       break;
+    case ConfigNoteIncludeFoundAs:
+      snprintf(buffer, (size_t)size,
+               "include found as \"%s\": the letter case differs, as Windows allows", text);
+      break;
+    case ConfigNoteIncludeAmbiguous:
+      snprintf(buffer, (size_t)size,
+               "include: %s differ only in letter case, and Windows holds only one of them: the "
+               "include is not read", text);
+      break;
+    case ConfigNoteFileFoundAs:
+      snprintf(buffer, (size_t)size,
+               "this file found as \"%s\": the letter case differs, as Windows allows", text);
+      break;
     case ConfigNoteKeyRunsOn:
       snprintf(buffer, (size_t)size,
                "the key %s runs into a %c without a blank: the line is no setting and is skipped",

@@ -35,6 +35,7 @@ struct Reader {
   Capacities capacities;
   ConfigFileReader readFile;
   void* readContext;
+  ConfigPathNote pathNote;
   const char* baseFolder;
   int openFiles[ConfigMaxIncludeDepth];
   int openCount;
@@ -372,6 +373,18 @@ void readFileBytes(Reader* r, const char* name, char* bytes, size_t length) {
   free(bytes);
 }
 
+// The reader of files' note on `path`, added at the line; its kind, or -1.
+int pathNoteOf(Reader* r, int file, int number, const char* path) {
+  if (r->pathNote == NULL) return -1;
+  char text[ConfigNoteTextSize];
+  text[0] = 0;
+  int kind = r->pathNote(r->readContext, path, text, sizeof text);
+  if (kind != ConfigNoteIncludeFoundAs && kind != ConfigNoteIncludeAmbiguous) return -1;
+  text[sizeof text - 1] = 0;
+  addNote(r, kind, file, number, text, (int)strlen(text));
+  return kind;
+}
+
 void includeFile(Reader* r, int file, int number, const char* value, int valueLength) {
   ConfigSpan value_ = {value, valueLength};
   ConfigSpan token = configFirstToken(value_);
@@ -405,11 +418,15 @@ void includeFile(Reader* r, int file, int number, const char* value, int valueLe
   } else if (!r->readFile(r->readContext, joined, &bytes, &length) ||
              length > (size_t)ConfigTextMaxBytes) {
     free(bytes);
-    addNote(r, ConfigNoteIncludeUnreadable, file, number, joined, (int)strlen(joined));
+    // Names the reader could not choose between say more than "cannot be read".
+    if (pathNoteOf(r, file, number, joined) != ConfigNoteIncludeAmbiguous) {
+      addNote(r, ConfigNoteIncludeUnreadable, file, number, joined, (int)strlen(joined));
+    }
   } else if (r->bytesRead + length > (size_t)ConfigReadMaxBytes) {
     free(bytes);
     noteLimit(r, file, number);
   } else {
+    pathNoteOf(r, file, number, joined);
     readFileBytes(r, joined, bytes, length);
   }
   free(buffers);
@@ -503,6 +520,7 @@ bool startReading(Reader* r, ConfigText* config, const ConfigReadOptions* option
   r->readFile = options != NULL && options->readFile != NULL ? options->readFile
                                                                : configReadFileBytes;
   r->readContext = options != NULL ? options->readContext : NULL;
+  r->pathNote = options != NULL ? options->pathNote : NULL;
   r->baseFolder = options != NULL ? options->baseFolder : NULL;
   config->environment = options != NULL && options->environment != NULL
                             ? options->environment
@@ -633,7 +651,16 @@ int configTextLoadFileWith(ConfigText* config, const char* path, const ConfigRea
     size_t length = 0;
     if (r->readFile(r->readContext, path, &bytes, &length) &&
         length <= (size_t)ConfigTextMaxBytes) {
+      // The file's own note goes to its line 0, once it has its index.
+      int found = -1;
+      char text[ConfigNoteTextSize];
+      if (r->pathNote != NULL) found = r->pathNote(r->readContext, path, text, sizeof text);
+      int first = config->fileCount;
       readFileBytes(r, path, bytes, length);
+      if (found == ConfigNoteIncludeFoundAs && config->fileCount > first) {
+        text[sizeof text - 1] = 0;
+        addNote(r, ConfigNoteFileFoundAs, first, 0, text, (int)strlen(text));
+      }
       loaded = 1;
     } else {
       free(bytes);

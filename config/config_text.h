@@ -93,7 +93,12 @@ enum ConfigNoteKind {
   ConfigNoteNestedTooDeep,      // conditions or blocks deeper than ConfigMaxNesting
   ConfigNoteUnclosedIf,         // an `if` without its `endif` by the end of reading
   ConfigNoteIncludeVariable,    // a variable in an include's path that nothing sets
-  ConfigNoteKeyRunsOn           // a key that runs into a reserved character: the line is skipped
+  ConfigNoteKeyRunsOn,          // a key that runs into a reserved character: the line is skipped
+  // From a reader of files with a path note (ConfigReadOptions::pathNote), such as the checker's
+  // reading of a theme written for Windows on a file system that tells letter cases apart:
+  ConfigNoteIncludeFoundAs,     // the include's file was found under its name in another case
+  ConfigNoteIncludeAmbiguous,   // names that differ only in case: the include is not read
+  ConfigNoteFileFoundAs         // the first file itself was found in another case (line 0)
 };
 
 // Something the reader met that a user should know of, at a line of a file. `text` holds the
@@ -109,6 +114,10 @@ typedef struct ConfigNote {
 // Reads a file's bytes for the reader: 1 with a heap block (free()d by the reader) of *length
 // bytes, 0 when the file cannot be read. Files larger than ConfigTextMaxBytes must be refused.
 typedef int (*ConfigFileReader)(void* context, const char* path, char** bytes, size_t* length);
+// After the reader of files was asked for `path`: ConfigNoteIncludeFoundAs (the path it read, as
+// written but in the case found) or ConfigNoteIncludeAmbiguous (the names it could not choose
+// between) with `text` filled, or -1 when it has nothing to say of the path.
+typedef int (*ConfigPathNote)(void* context, const char* path, char* text, int size);
 // The value of an environment variable, or null.
 typedef const char* (*ConfigEnvironment)(void* context, const char* name);
 
@@ -118,6 +127,7 @@ typedef struct ConfigReadOptions {
   int settingCount;
   ConfigFileReader readFile;    // null: the file system (a UTF-8 byte order mark is skipped)
   void* readContext;
+  ConfigPathNote pathNote;      // null: none; asked with readContext
   ConfigEnvironment environment;  // null: the process's environment
   void* environmentContext;
 } ConfigReadOptions;

@@ -19,6 +19,8 @@
 # of it, so it starts without the project's packages. The .deb files apt downloads are kept in
 # the cache's debs-SUITE/ between runs and handed to the next roots, where scripts/setup.sh still
 # installs them anew.
+# The test command's peak disk use beyond its build is sampled while it runs and printed; above
+# 3 GB the check fails.
 # Only committed work is checked. Everything goes to build/fresh-root/RUN/fresh-root.log, beside
 # the test logs copied out of the root; the tail of the output and the verdict are printed.
 # Whatever way it ends, it stops what still runs in the root and unmounts what it mounted.
@@ -223,9 +225,46 @@ step() {
   return 1
 }
 
+# du's total of the folders given, in bytes; hard links counted once, other file systems not.
+disk_use() { du -s -x -c --block-size=1 "$@" 2>/dev/null | tail -n 1 | cut -f 1; }
+# The CMake trees' own files (objects, programs, libraries) in the clone: every folder of build/
+# that holds a CMakeCache.txt, without the Wine prefixes and the folders of the tests kept in them.
+build_trees_use() {
+  local kvale=$run/root/kvale s c excludes=(--exclude=wineprefix --exclude='*_prefix') trees=()
+  for s in "$kvale"/tests/extra.d/*.sh; do excludes+=("--exclude=$(basename "$s" .sh)"); done
+  for c in "$kvale"/build/*/CMakeCache.txt; do [ -f "$c" ] && trees+=("$(dirname "$c")"); done
+  [ ${#trees[@]} -gt 0 ] || { echo 0; return; }
+  disk_use "${excludes[@]}" "${trees[@]}"
+}
+mb() { echo "$(($1 / 1000000)) MB"; }
+# The test command may use at most this much disk beyond its build (its Wine prefixes, the test
+# folders, the packages it makes).
+disk_limit=3000000000
+
 verdict=0
+# The disk the test command uses, sampled while it runs: the root's home (the clone, its build,
+# its prefixes; a stray ~/.wine too) and /tmp. The packages setup.sh installs are not counted.
+disk_before=$(disk_use "$run/root" "$run/tmp")
+bash "$root/scripts/disk-peak.sh" --every 5 --while $$ "$out/disk-peak" "$run/root" "$run/tmp" &
+sampler=$!
 step tests ci.log 5400 'bash .ci/run' 25 '[0-9]+ passed, 0 failed' || verdict=1
+kill "$sampler" 2>/dev/null
+wait "$sampler" 2>/dev/null
 keep_logs
+read -r _ disk_peak disk_samples <"$out/disk-peak" 2>/dev/null || disk_peak=
+if [ -z "$disk_peak" ] || [ "$disk_samples" -lt 2 ]; then
+  say "disk FAILED: no peak was sampled ($out/disk-peak)"
+  verdict=1
+else
+  build_use=$(build_trees_use)
+  beyond=$((disk_peak - disk_before - build_use))
+  say "disk: peak $(mb $((disk_peak - disk_before))) in $disk_samples looks, of which the build" \
+    "$(mb "$build_use"); $(mb "$beyond") beyond the build (at most $(mb $disk_limit))"
+  if [ "$beyond" -gt "$disk_limit" ]; then
+    say "disk FAILED: the test command used $(mb "$beyond") beyond its build"
+    verdict=1
+  fi
+fi
 if [ $main = 1 ]; then
   for arch in x86_64 i686; do
     step "demo $arch" "demo-$arch.log" 900 "bash scripts/run-main.sh --demo --arch $arch" 10 \

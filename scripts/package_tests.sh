@@ -3,7 +3,8 @@
 # Windows of one's own:
 #   run-tests.cmd  README.txt  SHA256SUMS
 #   x86/ and x64/  every test program (each kvale_tests* target), kvale.dll, the stand-in
-#                  lsapi.dll, kvale-host.exe and the example kvale.rc it reads by default
+#                  lsapi.dll, kvale-host.exe and the example kvale.rc it reads by default, and
+#                  kvale-time-limit.exe, through which run-tests.cmd runs each program
 # Both architectures are built in Release, tests on, in build/package-tests-i686 and
 # build/package-tests-x86_64. The archive is the same byte for byte wherever it is built, as the
 # release archive (scripts/write_archive.py), with the file time SOURCE_DATE_EPOCH.
@@ -41,10 +42,11 @@ for arch in i686 x86_64; do
     -DCMAKE_BUILD_TYPE=Release -DKVALE_BUILD_TESTS=ON -DKVALE_TEST_FILES= >/dev/null
   mapfile -t programs < <(test_targets "$tree")
   [ ${#programs[@]} -gt 0 ] || { echo "package_tests.sh: no test program in $tree" >&2; exit 1; }
-  cmake --build "$tree" --target kvale lsapi kvale_host "${programs[@]}" \
+  cmake --build "$tree" --target kvale lsapi kvale_host kvale_time_limit "${programs[@]}" \
     -j "${KVALE_JOBS:-$(nproc)}" >/dev/null
   mkdir -p "$stage/$folder"
-  for file in "${programs[@]/%/.exe}" kvale.dll lsapi.dll kvale-host.exe kvale.rc; do
+  for file in "${programs[@]/%/.exe}" kvale.dll lsapi.dll kvale-host.exe kvale-time-limit.exe \
+      kvale.rc; do
     cp "$tree/bin/$file" "$stage/$folder/$file"
   done
 done

@@ -175,6 +175,12 @@ if [ -f tests/archive/archive_test.sh ] && [ ${#built[@]} = 2 ]; then
   run_checks "test archive" build/archive-test.log tests/archive/archive_test.sh
 fi
 
+# --- the template prefix: the program images every prefix of the run shares with it, as made
+if [ -f "$KVALE_WINE_TEMPLATE/.kvale-images" ]; then
+  run_step "wine template" build/wine-template.log 120 \
+    bash -c 'source scripts/wine-env.sh && kvale_wine_template_check'
+fi
+
 # --- fuzzers, briefly
 if [ -f scripts/fuzz.sh ]; then
   say "fuzzers (brief)"

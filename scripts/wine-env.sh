@@ -1,7 +1,10 @@
 # Wine environment for running the Windows builds here. Source it, then call:
 #   kvale_display_up [--private]  X display: $DISPLAY when set (and answering) unless --private;
 #                                 otherwise a private Xvfb on a free display number
-#   kvale_wine_env BUILD_ROOT     Wine prefix BUILD_ROOT/wineprefix, made once
+#   kvale_wine_env BUILD_ROOT     Wine prefix BUILD_ROOT/wineprefix, made once (a clone of the
+#                                 tree's template prefix, which is made on first use)
+#   kvale_wine_template_check     true when the program images that the clones share with the
+#                                 template are as wineboot made them
 #   kvale_wine_down               stops this prefix's wineserver and the Xvfb started here
 #   kvale_wine_down_all           the same for every prefix in KVALE_WINE_PREFIXES too, for a
 #                                 script that runs several builds (trap it on EXIT)
@@ -121,6 +124,93 @@ kvale_display_up() {
   return 1
 }
 
+# The prefixes of this tree are clones of one made by wineboot: build/wine-template/wineprefix
+# (KVALE_WINE_TEMPLATE when set). A made prefix is 1.3 GB, nearly all of it the program images
+# of system32 and syswow64, which Wine only reads (wineboot --update alone writes them, and a
+# template made by another Wine is made anew, its clones with it). A clone hard-links those and
+# copies the rest (the registry, the .ini, .inf and manifest files that Wine may rewrite in
+# place): a few MB and under a second, where wineboot takes 20 s. On a file system that cannot
+# link, or across two, it is a whole copy.
+kvale_wine_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KVALE_WINE_TEMPLATE=${KVALE_WINE_TEMPLATE:-$kvale_wine_root/build/wine-template/wineprefix}
+# Files of these kinds are shared between the template and its clones.
+kvale_wine_shared='.*\.\(dll\|exe\|drv\|sys\|nls\|vxd\|ocx\|cpl\|acm\|tlb\|ds\|ax\|com\|mod\|msstyles\)'
+
+# What a prefix is made by: the Wine, and whether its 32-bit half was installed (a prefix made
+# before wine32 cannot run i686 programs).
+kvale_wine_stamp() {
+  local wow=no
+  dpkg -s wine32:i386 >/dev/null 2>&1 && wow=yes
+  printf '%s wine32=%s\n' "$(wine --version 2>/dev/null)" "$wow"
+}
+
+# kvale_wine_make PREFIX: a prefix made by wineboot, with this project's settings.
+kvale_wine_make() {
+  WINEPREFIX=$1 wineboot -i >/dev/null 2>&1 || { echo "kvale: wineboot failed" >&2; return 1; }
+  # Without a window manager, full-screen windows of a managed X11 driver make every
+  # DestroyWindow wait; a crash must end the program instead of waiting on a dialog.
+  WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    >/dev/null 2>&1
+  WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 \
+    /f >/dev/null 2>&1
+  WINEPREFIX=$1 wineserver -w
+}
+
+# The template, made once (under a lock, for scripts started side by side); true when it is
+# ready. Its stamp is in .kvale-ready.
+kvale_wine_template() {
+  local template=$KVALE_WINE_TEMPLATE stamp rc=0
+  stamp=$(kvale_wine_stamp)
+  mkdir -p "$(dirname "$template")" || return 1
+  (
+    flock 9
+    if [ "$(cat "$template/.kvale-ready" 2>/dev/null)" != "$stamp" ]; then
+      WINEPREFIX=$template wineserver -k >/dev/null 2>&1 || true
+      rm -rf "$template"
+      kvale_wine_make "$template" || exit 1
+      kvale_wine_images "$template" >"$template/.kvale-images"
+      echo "$stamp" >"$template/.kvale-ready"
+    fi
+  ) 9>"$template.lock" || rc=1
+  return $rc
+}
+
+# The shared files of prefix $1, one line each: name, size, time of change and inode.
+kvale_wine_images() {
+  (cd "$1" && find . -type f -regex "$kvale_wine_shared" -printf '%P %s %T@ %i\n' | sort)
+}
+
+# True when no shared file of the template was changed since it was made: one written in place
+# would have been written in every clone. Names the changed files otherwise.
+kvale_wine_template_check() {
+  local template=$KVALE_WINE_TEMPLATE
+  [ -f "$template/.kvale-images" ] || { echo "kvale: no template at $template" >&2; return 1; }
+  if ! diff "$template/.kvale-images" <(kvale_wine_images "$template") >&2; then
+    echo "kvale: shared files of $template were changed (lines above)" >&2
+    return 1
+  fi
+  echo "kvale: the $(wc -l <"$template/.kvale-images") shared files of $template are as made"
+}
+
+# kvale_wine_clone PREFIX: PREFIX made anew as a clone of the template.
+kvale_wine_clone() {
+  local prefix=$1 template=$KVALE_WINE_TEMPLATE new=$1.new-$$ f
+  rm -rf "$new"
+  # Hard links throughout, then a copy of its own of each file that is not a program image.
+  if cp -al "$template" "$new" 2>/dev/null; then
+    while IFS= read -r -d '' f; do
+      cp -p --remove-destination "$template/$f" "$new/$f" || { rm -rf "$new"; return 1; }
+    done < <(cd "$template" && find . -type f ! -regex "$kvale_wine_shared" -print0)
+  else
+    rm -rf "$new"
+    cp -a "$template" "$new" || { rm -rf "$new"; return 1; }
+  fi
+  # Not the clone's: what the template's last server left, and the template's own records.
+  rm -f "$new/wineserver" "$new/.kvale-ready" "$new/.kvale-images"
+  rm -rf "$prefix"
+  mv "$new" "$prefix"
+}
+
 kvale_wine_env() {
   local root=${1:?usage: kvale_wine_env BUILD_ROOT}
   mkdir -p "$root"
@@ -129,21 +219,17 @@ kvale_wine_env() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   KVALE_WINE_PREFIX=$WINEPREFIX
-  local ready=$WINEPREFIX/.kvale-ready
-  # A prefix made before the 32-bit Wine was installed cannot run i686 programs: make it anew.
-  if [ -f "$ready" ] && [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ] &&
-     dpkg -s wine32:i386 >/dev/null 2>&1; then
-    rm -rf "$WINEPREFIX"
-  fi
-  if [ ! -f "$ready" ]; then
-    wineboot -i >/dev/null 2>&1 || { echo "kvale: wineboot failed" >&2; return 1; }
-    # Without a window manager, full-screen windows of a managed X11 driver make every
-    # DestroyWindow wait; a crash must end the program instead of waiting on a dialog.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-      >/dev/null 2>&1
-    wineserver -w
-    touch "$ready"
+  local ready=$WINEPREFIX/.kvale-ready stamp
+  kvale_wine_template || return 1
+  stamp="clone of $KVALE_WINE_TEMPLATE: $(cat "$KVALE_WINE_TEMPLATE/.kvale-ready")"
+  # A prefix of another Wine, or one made whole by wineboot (as before the clones): made anew.
+  if [ "$(cat "$ready" 2>/dev/null)" != "$stamp" ]; then
+    if [ -d "$WINEPREFIX" ]; then wineserver -k >/dev/null 2>&1 || true; fi
+    if ! kvale_wine_clone "$WINEPREFIX"; then
+      echo "kvale: could not clone $KVALE_WINE_TEMPLATE" >&2
+      return 1
+    fi
+    echo "$stamp" >"$ready"
   fi
   return 0
 }

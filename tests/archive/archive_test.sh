@@ -5,7 +5,8 @@
 # nothing written beside the unpacked files, and the same cases run as the test programs of the
 # build trees hold (the ones the test command runs in process). Short runs after it: through
 # the other cmd (32-bit or 64-bit), which must find a 64-bit Windows too and count a program
-# that ends without its summary as a failure, and as on a 32-bit Windows (x86 alone).
+# that ends without its summary as a failure, with a program that hangs past the time limit,
+# and as on a 32-bit Windows (x86 alone).
 #
 #   archive_test.sh [ARCHIVE]   after the i686 and x86_64 builds of scripts/build.sh; without
 #                               ARCHIVE, the one package_test.sh made, else one made here
@@ -158,6 +159,51 @@ if grep -q '^  FAILED  the program ended before its summary' "$work/other-cmd.tx
 else
   cat "$work/other-cmd.txt"
   fail "a program that ends without its summary counts as one failure"
+fi
+
+# --- the time limit, briefly, on a copy with one program more that hangs and has started another
+# that hangs too (tests/archive/sleeper.cpp), with a limit of 20 s: both are ended, the program
+# counts as failed under its name, its log is kept, and the last line still gives the totals
+rm -rf "$work/hung"
+cp -r "$unpacked" "$work/hung"
+cp "$root/build/x86_64/bin/archive_sleeper.exe" "$work/hung/x64/kvale_tests_sleeper.exe"
+started=$(date +%s)
+(cd "$work/hung" && KVALE_TEST_LIMIT=20 GTEST_FILTER='Shipped/BinaryTablesTest.*' timeout 300 \
+   wine cmd /c run-tests.cmd </dev/null >"$work/hung.log" 2>/dev/null)
+status=$?
+took=$(($(date +%s) - started))
+tr -d '\r' <"$work/hung.log" >"$work/hung.txt"
+echo "run-tests.cmd with a program that hangs, limit 20 s: $took s"
+same "a program past the time limit fails the run" 1 "$status"
+hung_log="$logs_windows\\x64-kvale_tests_sleeper.log"
+same "the program past the time limit is ended and counted as failed under its name" \
+  "x64\\kvale_tests_sleeper.exe|  FAILED  still running after 20 s, so it was ended: see $hung_log" \
+  "$(grep -A1 -x 'x64\\kvale_tests_sleeper.exe' "$work/hung.txt" | paste -sd '|')"
+hung_last=$(grep -v '^$' "$work/hung.txt" | tail -n 1)
+if [[ $hung_last =~ ^[1-9][0-9]*\ passed,\ 1\ failed$ ]]; then
+  pass "with a program past the time limit the last line gives the totals: $hung_last"
+else
+  cat "$work/hung.txt"
+  fail "with a program past the time limit the last line gives the totals: '$hung_last'"
+fi
+if grep -q '^sleeper: started child' "$logs/x64-kvale_tests_sleeper.log" 2>/dev/null &&
+   grep -q '^kvale-time-limit: .*kvale_tests_sleeper\.exe.* was still running after 20 s: ended$' \
+     <(tr -d '\r' <"$logs/x64-kvale_tests_sleeper.log"); then
+  pass "the log of the program past the time limit is kept, with why it was ended"
+else
+  fail "the log of the program past the time limit is kept, with why it was ended"
+fi
+# Ended processes may stay as zombies of Wine's until it reaps them; none may still run.
+running=0
+for pid in $(pgrep -f 'kvale_tests_sleeper' 2>/dev/null); do
+  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+  [ -n "$state" ] && [ "$state" != Z ] && running=$((running + 1))
+done
+same "the program past the time limit and the one it started no longer run" 0 "$running"
+if [ "$took" -lt 200 ]; then
+  pass "the time limit ends the run's wait for the program ($took s)"
+else
+  fail "the time limit ends the run's wait for the program ($took s)"
 fi
 
 # --- as on a 32-bit Windows, briefly: the 32-bit cmd without the variable that tells it of a

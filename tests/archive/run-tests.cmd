@@ -7,8 +7,16 @@ rem failed, 2 when the run could not start.
 rem
 rem Logs and every file the tests make go under %TEMP%: the logs to %TEMP%\kvale-tests, made
 rem anew at each run. Nothing is written beside this file.
+rem
+rem Each program runs through kvale-time-limit.exe (beside it), which ends it, and whatever it
+rem started, when it still runs after a time limit: 900 s, where a program takes under a
+rem minute under Wine, so that a case that hangs (a window or a message that never comes on
+rem some Windows) costs a quarter of an hour and not the whole run. Such a program counts as
+rem failed under its name and its log is kept. KVALE_TEST_LIMIT, in seconds, sets another limit.
 setlocal EnableExtensions DisableDelayedExpansion
 set "here=%~dp0"
+set limit=900
+if defined KVALE_TEST_LIMIT set "limit=%KVALE_TEST_LIMIT%"
 if not defined TEMP (
   echo run-tests: TEMP is not set, so there is nowhere to write the logs
   exit /b 2
@@ -66,6 +74,11 @@ if not exist "%here%%1\" (
   set /a failed+=1
   goto :eof
 )
+if not exist "%here%%1\kvale-time-limit.exe" (
+  echo %1: kvale-time-limit.exe is missing from the archive
+  set /a failed+=1
+  goto :eof
+)
 set found=no
 pushd "%here%%1"
 for %%p in (kvale_tests*.exe) do call :program %1 %2 "%%~fp" "%%~np"
@@ -76,7 +89,8 @@ if "%found%"=="no" (
 )
 goto :eof
 
-rem :program ARCH OTHER "PATH" "NAME" runs one test program from the logs folder, its output in
+rem :program ARCH OTHER "PATH" "NAME" runs one test program from the logs folder (for at most
+rem the time limit), its output in
 rem ARCH-NAME.log, GoogleTest's report in ARCH-NAME.xml and the run's summary in
 rem ARCH-NAME.counts and ARCH-NAME.txt.
 :program
@@ -87,11 +101,17 @@ set "KVALE_SUMMARY=%base%"
 echo.
 echo %1\%~4.exe
 pushd "%logs%"
-"%~3" "--gtest_output=xml:%base%.xml" >"%base%.log" 2>&1
+"%here%%1\kvale-time-limit.exe" %limit% "%~3" "--gtest_output=xml:%base%.xml" >"%base%.log" 2>&1
 set status=%errorlevel%
 popd
 set "KVALE_SUMMARY="
 set "KVALE_OTHER_DLL="
+rem 124: still running at the time limit, and ended.
+if not "%status%"=="124" goto :ended
+echo   FAILED  still running after %limit% s, so it was ended: see %base%.log
+set /a failed+=1
+goto :eof
+:ended
 if exist "%base%.counts" goto :counted
 echo   FAILED  the program ended before its summary, exit status %status%: see %base%.log
 set /a failed+=1

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "checker/check_config.h"
 #include "checker/check_folder.h"
@@ -151,6 +152,134 @@ TEST_F(CheckerTheme, AMappedDriveReadsAbsolutePathsAndTheFolder) {
   EXPECT_EQ(CheckFolderMissing, desktopFolderState("C:\\Desk", &drives));
   EXPECT_EQ(CheckFolderUnchecked, desktopFolderState("Desk", &drives));
   EXPECT_EQ(CheckFolderUnchecked, desktopFolderState("C:\\Desk", nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// Names found as Windows finds them: in any letter case, part by part below a drive's folder.
+class CheckerCase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = ::testing::TempDir() + "kvale-check-case-" + std::to_string(getpid());
+    for (const char* folder : {"", "/c", "/c/Themes", "/c/Themes/Night", "/c/Pair", "/c/Twins",
+                               "/c/twins", "/c/Desk"}) {
+      made.push_back(root + folder);
+      mkdir(made.back().c_str(), 0755);
+    }
+    for (const char* name : {"/c/Themes/Night/Monitors.rc", "/c/Themes/Night/look.rc",
+                             "/c/Pair/x.rc", "/c/Pair/X.rc", "/c/Pair/a.rc", "/c/Pair/A.rc"}) {
+      write(name, "kValeDoubleClickTime 400\n");
+    }
+    c = root + "/c";
+    drives.folders['C' - 'A'] = c.c_str();
+  }
+
+  void TearDown() override {
+    releaseCheckReport(&report);
+    configTextFree(&config);
+    for (auto file = files.rbegin(); file != files.rend(); ++file) remove(file->c_str());
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) rmdir(folder->c_str());
+  }
+
+  void write(const char* name, const char* text) {
+    files.push_back(root + name);
+    FILE* file = fopen(files.back().c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    fputs(text, file);
+    fclose(file);
+  }
+
+  // The theme file `text`, read from the folder C:\Themes with the checker's reader and notes.
+  void check(const char* text) {
+    write("/c/Themes/theme.rc", text);
+    ConfigReadOptions options = {};
+    options.baseFolder = "C:\\Themes";
+    options.readFile = readThemeFile;
+    options.readContext = &drives;
+    options.pathNote = themePathNote;
+    ASSERT_EQ(1, configTextLoadFileWith(&config, "C:\\Themes\\theme.rc", &options));
+    report.drives = &drives;
+    const int32_t screens[] = {1024, 768};
+    checkConfiguration(&config, "theme.rc", screens, 1, &report);
+  }
+
+  std::string root, c;
+  std::vector<std::string> made, files;
+  CheckDrives drives = {};
+  ConfigText config = {};
+  CheckReport report = {};
+};
+
+struct CaseLookUp {
+  const char* path;
+  int kind;
+  const char* shown;  // Folded: the path as found; Ambiguous: the names
+};
+
+const CaseLookUp CaseLookUps[] = {
+    {"C:\\Themes\\Night\\Monitors.rc", CheckCaseAsWritten, ""},
+    {"C:\\themes\\NIGHT\\monitors.RC", CheckCaseFolded, "C:\\Themes\\Night\\Monitors.rc"},
+    {"c:/THEMES/Night/LOOK.rc", CheckCaseFolded, "c:/Themes/Night/look.rc"},
+    {"C:themes\\night\\Look.rc", CheckCaseFolded, "C:Themes\\Night\\look.rc"},
+    {"C:\\Themes\\Night\\none.rc", CheckCaseMissing, ""},
+    {"C:\\Themes\\Nights\\look.rc", CheckCaseMissing, ""},
+    // A name that stands as written is read even beside its twin in another case.
+    {"C:\\Pair\\x.rc", CheckCaseAsWritten, ""},
+    {"C:\\PAIR\\x.RC", CheckCaseAmbiguous, "\"X.rc\" and \"x.rc\" in C:\\Pair"},
+    {"C:\\Pair\\A.RC", CheckCaseAmbiguous, "\"A.rc\" and \"a.rc\" in C:\\Pair"},
+    {"C:\\TWINS\\f.rc", CheckCaseAmbiguous, "\"Twins\" and \"twins\" in C:\\"},
+    {"E:\\x.rc", CheckCaseMissing, ""},
+};
+
+TEST_F(CheckerCase, PathsAreFoundInAnyCasePartByPart) {
+  CheckCaseLookup lookup;
+  for (const CaseLookUp& c : CaseLookUps) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.kind, lookUpThemePath(&drives, c.path, &lookup));
+    if (c.kind == CheckCaseFolded) EXPECT_STREQ(c.shown, lookup.found);
+    if (c.kind == CheckCaseAmbiguous) EXPECT_STREQ(c.shown, lookup.names);
+    if (c.kind == CheckCaseFolded || c.kind == CheckCaseAsWritten) {
+      struct stat facts;
+      EXPECT_EQ(0, stat(lookup.native, &facts)) << lookup.native;
+    }
+  }
+  // A path without a drive letter is looked up the same way, and the drive's own folder is taken
+  // as given.
+  std::string plain = root + "/c/THEMES/night/monitors.rc";
+  EXPECT_EQ(CheckCaseFolded, lookUpThemePath(&drives, plain.c_str(), &lookup));
+  EXPECT_EQ(root + "/c/Themes/Night/Monitors.rc", lookup.found);
+  std::string upper = root + "/C";
+  CheckDrives wrong = {};
+  wrong.folders['C' - 'A'] = upper.c_str();
+  EXPECT_EQ(CheckCaseMissing, lookUpThemePath(&wrong, "C:\\Themes\\Night\\look.rc", &lookup));
+}
+
+TEST_F(CheckerCase, IncludesAndTheFolderInOtherCasesAreReadAndNamed) {
+  check("include Night\\MONITORS.rc\nkValeDesktopFolder C:\\DESK\n");
+  EXPECT_EQ(400, report.settings[CheckDoubleClickTime].number);
+  EXPECT_EQ(CheckFolderExists, report.folderState);
+  ASSERT_EQ(2, report.warningCount);
+  EXPECT_STREQ("include found as \"" "C:\\Themes\\Night\\Monitors.rc" "\": the letter case "
+               "differs, as Windows allows",
+               report.warnings[0].text);
+  EXPECT_STREQ("the desktop folder found as \"C:\\Desk\": the letter case differs, as Windows "
+               "allows",
+               report.warnings[1].text);
+}
+
+TEST_F(CheckerCase, AnAmbiguousPairIsNamedAndNotRead) {
+  check("include ..\\Pair\\X.RC\nkValeDesktopFolder C:\\TWINS\n");
+  EXPECT_EQ(1, report.settings[CheckDoubleClickTime].numberIsDefault);
+  EXPECT_EQ(CheckFolderUnchecked, report.folderState);
+  ASSERT_EQ(2, report.warningCount);
+  EXPECT_STREQ("include: \"X.rc\" and \"x.rc\" in C:\\Themes\\..\\Pair differ only in letter "
+               "case, and Windows holds only one of them: the include is not read",
+               report.warnings[0].text);
+  EXPECT_STREQ("the desktop folder: \"Twins\" and \"twins\" in C:\\ differ only in letter case, "
+               "and Windows holds only one of them",
+               report.warnings[1].text);
 }
 
 }  // namespace
