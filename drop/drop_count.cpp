@@ -1,12 +1,12 @@
 #include "drop/drop_count.h"
 
-enum { PathUnits = DropPathSize, StepsBetweenUpdates = 32 };
+enum { PathUnits = DropPathSize, UpdateEveryMs = 50 };
 
 struct FolderCount {
   DropControl* control;
   DWORD began;
-  UINT steps;
-  BOOL cut;  // out of time, or the item was ended
+  DWORD shown;  // when the window was last updated (and its messages handled)
+  BOOL cut;     // out of time, or the item was ended
 };
 
 static size_t unitsOf(const WCHAR* text) {
@@ -28,13 +28,15 @@ static BOOL appendName(WCHAR* path, size_t length, const WCHAR* name) {
   return TRUE;
 }
 
-// Every few entries: the window is updated, and the time and the item's end are looked at.
+// After each entry: the time and a stop are looked at, and now and then the window is updated
+// (which also handles its Cancel).
 static void step(FolderCount* count) {
-  if (++count->steps % StepsBetweenUpdates != 0) return;
-  showItemProgress(count->control);
-  if (itemEnded(count->control) || GetTickCount() - count->began >= FolderCountLimitMs) {
-    count->cut = TRUE;
+  DWORD now = GetTickCount();
+  if (now - count->shown >= UpdateEveryMs) {
+    count->shown = now;
+    showItemProgress(count->control);
   }
+  if (itemEnded(count->control) || now - count->began >= FolderCountLimitMs) count->cut = TRUE;
 }
 
 // Counts below `path`; `path` is restored on return.
@@ -68,7 +70,8 @@ void countDroppedFolder(const WCHAR* folder, DropControl* control) {
   size_t length = unitsOf(folder);
   if (length >= PathUnits) return;
   for (size_t i = 0; i <= length; ++i) path[i] = folder[i];
-  FolderCount count = {control, GetTickCount(), 0, FALSE};
+  DWORD now = GetTickCount();
+  FolderCount count = {control, now, now, FALSE};
   control->facts.counting = true;
   control->facts.filesTotal = 0;
   control->facts.total = 0;

@@ -437,3 +437,38 @@ TEST_F(DropProgress, FolderCountCutShortShowsFiles) {
   EXPECT_TRUE(tempNames(desk_).empty());
   EXPECT_EQ(0u, trace::read().matching("MessageBoxA(<*>").size());
 }
+
+// Cancel or a stop while a folder is being counted: the count ends there and nothing is
+// written; the stop returns within 2 s.
+TEST_F(DropProgress, CancelOrStopWhileCounting) {
+  struct Case {
+    const char* what;
+    bool stop;
+  } cases[] = {{"Cancel", false}, {"stop", true}};
+  std::string folder = photos();
+  hooks::slowFolderSteps(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!started()) {
+      ASSERT_EQ(0, start());
+    }
+    trace::clear();
+    drop({folder});
+    HWND counting = waitForLine(HeadlineId, "Counting the files in photos");
+    ASSERT_NE(nullptr, counting) << trace::read().only({"SetDlgItemTextW"}).dump();
+    DWORD began = GetTickCount();
+    if (c.stop) {
+      stop();
+    } else {
+      PostMessageA(counting, WM_COMMAND, IDCANCEL, 0);
+      ASSERT_TRUE(pumpUntil([] { return progressWindow() == NULL; }, 10000));
+    }
+    DWORD took = GetTickCount() - began;
+    std::cout << "[          ] " << c.what << " while counting: ended in " << took << " ms\n";
+    EXPECT_LT(took, 2000u);
+    EXPECT_FALSE(pathExists(desk_ + "\\photos"));
+    EXPECT_TRUE(tempNames(desk_).empty());
+    EXPECT_EQ(0u, trace::read().matching("CreateDirectoryW(<*>").size()) << "something was written";
+    EXPECT_EQ(0u, trace::read().matching("MessageBoxA(<*>").size());
+  }
+}
