@@ -7,10 +7,10 @@
 
 #include "drop/drop_control.h"
 
-// The count stops after this long and the bar then shows the files done of those counted. On a
-// local disk a folder of tens of thousands of files is counted well within it; what takes longer
-// is a slow share or a huge tree, where the count would only hold the copy back, since every
-// byte of it waits for the count.
+// The count stops after this long and the bar then shows the files done of those counted. Every
+// byte of the copy waits for the count, and a tree that takes longer than this to list (a slow
+// share, a huge tree) would only be held back further by a longer count; the window, shown after
+// a second, says meanwhile that it counts.
 enum { FolderCountLimitMs = 3000 };
 
 // Counts the files (and their bytes) below `folder` into control->facts, as the copy will walk

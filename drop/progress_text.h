@@ -10,10 +10,10 @@
 #include "drop/drop_path.h"
 
 enum {
-  RateSamples = 17,       // the rate is taken over the last 16 steps of
-  RateStepMs = 250,       // a quarter of a second: about 4 s
+  RateSamples = 17,         // the rate is taken over the last 16 steps of
+  RateStepMs = 250,         // a quarter of a second: about 4 s
   RateKnownAfterMs = 1000,  // the rate (and the time left) is shown once it spans a second
-  BarFull = 1000          // the bar's position runs from 0 to BarFull
+  BarFull = 1000            // the bar's position runs from 0 to BarFull
 };
 
 // The bytes done at moments a step apart, oldest first, for the rate over the last seconds.
@@ -25,15 +25,15 @@ struct RateWindow {
 
 // How far an item is: a file (bytes), or a folder being counted or copied.
 struct ProgressFacts {
-  uint64_t done;         // bytes of the item copied so far
-  uint64_t total;        // bytes of the item in all (for a folder: as counted)
-  uint32_t filesDone;    // a folder's files copied so far
-  uint32_t filesTotal;   // a folder's files as counted
+  uint64_t done;        // bytes of the item copied so far
+  uint64_t total;       // bytes of the item in all (for a folder: as counted)
+  uint32_t filesDone;   // a folder's files copied so far
+  uint32_t filesTotal;  // a folder's files as counted
   bool folder;
-  bool counting;         // a folder's files are still being counted
-  bool countCut;         // the count ran out of time: filesTotal and total are lower bounds
-  uint32_t index;        // the item's place in its drop, from 1
-  uint32_t count;        // the drop's items
+  bool counting;   // a folder's files are still being counted
+  bool countCut;   // the count ran out of time: filesTotal and total are lower bounds
+  uint32_t index;  // the item's place in its drop, from 1
+  uint32_t count;  // the drop's items
   RateWindow rate;
 };
 

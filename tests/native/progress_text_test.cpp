@@ -140,8 +140,8 @@ TEST(ProgressText, RateAndTimeLeft) {
       {10 * MiB, 0, 10 * MiB * 3900, "10 MB/s, 1 h 5 min left"},
       {10 * MiB, 0, 10 * MiB * 7200, "10 MB/s, 2 h left"},
       {5 * MiB / 2, 0, 5 * MiB, "2.5 MB/s, 2 s left"},
-      {512 * 1024, 0, 1, "512 KB/s, 1 s left"},  // the last part of a second counts whole
-      {0, 1, 10 * MiB, "0 KB/s"},                // nothing moves: no time left
+      {512 * 1024, 0, 1, "512 KB/s, 1 s left"},   // the last part of a second counts whole
+      {0, 1, 10 * MiB, "0 KB/s"},                 // nothing moves: no time left
       {45 * MiB, 10 * MiB, 10 * MiB, "45 MB/s"},  // done
   };
   for (const Case& c : cases) {
@@ -209,7 +209,8 @@ TEST(ProgressText, HeadlineAndItem) {
   struct Case {
     uint32_t index, count;
     const char* expected;
-  } cases[] = {{1, 1, ""}, {1, 0, ""}, {2, 3, "item 2 of 3"}, {100000, 100000, "item 100000 of 100000"}};
+  } cases[] = {
+      {1, 1, ""}, {1, 0, ""}, {2, 3, "item 2 of 3"}, {100000, 100000, "item 100000 of 100000"}};
   for (const Case& c : cases) {
     ProgressFacts f = fileFacts(0, 1);
     f.index = c.index;

@@ -70,12 +70,13 @@ Reading readAmount(HWND progress) {
 
 // The line's figures put its update's bar within [low, high].
 ::testing::AssertionResult barFits(const Reading& reading, int low, int high) {
-  if (reading.barBefore <= high && reading.barAfter >= low && reading.barBefore <= reading.barAfter) {
+  if (reading.barBefore <= high && reading.barAfter >= low &&
+      reading.barBefore <= reading.barAfter) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "\"" << reading.amount << "\" wants the bar in [" << low
-                                       << ", " << high << "]; it was " << reading.barBefore
-                                       << " before and " << reading.barAfter << " after";
+  return ::testing::AssertionFailure()
+         << "\"" << reading.amount << "\" wants the bar in [" << low << ", " << high << "]; it was "
+         << reading.barBefore << " before and " << reading.barAfter << " after";
 }
 
 bool matches(const std::string& text, const char* pattern, std::smatch* parts = nullptr) {
@@ -121,7 +122,8 @@ std::string zOrder() {
   for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != NULL; w = GetWindow(w, GW_HWNDNEXT)) {
     wchar_t title[100] = L"";
     GetWindowTextW(w, title, 100);
-    all += "\n  " + std::to_string((uintptr_t)w) + " " + utf8Text(title) + (IsWindowVisible(w) ? " visible" : "");
+    all += "\n  " + std::to_string((uintptr_t)w) + " " + utf8Text(title) +
+           (IsWindowVisible(w) ? " visible" : "");
   }
   return all;
 }
@@ -138,8 +140,10 @@ void sendKey(WORD key) {
 void clickAt(POINT point) {
   INPUT input[3] = {};
   for (INPUT& one : input) one.type = INPUT_MOUSE;
-  input[0].mi.dx = (point.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1);
-  input[0].mi.dy = (point.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input[0].mi.dx =
+      (point.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input[0].mi.dy =
+      (point.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1);
   input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
@@ -232,10 +236,12 @@ class DropProgress : public ModuleTest {
   // Waits (dispatching) for the progress window to show a line that matches.
   HWND waitForLine(int id, const char* pattern, int timeoutMs = 60000) {
     HWND found = NULL;
-    pumpUntil([&] {
-      found = progressWindow();
-      return found != NULL && matches(line(found, id), pattern);
-    }, timeoutMs);
+    pumpUntil(
+        [&] {
+          found = progressWindow();
+          return found != NULL && matches(line(found, id), pattern);
+        },
+        timeoutMs);
     if (found != NULL && !matches(line(found, id), pattern)) found = NULL;
     return found;
   }
@@ -281,21 +287,28 @@ TEST_F(DropProgress, ThreeFilesShowTheirPlaceAndTheirBytes) {
   HWND measured = waitForLine(RateId, "[0-9.]+ (MB|KB)/s, [0-9]+ s left");
   EXPECT_NE(nullptr, measured) << (progressWindow() ? shown(progressWindow()) : "no window");
 
-  ASSERT_TRUE(pumpUntil([&] { return finishedFile(desk_ + "\\c.bin") && !progressWindow(); }, 60000));
+  ASSERT_TRUE(
+      pumpUntil([&] { return finishedFile(desk_ + "\\c.bin") && !progressWindow(); }, 60000));
   EXPECT_EQ(work_, GetForegroundWindow());
   trace::View texts = trace::read().only({"SetDlgItemTextW"});
   for (const char* item : {"item 1 of 3", "item 2 of 3", "item 3 of 3"}) {
-    EXPECT_EQ(1u, texts.matching((std::string("SetDlgItemTextW(<*>, 104, L\"") + item + "\") = 1").c_str()).size())
-        << item << "\n" << texts.dump();
+    EXPECT_EQ(
+        1u,
+        texts.matching((std::string("SetDlgItemTextW(<*>, 104, L\"") + item + "\") = 1").c_str())
+            .size())
+        << item << "\n"
+        << texts.dump();
   }
   // Each item's window was shown without activation (SW_SHOWNOACTIVATE), and only so (the
   // desktop window keeping to the bottom aside).
-  trace::View shows = trace::read().only({"ShowWindow", "SetWindowPos"}).without({"SetWindowPos(DESK"});
+  trace::View shows =
+      trace::read().only({"ShowWindow", "SetWindowPos"}).without({"SetWindowPos(DESK"});
   EXPECT_EQ(3u, shows.matching("ShowWindow(<*>, 4) = 0").size()) << shows.dump();
   EXPECT_EQ(3u, shows.size()) << shows.dump();
   for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExW(wideText(desk_ + "\\" + name).c_str(), GetFileExInfoStandard, &data));
+    ASSERT_TRUE(
+        GetFileAttributesExW(wideText(desk_ + "\\" + name).c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ((DWORD)(128 * MiB), data.nFileSizeLow) << name;
   }
 }
@@ -321,7 +334,8 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   EXPECT_EQ(1u, placed.matching("ShowWindow(<*>, 4) = 0").size()) << placed.dump();
   EXPECT_EQ(placed.size() - 1, placed.matching(below.c_str()).size()) << placed.dump();
   EXPECT_EQ(work_, GetForegroundWindow());
-  EXPECT_TRUE(isAbove(work_, progress)) << "the progress window came above the full-screen one" << zOrder();
+  EXPECT_TRUE(isAbove(work_, progress))
+      << "the progress window came above the full-screen one" << zOrder();
   EXPECT_EQ(0, GetWindowLongW(progress, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ("", line(progress, ItemId)) << "a drop of one item has no count";
   PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
