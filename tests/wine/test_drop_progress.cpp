@@ -331,6 +331,10 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
                            .matching(("<*>(" + self + ", <*>").c_str());
   std::string below = "SetWindowPos(" + self + ", " + fmt::ptr(work_) + ", 0, 0, 0, 0, 0x13) = 1";
   EXPECT_EQ(below, placed.size() > 0 ? placed.lines[0].text : "") << placed.dump();
+  // Placed after asking which window is in front.
+  EXPECT_TRUE(trace::containsInOrder(
+      trace::read().only({"GetForegroundWindow", "SetWindowPos"}),
+      {"GetForegroundWindow() = " + fmt::ptr(work_), below}));
   EXPECT_EQ(1u, placed.matching("ShowWindow(<*>, 4) = 0").size()) << placed.dump();
   EXPECT_EQ(placed.size() - 1, placed.matching(below.c_str()).size()) << placed.dump();
   EXPECT_EQ(work_, GetForegroundWindow());
