@@ -8,12 +8,41 @@ BOOL itemEnded(const DropControl* control) {
   return control != NULL && (control->cancelled || *control->stopping);
 }
 
-BOOL pieceCopied(DropControl* control, LONGLONG done, LONGLONG total) {
-  if (control->progress == NULL && GetTickCount() - control->startedAt >= ProgressDelayMs) {
+void beginItemProgress(DropControl* control, BOOL folder) {
+  ZeroMemory(&control->facts, sizeof control->facts);
+  control->facts.folder = folder != FALSE;
+  control->facts.index = control->index;
+  control->facts.count = control->count;
+  control->folderBytesDone = 0;
+  control->startedAt = GetTickCount();
+  startRate(&control->facts.rate, control->startedAt, 0);
+}
+
+void showItemProgress(DropControl* control) {
+  DWORD now = GetTickCount();
+  if (!control->facts.counting) noteRate(&control->facts.rate, now, control->facts.done);
+  if (control->progress == NULL && now - control->startedAt >= ProgressDelayMs) {
     control->progress = showProgressWindow(control);
   }
-  if (control->progress != NULL) updateProgressWindow(control, done, total);
+  if (control->progress != NULL) updateProgressWindow(control);
+}
+
+BOOL pieceCopied(DropControl* control, LONGLONG done, LONGLONG total) {
+  if (control->facts.folder) {
+    control->facts.done = (ULONGLONG)(control->folderBytesDone + done);
+  } else {
+    control->facts.done = (ULONGLONG)done;
+    control->facts.total = (ULONGLONG)total;
+  }
+  showItemProgress(control);
   return !itemEnded(control);
+}
+
+void folderFileCopied(DropControl* control, LONGLONG bytes) {
+  control->folderBytesDone += bytes;
+  control->facts.done = (ULONGLONG)control->folderBytesDone;
+  ++control->facts.filesDone;
+  showItemProgress(control);
 }
 
 BOOL copyFileUnder(DropControl* control, LPCWSTR source, LPCWSTR destination, BOOL failIfExists) {

@@ -1,5 +1,6 @@
 #include "drop/drop_folder.h"
 
+#include "drop/drop_count.h"
 #include "drop/drop_replace.h"
 #include "drop/drop_self.h"
 #include "drop/drop_streams.h"
@@ -110,6 +111,9 @@ static BOOL copyTree(WCHAR* from, WCHAR* to, DropControl* control) {
       copied = CreateDirectoryW(to, NULL) && copyTree(from, to, control);
     } else if (copied) {
       copied = copyFileUnder(control, from, to, TRUE);
+      if (copied && control != NULL) {
+        folderFileCopied(control, ((LONGLONG)found.nFileSizeHigh << 32) | found.nFileSizeLow);
+      }
     }
     if (copied && control != NULL && itemEnded(control)) copied = FALSE;
     from[fromLength] = 0;
@@ -187,6 +191,7 @@ void copyDroppedFolder(const DropChar* sourceText, const DropChar* destinationTe
                              MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO) != IDYES) {
     return;
   }
+  countDroppedFolder(from, control);
   if (control != NULL && itemEnded(control)) return;
   if (!makeTempFolder(folder, temp)) {
     showFailure(control);

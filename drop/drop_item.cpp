@@ -40,8 +40,8 @@ BOOL readDropFolder(DropChar* folder) {
                              DropPathSize) > 0;
 }
 
-static void beginCopy(DropControl* control) {
-  if (control != NULL) control->startedAt = GetTickCount();
+static void beginCopy(DropControl* control, BOOL folder) {
+  if (control != NULL) beginItemProgress(control, folder);
 }
 
 void copyDropItem(DropItemState state, const DropChar* source, const DropChar* folder,
@@ -63,10 +63,12 @@ void copyDropItem(DropItemState state, const DropChar* source, const DropChar* f
   }
   if (control != NULL) {
     control->name = asWide(dropFileName(source));
+    control->folder = asWide(folder);
     control->cancelled = 0;
   }
-  beginCopy(control);
-  if (CopyFolders && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  BOOL isFolder = CopyFolders && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  beginCopy(control, isFolder);
+  if (isFolder) {
     copyDroppedFolder(source, destination, folder, control);
     endItemProgress(control);
     return;
@@ -78,7 +80,7 @@ void copyDropItem(DropItemState state, const DropChar* source, const DropChar* f
   int answer = MessageBoxW(NULL, L"File already exists. Overwrite?", asWide(destination),
                            MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
   if (answer != IDYES || itemEnded(control)) return;
-  beginCopy(control);
+  beginCopy(control, FALSE);
   // The old file stays as it was unless the new copy is complete.
   BOOL replaced = replaceWithCopy(control, asWide(source), asWide(destination), asWide(folder));
   endItemProgress(control);

@@ -1,16 +1,59 @@
 #include "drop/drop_progress.h"
 
-enum { UpdateIntervalMs = 100, TextSize = 400, TemplateWords = 256 };
+#include "drop/progress_place.h"
+
+enum {
+  UpdateIntervalMs = 100,
+  TextSize = 400,
+  TemplateWords = 512,
+  LineCount = 4  // the text lines, ProgressTextId and ProgressAmountId to ProgressItemId
+};
+
+static const int LineIds[LineCount] = {ProgressTextId, ProgressAmountId, ProgressRateId,
+                                       ProgressItemId};
 
 // One item is copied at a time, so one window at most; it belongs to the worker's thread.
 static DropControl* shownControl;
 static DWORD lastUpdate;
+// What each line says (they start empty), so that only changes go out.
+static WCHAR shownLines[LineCount][TextSize];
+static WCHAR folderName[DropPathSize];
 
-static INT_PTR CALLBACK progressDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
-  if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL && shownControl != NULL) {
-    InterlockedExchange(&shownControl->cancelled, 1);
-    return TRUE;
+// A frame, the part done in the selection colour, the rest in the window colour.
+static void drawBar(const DRAWITEMSTRUCT* item) {
+  RECT rect = item->rcItem;
+  FrameRect(item->hDC, &rect, GetSysColorBrush(COLOR_BTNSHADOW));
+  InflateRect(&rect, -1, -1);
+  LONG_PTR position = GetWindowLongPtrW(item->hwndItem, GWLP_USERDATA);
+  if (position < 0) position = 0;
+  if (position > BarFull) position = BarFull;
+  RECT done = rect;
+  done.right = rect.left + (LONG)((rect.right - rect.left) * position / BarFull);
+  RECT rest = rect;
+  rest.left = done.right;
+  FillRect(item->hDC, &done, GetSysColorBrush(COLOR_HIGHLIGHT));
+  FillRect(item->hDC, &rest, GetSysColorBrush(COLOR_WINDOW));
+}
+
+static INT_PTR CALLBACK progressDialogProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      return FALSE;  // no focus given: the window must not take the keyboard by itself
+    case WM_MOUSEACTIVATE:
+      // WS_EX_NOACTIVATE keeps it from being activated at all; a click of the user's does.
+      SetWindowLongPtrW(window, DWLP_MSGRESULT, MA_ACTIVATE);
+      return TRUE;
+    case WM_DRAWITEM:
+      if (wParam != ProgressBarId) return FALSE;
+      drawBar((const DRAWITEMSTRUCT*)lParam);
+      return TRUE;
+    case WM_COMMAND:
+      // Esc comes as IDCANCEL too; Enter (IDOK) does nothing, as no button is the default.
+      if (LOWORD(wParam) == IDCANCEL && shownControl != NULL) {
+        InterlockedExchange(&shownControl->cancelled, 1);
+        return TRUE;
+      }
+      return FALSE;
   }
   return FALSE;
 }
@@ -26,31 +69,39 @@ static void alignToDword(int* at) {
   if (*at % 2 != 0) ++*at;
 }
 
-// A dialog template in memory: a caption, the text line and a Cancel button, in dialog units.
+// A dialog template in memory: a caption, the lines, the bar and a Cancel button, in dialog
+// units. Not topmost and not activated when shown (showWithoutFocus shows it).
 static const DLGTEMPLATE* progressTemplate() {
   static DWORD storage[TemplateWords / 2];  // DWORD-aligned, as templates must be
   WORD* words = (WORD*)storage;
   ZeroMemory(storage, sizeof storage);
   DLGTEMPLATE* dialog = (DLGTEMPLATE*)words;
-  dialog->style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_CENTER | DS_MODALFRAME;
-  dialog->dwExtendedStyle = WS_EX_TOPMOST;
-  dialog->cdit = 2;
-  dialog->cx = 220;
-  dialog->cy = 62;
+  dialog->style = WS_POPUP | WS_CAPTION | DS_CENTER | DS_MODALFRAME | DS_SETFONT;
+  dialog->dwExtendedStyle = WS_EX_NOACTIVATE;
+  dialog->cx = 230;
+  dialog->cy = 78;
   int at = sizeof(DLGTEMPLATE) / sizeof(WORD);
   words[at++] = 0;  // no menu
   words[at++] = 0;  // the standard dialog class
   putText(words, &at, L"kVale");
+  words[at++] = 8;  // points
+  putText(words, &at, L"MS Shell Dlg");
+  const DWORD line = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_ENDELLIPSIS;
   struct Item {
     DWORD style;
     short x, y, cx, cy;
     WORD id, classAtom;
     const WCHAR* text;
-  } items[2] = {
-      {WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 7, 7, 206, 28, ProgressTextId, 0x0082, L""},
-      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 163, 41, 50, 14, IDCANCEL, 0x0080,
+  } items[] = {
+      {line, 7, 7, 216, 9, ProgressTextId, 0x0082, L""},
+      {WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 7, 19, 216, 9, ProgressBarId, 0x0082, L""},
+      {line, 7, 32, 216, 9, ProgressAmountId, 0x0082, L""},
+      {line, 7, 43, 216, 9, ProgressRateId, 0x0082, L""},
+      {line, 7, 60, 150, 9, ProgressItemId, 0x0082, L""},
+      {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 173, 57, 50, 14, IDCANCEL, 0x0080,
        L"Cancel"},
   };
+  dialog->cdit = sizeof items / sizeof items[0];
   for (const Item& item : items) {
     alignToDword(&at);
     DLGITEMTEMPLATE* entry = (DLGITEMTEMPLATE*)(words + at);
@@ -69,49 +120,64 @@ static const DLGTEMPLATE* progressTemplate() {
   return dialog;
 }
 
-// Appends the decimal digits of value.
-static void putNumber(WCHAR* text, int* at, int size, ULONGLONG value) {
-  WCHAR digits[24];
-  int count = 0;
+static BOOL sameText(const WCHAR* a, const WCHAR* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+static void setLine(HWND window, int line, const WCHAR* text) {
+  if (sameText(shownLines[line], text)) return;
+  int i = 0;
   do {
-    digits[count++] = (WCHAR)(L'0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0 && *at < size - 1) text[(*at)++] = digits[--count];
+    shownLines[line][i] = text[i];
+  } while (text[i++] != 0 && i < TextSize);
+  shownLines[line][TextSize - 1] = 0;
+  SetDlgItemTextW(window, LineIds[line], text);
 }
 
-static void putWords(WCHAR* text, int* at, int size, const WCHAR* words) {
-  while (*words != 0 && *at < size - 1) text[(*at)++] = *words++;
-}
-
-// "Copying NAME" and, below it, "DONE of TOTAL MB".
-static void writeProgressText(HWND window, const DropControl* control, LONGLONG done,
-                              LONGLONG total) {
-  WCHAR text[TextSize];
-  int at = 0;
-  putWords(text, &at, TextSize, L"Copying ");
-  putWords(text, &at, TextSize, control->name);
-  putWords(text, &at, TextSize, L"\r\n");
-  const ULONGLONG megabyte = 1024 * 1024;
-  putNumber(text, &at, TextSize, (ULONGLONG)done / megabyte);
-  putWords(text, &at, TextSize, L" of ");
-  putNumber(text, &at, TextSize, (ULONGLONG)total / megabyte);
-  putWords(text, &at, TextSize, L" MB");
-  text[at] = 0;
-  SetDlgItemTextW(window, ProgressTextId, text);
+static void writeProgress(HWND window, const DropControl* control) {
+  const ProgressFacts* facts = &control->facts;
+  DropChar text[TextSize];
+  headlineText(text, TextSize, facts, (const DropChar*)control->name, (const DropChar*)folderName);
+  setLine(window, 0, (const WCHAR*)text);
+  amountText(text, TextSize, facts);
+  setLine(window, 1, (const WCHAR*)text);
+  rateText(text, TextSize, facts);
+  setLine(window, 2, (const WCHAR*)text);
+  itemText(text, TextSize, facts);
+  setLine(window, 3, (const WCHAR*)text);
+  HWND bar = GetDlgItem(window, ProgressBarId);
+  LONG_PTR position = barPosition(facts);
+  if (bar != NULL && GetWindowLongPtrW(bar, GWLP_USERDATA) != position) {
+    SetWindowLongPtrW(bar, GWLP_USERDATA, position);
+    InvalidateRect(bar, NULL, FALSE);
+  }
 }
 
 HWND showProgressWindow(DropControl* control) {
   shownControl = control;
-  lastUpdate = GetTickCount() - UpdateIntervalMs;
-  return CreateDialogIndirectParamW(NULL, progressTemplate(), NULL, progressDialogProc, 0);
+  ZeroMemory(shownLines, sizeof shownLines);
+  folderName[0] = 0;
+  if (control->folder != NULL) {
+    folderShownName((DropChar*)folderName, DropPathSize, (const DropChar*)control->folder);
+  }
+  HWND window = CreateDialogIndirectParamW(NULL, progressTemplate(), NULL, progressDialogProc, 0);
+  if (window == NULL) return NULL;
+  writeProgress(window, control);
+  lastUpdate = GetTickCount();
+  showWithoutFocus(window);
+  return window;
 }
 
-void updateProgressWindow(DropControl* control, LONGLONG done, LONGLONG total) {
+void updateProgressWindow(DropControl* control) {
   DWORD now = GetTickCount();
   if (now - lastUpdate >= UpdateIntervalMs) {
     lastUpdate = now;
-    writeProgressText(control->progress, control, done, total);
+    writeProgress(control->progress, control);
+    keepBelowFullScreen(control->progress);
   }
   MSG msg;
   while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {

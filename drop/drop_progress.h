@@ -1,5 +1,7 @@
-// The progress window of a long copy: a plain dialog box of the worker's thread with the item's
-// name, the bytes done so far and a Cancel button, which ends the item.
+// The progress window of a long copy: a plain dialog box of the worker's thread with what is
+// copied where, a bar, the amount done, the rate and the time left, the item's place in its drop
+// and a Cancel button, which ends the item. It never takes the focus by itself: a click on it
+// makes it active, and then Esc ends the item as Cancel does.
 #ifndef KVALE_DROP_DROP_PROGRESS_H
 #define KVALE_DROP_DROP_PROGRESS_H
 
@@ -7,11 +9,19 @@
 
 #include "drop/drop_control.h"
 
-enum { ProgressTextId = 100 };
+// The window's lines, top to bottom, and its bar, whose position (0 to BarFull) is kept in the
+// bar's GWLP_USERDATA.
+enum {
+  ProgressTextId = 100,  // "Copying NAME to FOLDER", or "Counting the files in NAME"
+  ProgressBarId = 101,
+  ProgressAmountId = 102,  // "2586 of 8192 MB"
+  ProgressRateId = 103,    // "45 MB/s, 2 min 10 s left"
+  ProgressItemId = 104     // "item 2 of 3"
+};
 
 // Shows the window for the control's item; null when it could not be made.
 HWND showProgressWindow(DropControl* control);
-// Writes the bytes done (at most a few times a second) and handles the window's messages.
-void updateProgressWindow(DropControl* control, LONGLONG done, LONGLONG total);
+// Writes the control's facts (at most a few times a second) and handles the window's messages.
+void updateProgressWindow(DropControl* control);
 
 #endif

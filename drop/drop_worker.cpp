@@ -69,7 +69,9 @@ static void runJob(DropWorker* worker, DropJob* job) {
   ZeroMemory(&control, sizeof control);
   control.stopping = &worker->stopping;
   control.buffer = worker->buffer;
+  control.count = job->count;
   for (UINT i = 0; i < job->count && !worker->stopping; ++i) {
+    control.index = i + 1;
     copyDropItem(job->items[i].state, job->items[i].source, job->folderRead ? job->folder : NULL,
                  &control);
   }

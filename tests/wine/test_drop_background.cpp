@@ -246,9 +246,12 @@ TEST_F(DropBackground, CancelEndsTheItemAndTheNextGoesOn) {
     ASSERT_TRUE(pumpUntil([&] { return (progress = progressWindow()) != NULL; }, 30000))
         << "no progress window\n" << trace::read().dump();
     pumpFor(200);
-    EXPECT_FALSE(
-        trace::read().matching("SetDlgItemTextW(<*>, 100, L\"Copying big.bin<*> of 1024 MB\") = 1").size() == 0)
-        << trace::read().only({"SetDlgItemTextW"}).dump();
+    // What is copied where on the first line, the megabytes on the third.
+    trace::View texts = trace::read().only({"SetDlgItemTextW"});
+    EXPECT_EQ(1u, texts.matching("SetDlgItemTextW(<*>, 100, L\"Copying big.bin to desk\") = 1").size())
+        << texts.dump();
+    EXPECT_FALSE(texts.matching("SetDlgItemTextW(<*>, 102, L\"<*> of 1024 MB\") = 1").size() == 0)
+        << texts.dump();
     PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
     ASSERT_TRUE(pumpUntil([&] { return finishedFile(desk_ + "\\after.txt"); }, 30000));
     pumpUntil([] { return progressWindow() == NULL; }, 5000);

@@ -43,6 +43,7 @@ RECT primaryWork();
 int monitorDpiAt(const RECT& r, bool seen);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
 void addWorkerHooks(std::vector<HookEntry>* table);  // the drop worker's thread and window
+void addProgressHooks(std::vector<HookEntry>* table);  // the progress window's place and bar
 void addHeapHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);

@@ -106,6 +106,9 @@ void allowRealMessageBoxes(bool allow);
 // Each ReadFile of the module waits this long first (0: not at all), as a slow disk or share
 // would: for seeing a copy in the middle without copying gigabytes.
 void slowReads(int ms);
+// Each FindNextFileW of the module waits this long first (0: not at all), as a slow share lists
+// a folder: for a folder's count that runs out of time.
+void slowFolderSteps(int ms);
 
 // --- the module's heap (malloc, calloc, realloc, free, _strdup, strdup)
 struct HeapCalls {

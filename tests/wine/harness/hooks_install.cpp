@@ -67,6 +67,7 @@ void install(HMODULE module) {
   addDpiHooks(&installedHooks);
   addSystemHooks(&installedHooks);
   addWorkerHooks(&installedHooks);
+  addProgressHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   patchHooked(module);
 }

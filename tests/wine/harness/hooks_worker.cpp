@@ -18,6 +18,7 @@ namespace hooks {
 namespace {
 
 std::atomic<int> slowReadMs{0};
+std::atomic<int> slowFolderStepMs{0};
 
 decltype(&CreateThread) realCreateThread;
 HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
@@ -161,6 +162,7 @@ HANDLE WINAPI hookFindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
 decltype(&FindNextFileW) realFindNextFileW;
 BOOL WINAPI hookFindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found) {
   Call call("FindNextFileW", false);
+  if (slowFolderStepMs > 0) Sleep(slowFolderStepMs);
   BOOL result = call.scripted ? (BOOL)call.result() : realFindNextFileW(search, found);
   call.done("", "");
   return result;
@@ -272,6 +274,7 @@ LRESULT WINAPI hookDispatchMessageW(const MSG* msg) {
 }  // namespace
 
 void slowReads(int ms) { slowReadMs = ms; }
+void slowFolderSteps(int ms) { slowFolderStepMs = ms; }
 
 #define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
 
