@@ -82,7 +82,7 @@ ls -l "$tests_archive" 2>/dev/null | awk '{print "test archive size " $5 " bytes
 entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
   "$archive")
 same "archive entries, in order" \
-  "example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll x86/kvale.dll SHA256SUMS" "$entries"
+  "example/kvale-wallpaper-2.png example/kvale-wallpaper.png example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll x86/kvale.dll SHA256SUMS" "$entries"
 # A zip time has even seconds.
 times=$(python3 -c 'import sys, zipfile
 print(" ".join(sorted({"%04d%02d%02d%02d%02d%02d" % i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()})))' \
@@ -98,7 +98,8 @@ same "SHA256SUMS covers every other file" \
   "$(cd "$unpacked" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')" \
   "$(awk '{print $2}' "$unpacked/SHA256SUMS" | tr '\n' ' ')"
 # example/layout.svg, drawn by the package script, is the picture the reference shows.
-for file in kvale.md example/kvale.rc example/layout.svg; do
+for file in kvale.md example/kvale.rc example/layout.svg example/kvale-wallpaper.png \
+  example/kvale-wallpaper-2.png; do
   check "$file is the one of the sources" cmp "$unpacked/$file" "docs/$file"
 done
 tests_unpacked=$work/tests-unpacked
