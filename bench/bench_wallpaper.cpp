@@ -1,0 +1,203 @@
+// The wallpaper: the erase step from the module's cache against PaintDesktop on the same window;
+// the host thread's longest wait while a 24 MP JPEG becomes the wallpaper at the start and at a
+// display change (a second thread pings the desktop window every 5 ms); the time from the start
+// to the picture shown; the process's private memory after the picture is made and its peak
+// during the decode (sampled every 2 ms), against the start without the key.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/bench_measure.h"
+#include "harness/test_files.h"
+#include "tests/wine/wallpaper_images.h"
+
+namespace {
+
+const double FrameGoalMs = 16.0;
+const int ImageWidth = 6000, ImageHeight = 4000;  // 24 MP
+const uint32_t Red = 0xE01010, Green = 0x10C020;
+
+struct Probe {
+  HWND window;
+  volatile LONG stop;
+  volatile LONG pings;
+  double longestMs;
+  double peakPrivate;
+};
+
+double privateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters);
+  return (double)counters.PrivateUsage;
+}
+
+DWORD WINAPI pingWindow(LPVOID param) {
+  Probe* probe = (Probe*)param;
+  while (!probe->stop) {
+    double before = nowMs();
+    DWORD_PTR result;
+    SendMessageTimeoutW(probe->window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+    double waited = nowMs() - before;
+    if (waited > probe->longestMs) probe->longestMs = waited;
+    InterlockedIncrement(&probe->pings);
+    Sleep(5);
+  }
+  return 0;
+}
+
+DWORD WINAPI sampleMemory(LPVOID param) {
+  Probe* probe = (Probe*)param;
+  while (!probe->stop) {
+    double now = privateBytes();
+    if (now > probe->peakPrivate) probe->peakPrivate = now;
+    Sleep(2);
+  }
+  return 0;
+}
+
+bool closeTo(COLORREF seen, uint32_t rgb) {
+  int d[3] = {(int)GetRValue(seen) - (int)(rgb >> 16 & 255), (int)GetGValue(seen) - (int)(rgb >> 8 & 255),
+              (int)GetBValue(seen) - (int)(rgb & 255)};
+  for (int v : d)
+    if (v < -40 || v > 40) return false;
+  return true;
+}
+
+// The window shows the picture: its top-left quarter red, its top-right green.
+bool pictureShown(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  bool shown = closeTo(GetPixel(dc, client.right / 4, client.bottom / 4), Red) &&
+               closeTo(GetPixel(dc, 3 * client.right / 4, client.bottom / 4), Green);
+  ReleaseDC(window, dc);
+  return shown;
+}
+
+// Dispatches until the picture shows or timeoutMs passed; the time it took, or -1.
+double untilShown(HWND window, double timeoutMs) {
+  double began = nowMs();
+  while (nowMs() - began < timeoutMs) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    drainMessages();
+    if (pictureShown(window)) return nowMs() - began;
+  }
+  return -1;
+}
+
+std::string megabytes(double bytes) { return formatNumber(bytes / (1024.0 * 1024.0), 1) + " MB"; }
+
+void addFigure(std::vector<Figure>* figures, bool ok, const Figure& figure, const std::string& key,
+               const std::string& label, const std::string& why) {
+  figures->push_back(ok ? figure : figureFailed(key, label, why));
+}
+
+}  // namespace
+
+void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures) {
+  std::string image = context.desktopFolder + "-wallpaper.jpg";
+  std::string why;
+  const char* shownLabel = "start to picture shown, 24 MP JPEG (6000x4000) filling the screen";
+  const char* startWaitLabel = "longest wait of the host's thread while it becomes the wallpaper, at the start";
+  const char* changeWaitLabel = "the same, at a display change (the picture made again)";
+  const char* eraseLabel = "erase step from the cache, whole window";
+  const char* paintLabel = "PaintDesktop on the same window (today's erase step)";
+  const char* memoryLabel = "private memory after the picture is made, over a start without the key";
+  const char* peakLabel = "peak private memory during the decode, over a start without the key";
+  if (!writeImage(image, ImageFormat::Jpeg, ImageWidth, ImageHeight,
+                  [](int x, int y) { return y < ImageHeight / 2 ? (x < ImageWidth / 2 ? Red : Green) : 0x1020E0u; },
+                  &why)) {
+    figures->push_back(figureFailed("wallpaper_shown", shownLabel, "cannot make the image: " + why));
+    return;
+  }
+  const BenchModule& module = context.kvale;
+
+  // The start without the key: the memory the figures count from.
+  context.standin.configSetText("kValeRecycleOnRezChange false\n");
+  module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "");
+  drainMessages();
+  double baseline = privateBytes();
+  module.quitModule((HINSTANCE)module.library);
+  drainMessages();
+
+  std::string config = "kValeRecycleOnRezChange false\nkValeWallpaper \"" + image + "\"\n";
+  context.standin.configSetText(config.c_str());
+  Probe probe = {NULL, 0, 0, 0.0, 0.0};
+  HANDLE sampler = CreateThread(NULL, 0, sampleMemory, &probe, 0, NULL);
+  double began = nowMs();
+  if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") != 0) {
+    probe.stop = 1;
+    WaitForSingleObject(sampler, INFINITE);
+    CloseHandle(sampler);
+    figures->push_back(figureFailed("wallpaper_shown", shownLabel, "kvale.dll did not start"));
+    return;
+  }
+  double startReturned = nowMs() - began;
+  probe.window = registeredDesktopWindow();
+  HANDLE pinger = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
+  double shownAfter = untilShown(probe.window, 60000);
+  double total = shownAfter < 0 ? -1 : startReturned + shownAfter;
+  double startWait = probe.longestMs;
+  double peak = probe.peakPrivate;
+  double after = privateBytes();
+  addFigure(figures, total >= 0,
+            figureContext("wallpaper_shown", shownLabel, formatNumber(total, 0) + " ms"),
+            "wallpaper_shown", shownLabel, "the picture never showed");
+  addFigure(figures, total >= 0,
+            figureAtMost("wallpaper_wait_start", startWaitLabel, std::max(startWait, startReturned), 1,
+                         " ms", FrameGoalMs),
+            "wallpaper_wait_start", startWaitLabel, "the picture never showed");
+  figures->push_back(figureContext("wallpaper_start_call", "of which initModuleEx itself",
+                                   formatNumber(startReturned, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_memory", memoryLabel, megabytes(after - baseline)));
+  figures->push_back(figureContext("wallpaper_memory_peak", peakLabel, megabytes(peak - baseline)));
+  RECT client;
+  GetClientRect(probe.window, &client);
+  figures->push_back(figureContext("wallpaper_cache", "the cache itself (4 bytes a pixel)",
+                                   megabytes(4.0 * client.right * client.bottom)));
+
+  // The erase step: the whole window from the cache against PaintDesktop, median of many.
+  HDC dc = GetDC(probe.window);
+  std::vector<double> erase, paint;
+  for (int round = 0; round < 200; ++round) {
+    double t0 = nowMs();
+    SendMessageW(probe.window, WM_ERASEBKGND, (WPARAM)dc, 0);
+    GdiFlush();
+    double t1 = nowMs();
+    PaintDesktop(dc);
+    GdiFlush();
+    double t2 = nowMs();
+    erase.push_back(t1 - t0);
+    paint.push_back(t2 - t1);
+  }
+  ReleaseDC(probe.window, dc);
+  figures->push_back(figureAtMost("wallpaper_erase", eraseLabel, median(erase), 3, " ms", median(paint)));
+  figures->push_back(figureContext("wallpaper_paintdesktop", paintLabel, formatNumber(median(paint), 3) + " ms"));
+
+  // A display change: every picture is made again from the file; the host's thread pings on.
+  probe.longestMs = 0;
+  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  double t0 = nowMs();
+  SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+  double changeCall = nowMs() - t0;
+  // The picture is made again in the background: pinged for as long as the first one took.
+  double until = nowMs() + std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter));
+  while (nowMs() < until) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    drainMessages();
+  }
+  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel,
+                                  std::max(probe.longestMs, changeCall), 1, " ms", FrameGoalMs));
+  probe.stop = 1;
+  while (WaitForSingleObject(pinger, 5) == WAIT_TIMEOUT) drainMessages();
+  WaitForSingleObject(sampler, INFINITE);
+  CloseHandle(pinger);
+  CloseHandle(sampler);
+  module.quitModule((HINSTANCE)module.library);
+  drainMessages();
+  DeleteFileA(image.c_str());
+}
