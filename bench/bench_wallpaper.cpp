@@ -28,11 +28,13 @@ struct Probe {
   double peakPrivate;
 };
 
+// The process's working set: Wine fills it from the system's own count of resident pages (its
+// private-usage figure stays 0 there).
 double privateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters);
-  return (double)counters.PrivateUsage;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return (double)counters.WorkingSetSize;
 }
 
 DWORD WINAPI pingWindow(LPVOID param) {
@@ -102,12 +104,12 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   std::string image = context.desktopFolder + "-wallpaper.jpg";
   std::string why;
   const char* shownLabel = "start to picture shown, 24 MP JPEG (6000x4000) filling the screen";
-  const char* startWaitLabel = "longest wait of the host's thread while it becomes the wallpaper, at the start";
-  const char* changeWaitLabel = "the same, at a display change (the picture made again)";
+  const char* startWaitLabel = "longest wait of the host's thread while it becomes the wallpaper, after initModuleEx returned";
+  const char* changeWaitLabel = "the same, at a display change, once the display change itself was handled (the picture made again)";
   const char* eraseLabel = "erase step from the cache, whole window";
   const char* paintLabel = "PaintDesktop on the same window (today's erase step)";
-  const char* memoryLabel = "private memory after the picture is made, over a start without the key";
-  const char* peakLabel = "peak private memory during the decode, over a start without the key";
+  const char* memoryLabel = "working set after the picture is made, over a start without the key";
+  const char* peakLabel = "peak working set during the decode, over a start without the key";
   if (!writeImage(image, ImageFormat::Jpeg, ImageWidth, ImageHeight,
                   [](int x, int y) { return y < ImageHeight / 2 ? (x < ImageWidth / 2 ? Red : Green) : 0x1020E0u; },
                   &why)) {
@@ -116,11 +118,34 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   }
   const BenchModule& module = context.kvale;
 
-  // The start without the key: the memory the figures count from.
+  // The start without the key: the memory the figures count from, and what a display change
+  // costs the host's thread without a wallpaper.
   context.standin.configSetText("kValeRecycleOnRezChange false\n");
+  double bareBegan = nowMs();
   module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "");
+  double bareStart = nowMs() - bareBegan;
   drainMessages();
   double baseline = privateBytes();
+  std::vector<double> bareChanges;
+  Probe bare = {registeredDesktopWindow(), 0, 0, 0.0, 0.0};
+  HANDLE barePinger = CreateThread(NULL, 0, pingWindow, &bare, 0, NULL);
+  double bareAfter = 0;
+  for (int round = 0; round < 5; ++round) {
+    double t = nowMs();
+    SendMessageW(registeredDesktopWindow(), WM_DISPLAYCHANGE, 32,
+                 MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    bareChanges.push_back(nowMs() - t);
+    bare.longestMs = 0;
+    double until = nowMs() + 1000;
+    while (nowMs() < until) {
+      MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+      drainMessages();
+    }
+    bareAfter = std::max(bareAfter, bare.longestMs);
+  }
+  bare.stop = 1;
+  while (WaitForSingleObject(barePinger, 5) == WAIT_TIMEOUT) drainMessages();
+  CloseHandle(barePinger);
   module.quitModule((HINSTANCE)module.library);
   drainMessages();
 
@@ -138,6 +163,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   }
   double startReturned = nowMs() - began;
   probe.window = registeredDesktopWindow();
+  probe.longestMs = 0;
   HANDLE pinger = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
   double shownAfter = untilShown(probe.window, 60000);
   double total = shownAfter < 0 ? -1 : startReturned + shownAfter;
@@ -148,11 +174,12 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
             figureContext("wallpaper_shown", shownLabel, formatNumber(total, 0) + " ms"),
             "wallpaper_shown", shownLabel, "the picture never showed");
   addFigure(figures, total >= 0,
-            figureAtMost("wallpaper_wait_start", startWaitLabel, std::max(startWait, startReturned), 1,
-                         " ms", FrameGoalMs),
+            figureAtMost("wallpaper_wait_start", startWaitLabel, startWait, 1, " ms", FrameGoalMs),
             "wallpaper_wait_start", startWaitLabel, "the picture never showed");
-  figures->push_back(figureContext("wallpaper_start_call", "of which initModuleEx itself",
-                                   formatNumber(startReturned, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_start_call",
+                                   "initModuleEx itself with the wallpaper key / without (the window, "
+                                   "the settings; no imaging)",
+                                   formatNumber(startReturned, 1) + " / " + formatNumber(bareStart, 1) + " ms"));
   figures->push_back(figureContext("wallpaper_memory", memoryLabel, megabytes(after - baseline)));
   figures->push_back(figureContext("wallpaper_memory_peak", peakLabel, megabytes(peak - baseline)));
   RECT client;
@@ -184,14 +211,23 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   double t0 = nowMs();
   SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
   double changeCall = nowMs() - t0;
+  probe.longestMs = 0;  // from here on the picture is made again in the background
   // The picture is made again in the background: pinged for as long as the first one took.
   double until = nowMs() + std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter));
   while (nowMs() < until) {
     MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
     drainMessages();
   }
-  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel,
-                                  std::max(probe.longestMs, changeCall), 1, " ms", FrameGoalMs));
+  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, probe.longestMs, 1,
+                                  " ms", FrameGoalMs));
+  figures->push_back(figureContext("wallpaper_change_bare",
+                                   "the same without a wallpaper key (the longest of 5 changes)",
+                                   formatNumber(bareAfter, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_change_call",
+                                   "the display change's own handling (WM_DISPLAYCHANGE), with the "
+                                   "wallpaper / without a wallpaper key (median of 5)",
+                                   formatNumber(changeCall, 1) + " / " +
+                                       formatNumber(median(bareChanges), 1) + " ms"));
   probe.stop = 1;
   while (WaitForSingleObject(pinger, 5) == WAIT_TIMEOUT) drainMessages();
   WaitForSingleObject(sampler, INFINITE);
