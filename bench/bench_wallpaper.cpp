@@ -1,6 +1,9 @@
 // The wallpaper: the erase step from the module's cache against PaintDesktop on the same window;
 // the host thread's longest wait while a 24 MP JPEG becomes the wallpaper at the start and at a
-// display change (a second thread pings the desktop window every 5 ms); the time from the start
+// display change: the longest turn of the host thread's message loop (which dispatches every
+// message, the module's included), and beside it the longest answer to a second thread that
+// sends the desktop window WM_NULL every 5 ms (that one also counts the second thread's own
+// stalls in the process, which Wine's decoding can cause); the time from the start
 // to the picture shown; the process's private memory after the picture is made and its peak
 // during the decode (sampled every 2 ms), against the start without the key.
 #include <windows.h>
@@ -80,12 +83,17 @@ bool pictureShown(HWND window) {
   return shown;
 }
 
-// Dispatches until the picture shows or timeoutMs passed; the time it took, or -1.
-double untilShown(HWND window, double timeoutMs) {
-  double began = nowMs();
+// Dispatches until the picture shows or timeoutMs passed; the time it took, or -1. *longestTurn:
+// the longest turn of this message loop, that is the longest the host's thread was held.
+double untilShown(HWND window, double timeoutMs, double* longestTurn) {
+  double began = nowMs(), last = began;
+  *longestTurn = 0;
   while (nowMs() - began < timeoutMs) {
     MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
     drainMessages();
+    double now = nowMs();
+    *longestTurn = std::max(*longestTurn, now - last);
+    last = now;
     if (pictureShown(window)) return nowMs() - began;
   }
   return -1;
@@ -104,8 +112,8 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   std::string image = context.desktopFolder + "-wallpaper.jpg";
   std::string why;
   const char* shownLabel = "start to picture shown, 24 MP JPEG (6000x4000) filling the screen";
-  const char* startWaitLabel = "longest wait of the host's thread while it becomes the wallpaper, after initModuleEx returned";
-  const char* changeWaitLabel = "the same, at a display change, once the display change itself was handled (the picture made again)";
+  const char* startWaitLabel = "longest the host's thread was held (longest turn of its message loop) while it becomes the wallpaper, after initModuleEx returned";
+  const char* changeWaitLabel = "the same at a display change, once WM_DISPLAYCHANGE was handled (the picture made again)";
   const char* eraseLabel = "erase step from the cache, whole window";
   const char* paintLabel = "PaintDesktop on the same window (today's erase step)";
   const char* memoryLabel = "working set after the picture is made, over a start without the key";
@@ -165,7 +173,8 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   probe.window = registeredDesktopWindow();
   probe.longestMs = 0;
   HANDLE pinger = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
-  double shownAfter = untilShown(probe.window, 60000);
+  double startTurn = 0;
+  double shownAfter = untilShown(probe.window, 60000, &startTurn);
   double total = shownAfter < 0 ? -1 : startReturned + shownAfter;
   double startWait = probe.longestMs;
   double peak = probe.peakPrivate;
@@ -174,8 +183,11 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
             figureContext("wallpaper_shown", shownLabel, formatNumber(total, 0) + " ms"),
             "wallpaper_shown", shownLabel, "the picture never showed");
   addFigure(figures, total >= 0,
-            figureAtMost("wallpaper_wait_start", startWaitLabel, startWait, 1, " ms", FrameGoalMs),
+            figureAtMost("wallpaper_wait_start", startWaitLabel, startTurn, 1, " ms", FrameGoalMs),
             "wallpaper_wait_start", startWaitLabel, "the picture never showed");
+  figures->push_back(figureContext("wallpaper_ping_start",
+                                   "meanwhile, the longest answer to another thread's message (WM_NULL every 5 ms)",
+                                   formatNumber(startWait, 1) + " ms"));
   figures->push_back(figureContext("wallpaper_start_call",
                                    "initModuleEx itself with the wallpaper key / without (the window, "
                                    "the settings; no imaging)",
@@ -214,15 +226,20 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   probe.longestMs = 0;  // from here on the picture is made again in the background
   // The picture is made again in the background: pinged for as long as the first one took.
   double until = nowMs() + std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter));
+  double lastTurn = nowMs(), longestTurn = 0;
   while (nowMs() < until) {
     MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
     drainMessages();
+    double now = nowMs();
+    longestTurn = std::max(longestTurn, now - lastTurn);
+    lastTurn = now;
   }
-  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, probe.longestMs, 1,
+  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, longestTurn, 1,
                                   " ms", FrameGoalMs));
-  figures->push_back(figureContext("wallpaper_change_bare",
-                                   "the same without a wallpaper key (the longest of 5 changes)",
-                                   formatNumber(bareAfter, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_ping_change",
+                                   "meanwhile, the longest answer to another thread's message (WM_NULL "
+                                   "every 5 ms) / the same after a change without a wallpaper key",
+                                   formatNumber(probe.longestMs, 1) + " / " + formatNumber(bareAfter, 1) + " ms"));
   figures->push_back(figureContext("wallpaper_change_call",
                                    "the display change's own handling (WM_DISPLAYCHANGE), with the "
                                    "wallpaper / without a wallpaper key (median of 5)",
