@@ -21,6 +21,7 @@ struct MonitorWallpaper {
   WCHAR configured[WallpaperPathSize];
   WCHAR overridden[WallpaperPathSize];  // the bang's PATH until the next start; empty: none
   // A folder: its images and the order they show in.
+  BOOL sourceRead;  // whether the source was looked at (file or folder) since the start
   BOOL folder;
   WallpaperName* names;
   int* order;
@@ -140,6 +141,7 @@ void newOrder(MonitorWallpaper* m, int avoidFirst) {
 void readSource(int number) {
   MonitorWallpaper* m = &Monitors[number];
   forgetFolder(m);
+  m->sourceRead = TRUE;
   const WCHAR* path = sourcePath(m);
   if (path[0] == 0) return;
   DWORD attributes = GetFileAttributesW(path);
@@ -303,6 +305,7 @@ void stopWallpaper() {
     MonitorWallpaper* m = &Monitors[number];
     dropPicture(m);
     forgetFolder(m);
+    m->sourceRead = FALSE;
     m->generation = 0;
     m->present = FALSE;
   }
@@ -375,7 +378,8 @@ void followWallpaperChange() {
       startTimer(number);
       continue;
     }
-    if (m->folder && m->names == NULL) readSource(number);
+    // A monitor first there now has its source looked at now.
+    if (!m->sourceRead) readSource(number);
     m->failures = 0;
     requestPicture(number);
     startTimer(number);

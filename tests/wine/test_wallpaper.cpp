@@ -556,6 +556,35 @@ TEST_F(WallpaperTest, ADisplayChangeMakesThePicturesAgainAtTheNewSizes) {
   EXPECT_EQ("", compareArea(pixels, width_, second, "fit", 160, 100, 8));
 }
 
+// A monitor that comes with a display change gets its own slideshow's first image; a new scale
+// (WM_DPICHANGED, with kValeDpiAware) has every picture made again.
+TEST_F(WallpaperTest, AMonitorThatComesLaterAndANewScaleGetTheirPictures) {
+  const RECT whole = {0, 0, 1024, 768};
+  hooks::fakeMonitors({FakeMonitor{whole, whole, true}});
+  makeFolder(path("second"));
+  solid("second\\b.png", ImageFormat::Png, Blue);
+  std::string red = solid("red.png", ImageFormat::Png, Red);
+  startWith("kValeAllMonitors on\nkValeRecycleOnRezChange off\nkValeWallpaper \"" + red +
+                "\"\nkValeWallpaper2 \"" + path("second") + "\"\n",
+            1);
+  hooks::fakeMonitors({FakeMonitor{Landscape, Landscape, true}, FakeMonitor{Portrait, Portrait, false}});
+  int before = invalidations();
+  SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(700, 400));
+  waitForPictures(before + 2);
+  std::vector<uint32_t> pixels = painted();
+  EXPECT_EQ(hex6(Red), hex6(at(pixels, 350, 200)));
+  EXPECT_EQ(hex6(Blue), hex6(at(pixels, 860, 400)));
+  stop();
+
+  startWith("kValeDpiAware on\nkValeWallpaper \"" + red + "\"\n", 1);
+  RECT suggested = {0, 0, 1024, 768};
+  before = invalidations();
+  SendMessageA(desktop(), WM_DPICHANGED, MAKEWPARAM(144, 144), (LPARAM)&suggested);
+  waitForPictures(before + 1);
+  pixels = painted();
+  EXPECT_EQ(hex6(Red), hex6(at(pixels, width_ / 2, height_ / 2)));
+}
+
 // --- the stop
 
 TEST_F(WallpaperTest, AStopDuringALargeDecodeEndsInTimeWithNoThreadLeft) {
