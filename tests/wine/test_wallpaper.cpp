@@ -383,7 +383,7 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
          writeFile(t->path("zero.jpg"), "");
          return t->path("zero.jpg");
        },
-       ": "},
+       "not an image the system decodes"},
       {"truncated png",
        [](WallpaperTest* t) {
          std::string full = t->quadrants("full.png", ImageFormat::Png, 300, 200);
@@ -391,7 +391,9 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
          writeFile(t->path("cut.png"), bytes.substr(0, bytes.size() / 3));
          return t->path("cut.png");
        },
-       ": "},
+       // The decoder's own code follows: Wine takes it for no image (0x88982F07), Windows may
+       // find the image damaged.
+       "cut.png: <*>(0x"},
       {"larger than accepted",
        [](WallpaperTest* t) {
          writeHugeBmpHeader(t->path("huge.bmp"), 20000, 10000);
@@ -409,7 +411,9 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
       return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: <*>").size() > 0;
     }, 20000)) << trace::read().dump();
     std::string note = trace::read().matching("OutputDebugStringA(<*>").lines[0].text;
-    EXPECT_NE(std::string::npos, note.find(c.reason)) << note;
+    EXPECT_TRUE(trace::read().matching(("OutputDebugStringA(\"kvale: wallpaper: <*>" +
+                                        std::string(c.reason) + "<*>").c_str()).size() == 1)
+        << note;
     EXPECT_EQ(0u, trace::read().matching("MessageBox<*>").size());
     std::vector<uint32_t> pixels = painted();
     EXPECT_EQ(hex6(Frame), hex6(at(pixels, 10, 10)));
@@ -417,6 +421,34 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
     EXPECT_TRUE(IsWindow(host()));
     stop();
   }
+}
+
+// A file rewritten while it is decoded: the host lives, no box; the monitor then shows a picture
+// (of whatever the decoder read) or the colour with the reason noted.
+TEST_F(WallpaperTest, AFileRewrittenWhileItIsDecodedStopsNothing) {
+  std::string file = quadrants("moving.jpg", ImageFormat::Jpeg, 4000, 3000);
+  std::string original = readFile(file, "");
+  std::string garbage(original.size() / 2, '\x5a');
+  configure("kValeWallpaper \"" + file + "\"\nkValeWallpaperColor 203040\n");
+  ASSERT_EQ(0, start());
+  int rewrites = 0;
+  auto ended = [&] {
+    return invalidations() >= 1 ||
+           trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: <*>").size() > 0;
+  };
+  for (int round = 0; round < 200 && !ended(); ++round) {
+    // Shortened to garbage, then whole again: whatever the decoder reads meanwhile.
+    if (writeFile(file, round % 2 ? original : garbage)) ++rewrites;
+    pumpFor(5);
+  }
+  EXPECT_TRUE(pumpUntil(ended, 20000)) << trace::read().dump();
+  EXPECT_EQ(0u, trace::read().matching("MessageBox<*>").size());
+  EXPECT_TRUE(IsWindow(desktop()));
+  std::vector<uint32_t> pixels = painted();
+  uint32_t corner = at(pixels, 10, 10);
+  if (invalidations() == 0) EXPECT_EQ(hex6(Frame), hex6(corner));
+  RecordProperty("rewrites", rewrites);
+  stop();
 }
 
 // Images of odd shapes and a name outside ASCII still show.
