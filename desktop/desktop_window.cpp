@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "desktop/desktop_erase.h"
 #include "desktop/version_answer.h"
 #include "drop/drop_copy.h"
 #include "host/lsapi.h"
@@ -93,8 +94,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       postShellRequest(SHELLREQUEST_CLOSE);
       return 0;
     case WM_ERASEBKGND:
-      // The wallpaper's cache when a wallpaper key is set, else the system's desktop.
-      if (!paintWallpaper((HDC)wParam)) PaintDesktop((HDC)wParam);
+      eraseDesktop((HDC)wParam);  // PaintDesktop unless a wallpaper key is set
       return 1;
     case WM_WINDOWPOSCHANGING:
       if (lParam != 0) rewritePositionChange(hwnd, (WINDOWPOS*)lParam);

@@ -258,13 +258,6 @@ void takeResult(int number, LONG generation) {
   InvalidateRect(DesktopWindow, &m->rect, TRUE);
 }
 
-void fillColour(HDC dc, const RECT* rect, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  if (brush == NULL) return;
-  FillRect(dc, rect, brush);
-  DeleteObject(brush);
-}
-
 }  // namespace
 
 void startWallpaper() {
@@ -311,40 +304,20 @@ void stopWallpaper() {
   }
 }
 
-BOOL paintWallpaper(HDC dc) {
-  if (!WallpaperRunning) return FALSE;
-  RECT clip;
-  if (GetClipBox(dc, &clip) == NULLREGION) return TRUE;
-  // What no ready picture covers: PaintDesktop, or the colour when one is set.
-  int saved = SaveDC(dc);
-  for (int number = 1; number <= MaxNumberedMonitors; ++number) {
-    const MonitorWallpaper* m = &Monitors[number];
-    if (m->present && m->picture != NULL) {
-      ExcludeClipRect(dc, m->rect.left, m->rect.top, m->rect.right, m->rect.bottom);
-    }
-  }
-  RECT rest;
-  if (GetClipBox(dc, &rest) != NULLREGION) {
-    if (WallpaperColorSet) {
-      fillColour(dc, &rest, WallpaperColor);
-    } else {
-      PaintDesktop(dc);
-    }
-  }
-  RestoreDC(dc, saved);
-  HDC source = NULL;
-  for (int number = 1; number <= MaxNumberedMonitors; ++number) {
-    const MonitorWallpaper* m = &Monitors[number];
-    RECT part;
-    if (!m->present || m->picture == NULL || !IntersectRect(&part, &clip, &m->rect)) continue;
-    if (source == NULL) source = CreateCompatibleDC(dc);
-    if (source == NULL) break;
-    HGDIOBJ before = SelectObject(source, m->picture);
-    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, source,
-           part.left - m->rect.left, part.top - m->rect.top, SRCCOPY);
-    SelectObject(source, before);
-  }
-  if (source != NULL) DeleteDC(source);
+BOOL wallpaperInUse() { return WallpaperRunning; }
+
+BOOL wallpaperPicture(int number, RECT* rect, HBITMAP* picture) {
+  if (!WallpaperRunning || number < 1 || number > MaxNumberedMonitors) return FALSE;
+  const MonitorWallpaper* m = &Monitors[number];
+  if (!m->present || m->picture == NULL) return FALSE;
+  *rect = m->rect;
+  *picture = m->picture;
+  return TRUE;
+}
+
+BOOL wallpaperFillColour(COLORREF* colour) {
+  if (!WallpaperColorSet) return FALSE;
+  *colour = WallpaperColor;
   return TRUE;
 }
 

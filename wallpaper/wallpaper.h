@@ -1,7 +1,8 @@
 // The desktop's own wallpaper, on the host's thread: each monitor's picture made on the
 // wallpaper's thread and kept in a cache (a DIB section per monitor, at the monitor's size in the
 // window's pixels), painted by the erase step, made again at a display change or a new scale,
-// stepped by the slideshow's timers and the bang. Nothing here runs unless a wallpaper key names
+// stepped by the slideshow's timers and the bang; the erase step (desktop/desktop_erase.h) only
+// asks it for each monitor's picture. Nothing here runs unless a wallpaper key names
 // a path (WallpaperConfigured).
 #ifndef KVALE_WALLPAPER_WALLPAPER_H
 #define KVALE_WALLPAPER_WALLPAPER_H
@@ -16,9 +17,13 @@ void startWallpaper();
 // At the stop, before the window goes: the timers, the thread (2 s at most), the cache, the bang.
 void stopWallpaper();
 
-// The erase step: false when the wallpaper is not in use (PaintDesktop as ever). Otherwise paints
-// the DC's clip box: each monitor's ready picture copied, the rest PaintDesktop (or the colour).
-BOOL paintWallpaper(HDC dc);
+// What the erase step asks. In use: a wallpaper key names a path (else PaintDesktop as ever).
+BOOL wallpaperInUse();
+// Monitor `number`'s (1..9) ready picture, a DIB section at its size, and its rectangle in the
+// window; false while it has none. The picture stays the module's.
+BOOL wallpaperPicture(int number, RECT* rect, HBITMAP* picture);
+// The colour for what no picture covers; false: PaintDesktop there.
+BOOL wallpaperFillColour(COLORREF* colour);
 
 // The window's messages for it; true when the message was the wallpaper's.
 BOOL wallpaperMessage(UINT msg, WPARAM wParam, LPARAM lParam);
