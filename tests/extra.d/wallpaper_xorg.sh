@@ -168,6 +168,7 @@ start_host checker "kValeDpiAware on" "kValeWallpaper \"$(win checker.png)\"" \
 for ((tries = 0; tries < 40; tries++)); do
   screenshot
   differing=$(compare -metric AE "$shot" "$work/checker.png" null: 2>&1 || true)
+  differing=${differing%% *}  # some versions add the normalised figure in parentheses
   [ "$differing" = 0 ] && break
   sleep 0.5
 done
