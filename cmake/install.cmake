@@ -4,6 +4,8 @@
 #   kvale.md, example/kvale.rc       the reference and an example configuration (component docs)
 #   example/layout.svg               the reference's picture of the example (component docs;
 #                                    scripts/package.sh draws it anew with the checker)
+#   example/kvale-wallpaper.png,     the example's wallpapers, of the project's own making
+#   example/kvale-wallpaper-2.png    (docs/example/make-wallpaper.sh; component docs)
 # scripts/package.sh installs both architectures' modules and the 32-bit checker into one tree.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(KVALE_ARCH_FOLDER x64)
@@ -17,4 +19,6 @@ if(TARGET kvale-check)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/docs/kvale.md DESTINATION . COMPONENT docs)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/example/kvale.rc ${CMAKE_SOURCE_DIR}/docs/example/layout.svg
+    ${CMAKE_SOURCE_DIR}/docs/example/kvale-wallpaper.png
+    ${CMAKE_SOURCE_DIR}/docs/example/kvale-wallpaper-2.png
     DESTINATION example COMPONENT docs)

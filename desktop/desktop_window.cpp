@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "desktop/desktop_erase.h"
 #include "desktop/version_answer.h"
 #include "drop/drop_copy.h"
 #include "host/lsapi.h"
@@ -10,6 +11,7 @@
 #include "mouse/binding_table.h"
 #include "mouse/click_classifier.h"
 #include "mouse/wheel_dispatch.h"
+#include "wallpaper/wallpaper.h"
 #include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 
@@ -51,6 +53,7 @@ static void followDisplayChange(LPARAM lParam) {
   pinToBottom();
   applyWorkArea();
   followMonitorChange();
+  followWallpaperChange();
 }
 
 // The message's size is in the window's pixels, while the work areas count in the host's units:
@@ -67,6 +70,7 @@ static void followAwareDisplayChange() {
   applyWorkArea();
   followMonitorChange();
   leaveDpiContext(previous);
+  followWallpaperChange();
 }
 
 // A new scale changes no pixel of the screen: the window keeps covering it, whatever rectangle
@@ -74,6 +78,7 @@ static void followAwareDisplayChange() {
 static void followDpiChange() {
   readAwareCover();
   pinToBottom();
+  followWallpaperChange();  // the pictures made again for the new pixels
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -91,7 +96,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       postShellRequest(SHELLREQUEST_CLOSE);
       return 0;
     case WM_ERASEBKGND:
-      PaintDesktop((HDC)wParam);
+      eraseDesktop((HDC)wParam);  // PaintDesktop unless a wallpaper key is set
       return 1;
     case WM_WINDOWPOSCHANGING:
       if (lParam != 0) rewritePositionChange(hwnd, (WINDOWPOS*)lParam);
@@ -110,6 +115,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       break;
     case WM_TIMER:
+      if (wallpaperMessage(msg, wParam, lParam)) return 0;
       if (classifyMouseMessage(msg, wParam)) return 0;
       break;
     case WM_DROPFILES:
@@ -123,6 +129,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case HM_QUERYVERSION:
       return buildVersionAnswer(wParam, (char*)lParam);
     default:
+      if (wallpaperMessage(msg, wParam, lParam)) return 0;
       if (msg >= WM_LBUTTONDOWN && msg <= WM_XBUTTONDBLCLK) {
         classifyMouseMessage(msg, wParam);
         return 0;

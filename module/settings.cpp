@@ -9,6 +9,7 @@
 #include "module/module_state.h"
 #include "module/setting_keys.h"
 #include "mouse/binding_table.h"
+#include "wallpaper/wallpaper_settings.h"
 #include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 
@@ -63,6 +64,7 @@ ModuleSettings loadSettings() {
   readMonitorSettings();
   readDpiAwareSetting();
   readDropSettings();
+  readWallpaperSettings();
   readTiltSettings();  // keep last
   return settings;
 }

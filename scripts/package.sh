@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release archive dist/kvale-VERSION.zip (VERSION from the file VERSION):
 #   x86/kvale.dll  x64/kvale.dll  kvale-check.exe  kvale.md  example/kvale.rc  SHA256SUMS
+#   example/kvale-wallpaper.png, example/kvale-wallpaper-2.png: the example's wallpapers
 #   example/layout.svg: the reference's picture of the example on two monitors, drawn anew by
 #   the checker built natively in build/package-native (the tests hold docs/ to the same bytes)
 # and beside it the test archive dist/kvale-tests-VERSION.zip (scripts/package_tests.sh).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds kvale.dll and the stand-in host, and starts the module in the host under Wine with the
-# example configuration (standin/example/kvale.rc).
+# example configuration (standin/example/kvale.rc) and the project's own wallpaper (docs/example).
 #
 #   run-main.sh [--arch i686|x86_64] [--demo [--monitors 2] [--scale PERCENT]]
 #               [--screenshot FILE] [--trace] [--build-dir DIR]
@@ -11,7 +11,8 @@
 #                   this terminal, on your X display when DISPLAY answers, else on a private one
 #   --monitors 2    with --demo: on a private display with two monitors (Xorg's dummy driver,
 #                   the second right of the primary), one desktop across both
-#                   (kValeAllMonitors, a work area for monitor 2) and a click on each
+#                   (kValeAllMonitors, a work area for monitor 2, a wallpaper of its own
+#                   for each: docs/example/kvale-wallpaper-2.png on monitor 2) and a click on each
 #   --scale P       with --demo: the screen scaled to P percent (100 to 500; the prefix's
 #                   LogPixels), kValeDpiAware on, so the desktop window keeps the real pixels
 #                   while the host counts in scaled units. Where the platform does not scale a
@@ -103,15 +104,22 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The demo clicks on the screen, so it never runs on your own display.
-config_file=$root/standin/example/kvale.rc
+# The example with the project's own wallpaper (docs/example/kvale-wallpaper.png) as the desktop.
+config_file=$work/kvale-example.rc
+{ cat "$root/standin/example/kvale.rc"
+  printf '\n; the demo'"'"'s wallpaper: the example image of docs/example, filling the screen\n'
+  printf 'kValeWallpaper "%s"\n' "$(kvale_windows_path "$root/docs/example/kvale-wallpaper.png")"
+} >"$config_file"
 if [ "$monitors" = 2 ]; then
   kvale_monitors_up RightOf || exit 1
   # A prefix of its own: its Wine processes follow the display they started on.
   kvale_wine_env "$build_dir/monitors_prefix"
   config_file=$work/kvale-two-monitors.rc
-  { cat "$root/standin/example/kvale.rc"
+  { cat "$work/kvale-example.rc"
     printf '\n; the demo on two monitors: one desktop across both, 40 pixels free at the top of monitor 2\n'
-    printf 'kValeAllMonitors\nkValeWorkArea2 0 0 40 0\n'; } >"$config_file"
+    printf 'kValeAllMonitors\nkValeWorkArea2 0 0 40 0\n'
+    printf '; and monitor 2 its own wallpaper\nkValeWallpaper2 "%s"\n' \
+      "$(kvale_windows_path "$root/docs/example/kvale-wallpaper-2.png")"; } >"$config_file"
   say "X display $DISPLAY with two monitors (1024x768, and 800x600 right of it); Wine prefix $WINEPREFIX"
 else
   if [ $demo = 1 ]; then kvale_display_up --private; else kvale_display_up; fi

@@ -277,6 +277,22 @@ void __cdecl printRun(HWND, const char* command, int, void*) { printLine("run: %
 
 void __cdecl printTrace(const char* line, void*) { printLine("trace: %s", line); }
 
+// What a module says through OutputDebugStringA (the wallpaper names an image it cannot show
+// and why): the call raises DBG_PRINTEXCEPTION_C, seen here first and printed with the trace;
+// the search goes on, so the system's own handling (a debugger's output) is kept.
+LONG CALLBACK printDebugString(EXCEPTION_POINTERS* info) {
+  const EXCEPTION_RECORD* record = info->ExceptionRecord;
+  if (record->ExceptionCode == DBG_PRINTEXCEPTION_C && record->NumberParameters >= 2) {
+    const char* text = (const char*)record->ExceptionInformation[1];
+    size_t length = (size_t)record->ExceptionInformation[0];
+    if (text != NULL && length > 0 && length < 4096) {
+      if (text[length - 1] == 0) --length;
+      printLine("trace: debug: %.*s", (int)length, text);
+    }
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 // The directory of `path` with its trailing backslash, or "" when it has none.
 void directoryOf(const char* path, char* out, size_t size) {
   const char* slash = strrchr(path, '\\');
@@ -392,7 +408,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   standinSetRunSink(printRun, NULL);
-  if (options.trace) standinSetTraceSink(printTrace, NULL);
+  if (options.trace) {
+    standinSetTraceSink(printTrace, NULL);
+    AddVectoredExceptionHandler(1, printDebugString);
+  }
   loadConfig();
 
   hostWindow = hostWindowCreate(GetModuleHandleA(NULL), onShellRequest, NULL);

@@ -82,7 +82,7 @@ ls -l "$tests_archive" 2>/dev/null | awk '{print "test archive size " $5 " bytes
 entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
   "$archive")
 same "archive entries, in order" \
-  "example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll x86/kvale.dll SHA256SUMS" "$entries"
+  "example/kvale-wallpaper-2.png example/kvale-wallpaper.png example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll x86/kvale.dll SHA256SUMS" "$entries"
 # A zip time has even seconds.
 times=$(python3 -c 'import sys, zipfile
 print(" ".join(sorted({"%04d%02d%02d%02d%02d%02d" % i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()})))' \
@@ -98,7 +98,8 @@ same "SHA256SUMS covers every other file" \
   "$(cd "$unpacked" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')" \
   "$(awk '{print $2}' "$unpacked/SHA256SUMS" | tr '\n' ' ')"
 # example/layout.svg, drawn by the package script, is the picture the reference shows.
-for file in kvale.md example/kvale.rc example/layout.svg; do
+for file in kvale.md example/kvale.rc example/layout.svg example/kvale-wallpaper.png \
+  example/kvale-wallpaper-2.png; do
   check "$file is the one of the sources" cmp "$unpacked/$file" "docs/$file"
 done
 # The reference as the archive ships it: each of its relative links and anchors resolves inside
@@ -133,7 +134,9 @@ for folder in x86 x64; do
   same "$folder/kvale.dll is a DLL" yes "$(fact dll)"
   same "$folder/kvale.dll exports" "initModuleEx quitModule" "$(fact export | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')"
   same "$folder/kvale.dll exports by ordinal only" 0 "$(fact exports-by-ordinal-only)"
-  same "$folder/kvale.dll imported DLLs" "kernel32.dll lsapi.dll msvcrt.dll shell32.dll user32.dll" \
+  # gdi32 and ole32 for the wallpaper (its pictures, the imaging component through COM).
+  same "$folder/kvale.dll imported DLLs" \
+    "gdi32.dll kernel32.dll lsapi.dll msvcrt.dll ole32.dll shell32.dll user32.dll" \
     "$(sed -n 's/^import \([^ ]*\) .*/\1/p' "$facts" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ' | sed 's/ $//')"
   same "$folder/kvale.dll delay-loaded DLLs" "" "$(fact delay-import)"
   same "$folder/kvale.dll host services" \
@@ -196,9 +199,10 @@ same "kvale.md shows what kvale-check.exe prints for example/kvale.rc" yes "$sho
 installed=$work/installed-x64
 if cmake --install "$root/build/package-x86_64" --prefix "$installed" >"$work/install.log" 2>&1; then
   same "cmake --install lays out the tree of one architecture" \
-    "example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll" \
+    "example/kvale-wallpaper-2.png example/kvale-wallpaper.png example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll" \
     "$(cd "$installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
-  for file in x64/kvale.dll kvale.md example/kvale.rc example/layout.svg; do
+  for file in x64/kvale.dll kvale.md example/kvale.rc example/layout.svg \
+    example/kvale-wallpaper.png example/kvale-wallpaper-2.png; do
     check "cmake --install gives the archive's $file" cmp "$installed/$file" "$unpacked/$file"
   done
   check "kvale.md's links resolve in the installed tree" python3 tests/lib/doc_links.py "$installed/kvale.md"

@@ -45,6 +45,8 @@ void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
 void addWorkerHooks(std::vector<HookEntry>* table);  // the drop worker's thread and window
 void addProgressHooks(std::vector<HookEntry>* table);  // the progress window's place and bar
 void addHeapHooks(std::vector<HookEntry>* table);
+// The wallpaper's notes, paint and invalidation; its GDI objects and COM start-ups counted.
+void addWallpaperHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 

@@ -69,6 +69,7 @@ void install(HMODULE module) {
   addWorkerHooks(&installedHooks);
   addProgressHooks(&installedHooks);
   addHeapHooks(&installedHooks);
+  addWallpaperHooks(&installedHooks);
   patchHooked(module);
 }
 

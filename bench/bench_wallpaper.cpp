@@ -1,0 +1,256 @@
+// The wallpaper: the erase step from the module's cache against PaintDesktop on the same window;
+// the host thread's longest wait while a 24 MP JPEG becomes the wallpaper at the start and at a
+// display change: the longest turn of the host thread's message loop (which dispatches every
+// message, the module's included), and beside it the longest answer to a second thread that
+// sends the desktop window WM_NULL every 5 ms (that one also counts the second thread's own
+// stalls in the process, which Wine's decoding can cause); the time from the start
+// to the picture shown; the process's private memory after the picture is made and its peak
+// during the decode (sampled every 2 ms), against the start without the key.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench/bench_measure.h"
+#include "harness/test_files.h"
+#include "tests/wine/wallpaper_images.h"
+
+namespace {
+
+const double FrameGoalMs = 16.0;
+const int ImageWidth = 6000, ImageHeight = 4000;  // 24 MP
+const uint32_t Red = 0xE01010, Green = 0x10C020;
+
+struct Probe {
+  HWND window;
+  volatile LONG stop;
+  volatile LONG pings;
+  double longestMs;
+  double peakPrivate;
+};
+
+// The process's working set: Wine fills it from the system's own count of resident pages (its
+// private-usage figure stays 0 there).
+double privateBytes() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return (double)counters.WorkingSetSize;
+}
+
+DWORD WINAPI pingWindow(LPVOID param) {
+  Probe* probe = (Probe*)param;
+  while (!probe->stop) {
+    double before = nowMs();
+    DWORD_PTR result;
+    SendMessageTimeoutW(probe->window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
+    double waited = nowMs() - before;
+    if (waited > probe->longestMs) probe->longestMs = waited;
+    InterlockedIncrement(&probe->pings);
+    Sleep(5);
+  }
+  return 0;
+}
+
+DWORD WINAPI sampleMemory(LPVOID param) {
+  Probe* probe = (Probe*)param;
+  while (!probe->stop) {
+    double now = privateBytes();
+    if (now > probe->peakPrivate) probe->peakPrivate = now;
+    Sleep(2);
+  }
+  return 0;
+}
+
+bool closeTo(COLORREF seen, uint32_t rgb) {
+  int d[3] = {(int)GetRValue(seen) - (int)(rgb >> 16 & 255), (int)GetGValue(seen) - (int)(rgb >> 8 & 255),
+              (int)GetBValue(seen) - (int)(rgb & 255)};
+  for (int v : d)
+    if (v < -40 || v > 40) return false;
+  return true;
+}
+
+// The window shows the picture: its top-left quarter red, its top-right green.
+bool pictureShown(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  HDC dc = GetDC(window);
+  bool shown = closeTo(GetPixel(dc, client.right / 4, client.bottom / 4), Red) &&
+               closeTo(GetPixel(dc, 3 * client.right / 4, client.bottom / 4), Green);
+  ReleaseDC(window, dc);
+  return shown;
+}
+
+// Dispatches until the picture shows or timeoutMs passed; the time it took, or -1. *longestTurn:
+// the longest turn of this message loop, that is the longest the host's thread was held.
+double untilShown(HWND window, double timeoutMs, double* longestTurn) {
+  double began = nowMs(), last = began;
+  *longestTurn = 0;
+  while (nowMs() - began < timeoutMs) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    drainMessages();
+    double now = nowMs();
+    *longestTurn = std::max(*longestTurn, now - last);
+    last = now;
+    if (pictureShown(window)) return nowMs() - began;
+  }
+  return -1;
+}
+
+std::string megabytes(double bytes) { return formatNumber(bytes / (1024.0 * 1024.0), 1) + " MB"; }
+
+void addFigure(std::vector<Figure>* figures, bool ok, const Figure& figure, const std::string& key,
+               const std::string& label, const std::string& why) {
+  figures->push_back(ok ? figure : figureFailed(key, label, why));
+}
+
+}  // namespace
+
+void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures) {
+  std::string image = context.desktopFolder + "-wallpaper.jpg";
+  std::string why;
+  const char* shownLabel = "start to picture shown, 24 MP JPEG (6000x4000) filling the screen";
+  const char* startWaitLabel = "longest the host's thread was held (longest turn of its message loop) while it becomes the wallpaper, after initModuleEx returned";
+  const char* changeWaitLabel = "the same at a display change, once WM_DISPLAYCHANGE was handled (the picture made again)";
+  const char* eraseLabel = "erase step from the cache, whole window";
+  const char* paintLabel = "PaintDesktop on the same window (today's erase step)";
+  const char* memoryLabel = "working set after the picture is made, over a start without the key";
+  const char* peakLabel = "peak working set during the decode, over a start without the key";
+  if (!writeImage(image, ImageFormat::Jpeg, ImageWidth, ImageHeight,
+                  [](int x, int y) { return y < ImageHeight / 2 ? (x < ImageWidth / 2 ? Red : Green) : 0x1020E0u; },
+                  &why)) {
+    figures->push_back(figureFailed("wallpaper_shown", shownLabel, "cannot make the image: " + why));
+    return;
+  }
+  const BenchModule& module = context.kvale;
+
+  // The start without the key: the memory the figures count from, and what a display change
+  // costs the host's thread without a wallpaper.
+  context.standin.configSetText("kValeRecycleOnRezChange false\n");
+  double bareBegan = nowMs();
+  module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "");
+  double bareStart = nowMs() - bareBegan;
+  drainMessages();
+  double baseline = privateBytes();
+  std::vector<double> bareChanges;
+  Probe bare = {registeredDesktopWindow(), 0, 0, 0.0, 0.0};
+  HANDLE barePinger = CreateThread(NULL, 0, pingWindow, &bare, 0, NULL);
+  double bareAfter = 0;
+  for (int round = 0; round < 5; ++round) {
+    double t = nowMs();
+    SendMessageW(registeredDesktopWindow(), WM_DISPLAYCHANGE, 32,
+                 MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    bareChanges.push_back(nowMs() - t);
+    bare.longestMs = 0;
+    double until = nowMs() + 1000;
+    while (nowMs() < until) {
+      MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+      drainMessages();
+    }
+    bareAfter = std::max(bareAfter, bare.longestMs);
+  }
+  bare.stop = 1;
+  while (WaitForSingleObject(barePinger, 5) == WAIT_TIMEOUT) drainMessages();
+  CloseHandle(barePinger);
+  module.quitModule((HINSTANCE)module.library);
+  drainMessages();
+
+  std::string config = "kValeRecycleOnRezChange false\nkValeWallpaper \"" + image + "\"\n";
+  context.standin.configSetText(config.c_str());
+  Probe probe = {NULL, 0, 0, 0.0, 0.0};
+  HANDLE sampler = CreateThread(NULL, 0, sampleMemory, &probe, 0, NULL);
+  double began = nowMs();
+  if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") != 0) {
+    probe.stop = 1;
+    WaitForSingleObject(sampler, INFINITE);
+    CloseHandle(sampler);
+    figures->push_back(figureFailed("wallpaper_shown", shownLabel, "kvale.dll did not start"));
+    return;
+  }
+  double startReturned = nowMs() - began;
+  probe.window = registeredDesktopWindow();
+  probe.longestMs = 0;
+  HANDLE pinger = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
+  double startTurn = 0;
+  double shownAfter = untilShown(probe.window, 60000, &startTurn);
+  double total = shownAfter < 0 ? -1 : startReturned + shownAfter;
+  double startWait = probe.longestMs;
+  double peak = probe.peakPrivate;
+  double after = privateBytes();
+  addFigure(figures, total >= 0,
+            figureContext("wallpaper_shown", shownLabel, formatNumber(total, 0) + " ms"),
+            "wallpaper_shown", shownLabel, "the picture never showed");
+  addFigure(figures, total >= 0,
+            figureAtMost("wallpaper_wait_start", startWaitLabel, startTurn, 1, " ms", FrameGoalMs),
+            "wallpaper_wait_start", startWaitLabel, "the picture never showed");
+  figures->push_back(figureContext("wallpaper_ping_start",
+                                   "meanwhile, the longest answer to another thread's message (WM_NULL every 5 ms)",
+                                   formatNumber(startWait, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_start_call",
+                                   "initModuleEx itself with the wallpaper key / without (the window, "
+                                   "the settings; no imaging)",
+                                   formatNumber(startReturned, 1) + " / " + formatNumber(bareStart, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_memory", memoryLabel, megabytes(after - baseline)));
+  figures->push_back(figureContext("wallpaper_memory_peak", peakLabel, megabytes(peak - baseline)));
+  RECT client;
+  GetClientRect(probe.window, &client);
+  figures->push_back(figureContext("wallpaper_cache", "the cache itself (4 bytes a pixel)",
+                                   megabytes(4.0 * client.right * client.bottom)));
+
+  // The erase step: the whole window from the cache against PaintDesktop, median of many.
+  HDC dc = GetDC(probe.window);
+  std::vector<double> erase, paint;
+  for (int round = 0; round < 200; ++round) {
+    double t0 = nowMs();
+    SendMessageW(probe.window, WM_ERASEBKGND, (WPARAM)dc, 0);
+    GdiFlush();
+    double t1 = nowMs();
+    PaintDesktop(dc);
+    GdiFlush();
+    double t2 = nowMs();
+    erase.push_back(t1 - t0);
+    paint.push_back(t2 - t1);
+  }
+  ReleaseDC(probe.window, dc);
+  figures->push_back(figureAtMost("wallpaper_erase", eraseLabel, median(erase), 3, " ms", median(paint)));
+  figures->push_back(figureContext("wallpaper_paintdesktop", paintLabel, formatNumber(median(paint), 3) + " ms"));
+
+  // A display change: every picture is made again from the file; the host's thread pings on.
+  probe.longestMs = 0;
+  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  double t0 = nowMs();
+  SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+  double changeCall = nowMs() - t0;
+  probe.longestMs = 0;  // from here on the picture is made again in the background
+  // The picture is made again in the background: pinged for as long as the first one took.
+  double until = nowMs() + std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter));
+  double lastTurn = nowMs(), longestTurn = 0;
+  while (nowMs() < until) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    drainMessages();
+    double now = nowMs();
+    longestTurn = std::max(longestTurn, now - lastTurn);
+    lastTurn = now;
+  }
+  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, longestTurn, 1,
+                                  " ms", FrameGoalMs));
+  figures->push_back(figureContext("wallpaper_ping_change",
+                                   "meanwhile, the longest answer to another thread's message (WM_NULL "
+                                   "every 5 ms) / the same after a change without a wallpaper key",
+                                   formatNumber(probe.longestMs, 1) + " / " + formatNumber(bareAfter, 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_change_call",
+                                   "the display change's own handling (WM_DISPLAYCHANGE), with the "
+                                   "wallpaper / without a wallpaper key (median of 5)",
+                                   formatNumber(changeCall, 1) + " / " +
+                                       formatNumber(median(bareChanges), 1) + " ms"));
+  probe.stop = 1;
+  while (WaitForSingleObject(pinger, 5) == WAIT_TIMEOUT) drainMessages();
+  WaitForSingleObject(sampler, INFINITE);
+  CloseHandle(pinger);
+  CloseHandle(sampler);
+  module.quitModule((HINSTANCE)module.library);
+  drainMessages();
+  DeleteFileA(image.c_str());
+}

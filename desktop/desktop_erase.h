@@ -1,0 +1,12 @@
+// The window's erase step.
+#ifndef KVALE_DESKTOP_DESKTOP_ERASE_H
+#define KVALE_DESKTOP_DESKTOP_ERASE_H
+
+#include <windows.h>
+
+// PaintDesktop, unless the wallpaper is in use: then each monitor's ready picture is copied where
+// the DC's clip box needs it, and the rest is PaintDesktop (or the wallpaper's colour). Nothing is
+// decoded or scaled here.
+void eraseDesktop(HDC dc);
+
+#endif
