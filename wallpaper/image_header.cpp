@@ -1,14 +1,14 @@
 #include "wallpaper/image_header.h"
 
+#include <stdlib.h>
 #include <string.h>
+
+#include "wallpaper/exif_orientation.h"
 
 enum {
   LeadBytes = 26,        // the most any signature and size need: BMP's file and DIB headers
   MaxJpegSegments = 4096,
   MaxJpegFill = 1024,    // 0xFF fill bytes before markers, in all
-  MaxExifEntries = 512,
-  ExifEntrySize = 12,
-  OrientationTag = 0x0112
 };
 
 static uint32_t be16(const unsigned char* b) { return (uint32_t)b[0] << 8 | b[1]; }
@@ -63,54 +63,24 @@ static int readBmp(const unsigned char* lead, int count, ImageHeader* header) {
   return header->width == 0 || header->height == 0 ? ImageHeaderCorrupt : ImageHeaderOk;
 }
 
-// The orientation tag of IFD0 in the TIFF structure at [base, limit): 1..8, or 0.
-static int exifOrientation(const ImageSource* source, uint64_t base, uint64_t limit) {
-  unsigned char tiff[8];
-  if (limit < base + 8 || !readExactly(source, base, tiff, 8)) return 0;
-  int little;
-  if (memcmp(tiff, "II*\0", 4) == 0) {
-    little = 1;
-  } else if (memcmp(tiff, "MM\0*", 4) == 0) {
-    little = 0;
-  } else {
-    return 0;
-  }
-  uint64_t ifd = base + (little ? le32(tiff + 4) : be32(tiff + 4));
-  unsigned char count[2];
-  if (ifd + 2 > limit || !readExactly(source, ifd, count, 2)) return 0;
-  uint64_t entries = little ? le16(count) : be16(count);
-  uint64_t room = (limit - ifd - 2) / ExifEntrySize;
-  if (entries > room) entries = room;
-  if (entries > MaxExifEntries) entries = MaxExifEntries;
-  for (uint64_t i = 0; i < entries; ++i) {
-    unsigned char entry[ExifEntrySize];
-    if (!readExactly(source, ifd + 2 + i * ExifEntrySize, entry, ExifEntrySize)) return 0;
-    uint32_t tag = little ? le16(entry) : be16(entry);
-    if (tag != OrientationTag) continue;
-    uint32_t type = little ? le16(entry + 2) : be16(entry + 2);
-    uint32_t number = little ? le32(entry + 4) : be32(entry + 4);
-    uint32_t value;
-    if (type == 3) {  // SHORT, in the first two bytes of the value field
-      value = little ? le16(entry + 8) : be16(entry + 8);
-    } else if (type == 4) {  // LONG
-      value = little ? le32(entry + 8) : be32(entry + 8);
-    } else {
-      return 0;
-    }
-    return number >= 1 && value >= 1 && value <= 8 ? (int)value : 0;
-  }
-  return 0;
+// The orientation as the module reads it: its own EXIF reader over the same head of the file.
+static int jpegOrientation(const ImageSource* source) {
+  unsigned char* head = (unsigned char*)malloc(ExifHeadBytes);
+  if (head == 0) return 1;
+  int count = source->readAt(source->context, 0, head, ExifHeadBytes);
+  int orientation = exifOrientation(head, count > 0 ? (size_t)count : 0);
+  free(head);
+  return orientation != 0 ? orientation : 1;
 }
 
 static int isFrameMarker(unsigned marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// The markers from the start of the file up to the first frame header: each segment is skipped by
-// its length, an EXIF APP1 before the frame is read for the orientation.
+// The markers from the start of the file up to the first frame header, each segment skipped by
+// its length.
 static int readJpeg(const ImageSource* source, ImageHeader* header) {
   uint64_t at = 2;
-  int orientation = 0;
   int fill = 0;
   for (int segment = 0; segment < MaxJpegSegments; ++segment) {
     unsigned char mark[2];
@@ -140,16 +110,11 @@ static int readJpeg(const ImageSource* source, ImageHeader* header) {
       if (!readExactly(source, at + 4, frame, 5)) return ImageHeaderTruncated;
       int32_t height = (int32_t)be16(frame + 1), width = (int32_t)be16(frame + 3);
       if (width == 0 || height == 0) return ImageHeaderCorrupt;  // 0: a height given later (DNL)
-      header->orientation = orientation != 0 ? orientation : 1;
-      int turned = header->orientation >= 5;
+      header->orientation = jpegOrientation(source);
+      int turned = orientationSwapsSides(header->orientation);
       header->width = turned ? height : width;
       header->height = turned ? width : height;
       return ImageHeaderOk;
-    }
-    unsigned char exif[6];
-    if (marker == 0xE1 && orientation == 0 && length >= 8 && readExactly(source, at + 4, exif, 6) &&
-        memcmp(exif, "Exif\0\0", 6) == 0) {
-      orientation = exifOrientation(source, at + 10, at + 2 + length);
     }
     at += 2 + (uint64_t)length;
   }

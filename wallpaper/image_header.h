@@ -1,8 +1,8 @@
 // An image's size in pixels from its file's header, without decoding it: PNG (IHDR), JPEG (the
-// first SOFn frame header, with the EXIF orientation of its APP1 segment; 5 to 8 turn the image
-// a quarter, so width and height swap), BMP (the DIB header) and GIF (the logical screen). Pure:
-// no platform headers. Every read is bounded by the file's length and by fixed counts, so any
-// bytes at all give an answer.
+// first SOFn frame header, turned by the EXIF orientation that the module's own reader finds in
+// the file's first ExifHeadBytes: 5 to 8 turn the image a quarter, so width and height swap), BMP
+// (the DIB header) and GIF (the logical screen). Pure: no platform headers. Every read is bounded
+// by the file's length and by fixed counts, so any bytes at all give an answer.
 #ifndef KVALE_WALLPAPER_IMAGE_HEADER_H
 #define KVALE_WALLPAPER_IMAGE_HEADER_H
 
