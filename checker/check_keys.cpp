@@ -3,14 +3,29 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "checker/check_wallpaper.h"
 #include "module/setting_keys.h"
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
   DropKeyCount = 2,
-  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount,  // + kValeDpiAware
+  WallpaperKeyCount = 3 + 2 * (WallpaperKeyNumbers - 2) + 2,
+  ModuleKeyCount =
+      6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount + WallpaperKeyCount,  // + kValeDpiAware
   CompareLimit = 64
 };
+
+static const char* wallpaperKey(int index) {
+  static const char* const First[3] = {WallpaperImageKeys[1], WallpaperStyleKeys[1],
+                                       KeyWallpaperColor};
+  if (index < 3) return First[index];
+  index -= 3;
+  if (index < 2 * (WallpaperKeyNumbers - 2)) {
+    int number = 2 + index / 2;
+    return index % 2 == 0 ? WallpaperImageKeys[number] : WallpaperStyleKeys[number];
+  }
+  return index == 2 * (WallpaperKeyNumbers - 2) ? KeyWallpaperInterval : KeyWallpaperShuffle;
+}
 
 static const char* moduleKey(int index) {
   static const char* const Settings[] = {KeyDisableDoubleClick, KeyDesktopFolder,
@@ -26,9 +41,10 @@ static const char* moduleKey(int index) {
     return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
   }
   index -= MonitorKeyCount;
-  // The keys read last: kValeDpiAware, then the drop's two.
+  // Then kValeDpiAware, the drop's two and the wallpaper's, in the order they are read.
   if (index == 0) return KeyDpiAware;
-  return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
+  if (index <= DropKeyCount) return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
+  return wallpaperKey(index - 1 - DropKeyCount);
 }
 
 static char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
