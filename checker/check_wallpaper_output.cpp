@@ -216,7 +216,14 @@ void writeCheckWallpaperJson(FILE* out, const CheckReport* report) {
       jsonRect(out, &row->placement.source);
       fprintf(out, ", \"dest\": ");
       jsonRect(out, &row->placement.dest);
-      fprintf(out, ", \"tiled\": %s", row->placement.tiled ? "true" : "false");
+      fprintf(out, ", \"tiled\": %s, \"text\": ", row->placement.tiled ? "true" : "false");
+      char text[CheckWarningTextSize];
+      int span = row->style == WallpaperSpan;
+      describePlacement(row->style, row->imageWidth, row->imageHeight,
+                        row->area.right - row->area.left, row->area.bottom - row->area.top,
+                        &row->placement, span ? &row->area : 0, span ? &row->rect : 0, text,
+                        sizeof text);
+      writeJsonString(out, text);
     }
     fprintf(out, "}");
   }
