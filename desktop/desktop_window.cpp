@@ -8,6 +8,7 @@
 #include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "mouse/click_classifier.h"
+#include "wallpaper/wallpaper.h"
 #include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 
@@ -49,6 +50,7 @@ static void followDisplayChange(LPARAM lParam) {
   pinToBottom();
   applyWorkArea();
   followMonitorChange();
+  followWallpaperChange();
 }
 
 // The message's size is in the window's pixels, while the work areas count in the host's units:
@@ -65,6 +67,7 @@ static void followAwareDisplayChange() {
   applyWorkArea();
   followMonitorChange();
   leaveDpiContext(previous);
+  followWallpaperChange();
 }
 
 // A new scale changes no pixel of the screen: the window keeps covering it, whatever rectangle
@@ -72,6 +75,7 @@ static void followAwareDisplayChange() {
 static void followDpiChange() {
   readAwareCover();
   pinToBottom();
+  followWallpaperChange();  // the pictures made again for the new pixels
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -89,7 +93,8 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       postShellRequest(SHELLREQUEST_CLOSE);
       return 0;
     case WM_ERASEBKGND:
-      PaintDesktop((HDC)wParam);
+      // The wallpaper's cache when a wallpaper key is set, else the system's desktop.
+      if (!paintWallpaper((HDC)wParam)) PaintDesktop((HDC)wParam);
       return 1;
     case WM_WINDOWPOSCHANGING:
       if (lParam != 0) rewritePositionChange(hwnd, (WINDOWPOS*)lParam);
@@ -108,6 +113,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       break;
     case WM_TIMER:
+      if (wallpaperMessage(msg, wParam, lParam)) return 0;
       if (classifyMouseMessage(msg, wParam)) return 0;
       break;
     case WM_DROPFILES:
@@ -116,6 +122,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case HM_QUERYVERSION:
       return buildVersionAnswer(wParam, (char*)lParam);
     default:
+      if (wallpaperMessage(msg, wParam, lParam)) return 0;
       if (msg >= WM_LBUTTONDOWN && msg <= WM_XBUTTONDBLCLK) {
         classifyMouseMessage(msg, wParam);
         return 0;

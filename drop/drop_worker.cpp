@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "drop/drop_item.h"
+#include "module/module_thread.h"
 
 enum { JobItemsMax = 1 << 20, StopPollMs = 20 };
 
@@ -24,9 +25,7 @@ struct DropJob {
 struct DropWorker {
   CRITICAL_SECTION lock;
   HANDLE wake;  // set when a job is queued or the stop comes
-  HANDLE thread;
-  DWORD threadId;
-  HMODULE self;  // the worker's own reference on the module
+  ModuleThread thread;
   DropJob* first;
   DropJob* last;
   volatile LONG stopping;
@@ -86,10 +85,9 @@ static DWORD WINAPI workerMain(LPVOID param) {
     runJob(worker, job);
     free(job);
   }
-  HMODULE self = worker->self;
+  HMODULE self = worker->thread.self;
   letGo(worker);
-  // The reference goes with the thread: nothing of the module runs after this call.
-  FreeLibraryAndExitThread(self, 0);
+  endModuleThread(self);
   return 0;
 }
 
@@ -97,19 +95,13 @@ static DropWorker* startWorker() {
   DropWorker* worker = (DropWorker*)calloc(1, sizeof(DropWorker));
   if (worker == NULL) return NULL;
   worker->wake = CreateEventW(NULL, FALSE, FALSE, NULL);
-  // Taken before the thread exists, so that a stop and unload right after cannot come first.
-  if (worker->wake == NULL ||
-      !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, (LPCWSTR)(void*)&workerMain,
-                          &worker->self)) {
-    if (worker->wake != NULL) CloseHandle(worker->wake);
+  if (worker->wake == NULL) {
     free(worker);
     return NULL;
   }
   InitializeCriticalSection(&worker->lock);
   worker->holders = 2;
-  worker->thread = CreateThread(NULL, 0, workerMain, worker, 0, &worker->threadId);
-  if (worker->thread == NULL) {
-    FreeLibrary(worker->self);
+  if (!startModuleThread(&worker->thread, workerMain, worker)) {
     worker->holders = 1;
     letGo(worker);
     return NULL;
@@ -162,26 +154,16 @@ static BOOL CALLBACK answerWorkerBox(HWND window, LPARAM) {
   return TRUE;
 }
 
+static void answerWorkerBoxes(DWORD threadId) { EnumThreadWindows(threadId, answerWorkerBox, 0); }
+
 void stopDropWorker() {
   DropWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
-  DWORD began = GetTickCount();
   // Messages sent to this thread are handled meanwhile: the worker's box may be waiting on
   // one (an activation change) before it can be answered.
-  for (;;) {
-    EnumThreadWindows(worker->threadId, answerWorkerBox, 0);
-    DWORD waited = GetTickCount() - began;
-    if (waited >= WorkerStopBoundMs) break;
-    DWORD got = MsgWaitForMultipleObjects(1, &worker->thread, FALSE, StopPollMs, QS_SENDMESSAGE);
-    if (got == WAIT_OBJECT_0) break;
-    if (got == WAIT_OBJECT_0 + 1) {
-      MSG msg;
-      PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-  }
-  CloseHandle(worker->thread);
+  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, answerWorkerBoxes);
   letGo(worker);
 }

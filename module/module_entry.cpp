@@ -10,6 +10,7 @@
 #include "module/module_state.h"
 #include "module/settings.h"
 #include "mouse/binding_table.h"
+#include "wallpaper/wallpaper.h"
 #include "workarea/workarea.h"
 
 static const char StartErrorTitle[] = "kVale";
@@ -67,6 +68,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   TheWorkArea.customAreaFlag = TheSettings.workAreaEnabled;
   AddBangCommand("!KVALESETWORKAREA", setWorkAreaBang);
   AddBangCommand("!KVALERESETWORKAREA", resetWorkAreaBang);
+  startWallpaper();  // nothing without a wallpaper key
   SendMessageA(HostWindow, HM_REGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
   if (GetFileAttributesA(TheSettings.desktopFolder) != INVALID_FILE_ATTRIBUTES) {
     DragAcceptFiles(DesktopWindow, TRUE);
@@ -82,6 +84,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
   stopDropWorker();
+  stopWallpaper();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);

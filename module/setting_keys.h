@@ -31,6 +31,25 @@ inline constexpr char KeyDpiAware[] = "kValeDpiAware";
 inline constexpr char KeyCopyInBackground[] = "kValeCopyInBackground";
 inline constexpr char KeyCopyFolders[] = "kValeCopyFolders";
 
+// The wallpaper's keys, read after the drop's: the image (or folder) of monitor 1 and of every
+// monitor without its own, its placement and colour, monitors 2 to 9's own (index = monitor
+// number), then the slideshow's interval in minutes and its order.
+enum { WallpaperPathSize = 260, WallpaperWordSize = 32 };
+inline constexpr char KeyWallpaper[] = "kValeWallpaper";
+inline constexpr char KeyWallpaperStyle[] = "kValeWallpaperStyle";
+inline constexpr char KeyWallpaperColor[] = "kValeWallpaperColor";
+enum { FirstMonitorWallpaperKey = 2, LastMonitorWallpaperKey = 9 };
+inline constexpr const char* MonitorWallpaperKeys[LastMonitorWallpaperKey + 1] = {
+    0, 0, "kValeWallpaper2", "kValeWallpaper3", "kValeWallpaper4", "kValeWallpaper5",
+    "kValeWallpaper6", "kValeWallpaper7", "kValeWallpaper8", "kValeWallpaper9"};
+inline constexpr const char* MonitorWallpaperStyleKeys[LastMonitorWallpaperKey + 1] = {
+    0, 0, "kValeWallpaperStyle2", "kValeWallpaperStyle3", "kValeWallpaperStyle4",
+    "kValeWallpaperStyle5", "kValeWallpaperStyle6", "kValeWallpaperStyle7",
+    "kValeWallpaperStyle8", "kValeWallpaperStyle9"};
+inline constexpr char KeyWallpaperInterval[] = "kValeWallpaperInterval";
+inline constexpr char KeyWallpaperShuffle[] = "kValeWallpaperShuffle";
+enum { WallpaperIntervalDefault = 30, WallpaperIntervalMin = 1, WallpaperIntervalMax = 1440 };
+
 struct BindingSourceKeys {
   const char* disableKey;
   const char* bindingKey;

@@ -9,6 +9,7 @@
 #include "module/module_state.h"
 #include "module/setting_keys.h"
 #include "mouse/binding_table.h"
+#include "wallpaper/wallpaper_settings.h"
 #include "workarea/monitor_areas.h"
 #include "workarea/workarea.h"
 
@@ -57,5 +58,6 @@ ModuleSettings loadSettings() {
   readMonitorSettings();
   readDpiAwareSetting();
   readDropSettings();
+  readWallpaperSettings();
   return settings;
 }

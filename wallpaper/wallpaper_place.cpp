@@ -204,3 +204,20 @@ int placementCoversArea(const WallpaperPlacement* placement, int areaWidth, int 
   const PlaceRect& d = placement->dest;
   return d.left <= 0 && d.top <= 0 && d.right >= areaWidth && d.bottom >= areaHeight;
 }
+
+int placementPart(const WallpaperPlacement* whole, int imageWidth, int imageHeight,
+                  PlaceRect part, PlaceRect* source, PlaceRect* dest) {
+  const PlaceRect& im = whole->image;
+  long long left = im.left > part.left ? im.left : part.left;
+  long long top = im.top > part.top ? im.top : part.top;
+  long long right = im.right < part.right ? im.right : part.right;
+  long long bottom = im.bottom < part.bottom ? im.bottom : part.bottom;
+  if (left >= right || top >= bottom || imageWidth <= 0 || imageHeight <= 0) return 0;
+  long long sw = (long long)im.right - im.left, sh = (long long)im.bottom - im.top;
+  PlaceRect s;
+  sourceSpan(left - im.left, right - left, imageWidth, sw, &s.left, &s.right);
+  sourceSpan(top - im.top, bottom - top, imageHeight, sh, &s.top, &s.bottom);
+  *source = s;
+  *dest = rectAt(left - part.left, top - part.top, right - left, bottom - top);
+  return 1;
+}

@@ -50,6 +50,13 @@ struct WallpaperPlacement {
 int placeWallpaper(int imageWidth, int imageHeight, int areaWidth, int areaHeight,
                    WallpaperStyle style, WallpaperPlacement* out);
 
+// For a placement that is not tiled, the piece of it on `part` of the area (a monitor inside a
+// span's bounding rectangle, say, in the area's coordinates): *dest where the image shows on it,
+// relative to the part's top-left, and *source the image's pixels that land there (widened to
+// whole pixels). 0 when the image does not reach the part.
+int placementPart(const WallpaperPlacement* whole, int imageWidth, int imageHeight,
+                  PlaceRect part, PlaceRect* source, PlaceRect* dest);
+
 // Whether the placed picture covers the whole area (no colour shows around it).
 int placementCoversArea(const WallpaperPlacement* placement, int areaWidth, int areaHeight);
 

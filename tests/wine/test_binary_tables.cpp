@@ -16,8 +16,10 @@
 
 namespace {
 
-const char* const AllowedDlls[] = {"kernel32.dll", "user32.dll", "shell32.dll", "lsapi.dll",
-                                   "msvcrt.dll"};
+// gdi32 and ole32 for the wallpaper: its pictures are DIB sections, and the system's imaging
+// component is created through COM (so windowscodecs.dll itself is never imported).
+const char* const AllowedDlls[] = {"kernel32.dll", "user32.dll", "shell32.dll", "gdi32.dll",
+                                   "ole32.dll",    "lsapi.dll", "msvcrt.dll"};
 const char* const HostServices[] = {"GetRCBool",        "GetRCInt", "GetRCString",
                                     "GetRCLine",        "LCOpen",   "LCReadNextConfig",
                                     "LCClose",          "AddBangCommand",

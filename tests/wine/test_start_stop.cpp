@@ -162,6 +162,16 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   // The drop's keys after them.
   lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
   lines.push_back("GetRCBool(\"kValeCopyFolders\", 1) = 0");
+  // The wallpaper's keys after them; absent, they ask the platform nothing.
+  lines.push_back("GetRCString(\"kValeWallpaper\", <*>, \"\", 260) = <*>");
+  lines.push_back("GetRCString(\"kValeWallpaperStyle\", <*>, \"\", 32) = <*>");
+  lines.push_back("GetRCString(\"kValeWallpaperColor\", <*>, \"\", 32) = <*>");
+  for (int monitor = 2; monitor <= 9; ++monitor) {
+    lines.push_back("GetRCString(\"kValeWallpaper" + n(monitor) + "\", <*>, \"\", 260) = <*>");
+    lines.push_back("GetRCString(\"kValeWallpaperStyle" + n(monitor) + "\", <*>, \"\", 32) = <*>");
+  }
+  lines.push_back("GetRCInt(\"kValeWallpaperInterval\", 30) = 30");
+  lines.push_back("GetRCBool(\"kValeWallpaperShuffle\", 1) = 0");
   return lines;
 }
 

@@ -44,6 +44,8 @@ int monitorDpiAt(const RECT& r, bool seen);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32
 void addWorkerHooks(std::vector<HookEntry>* table);  // the drop worker's thread and window
 void addHeapHooks(std::vector<HookEntry>* table);
+// The wallpaper's notes, paint and invalidation; its GDI objects and COM start-ups counted.
+void addWallpaperHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 

@@ -120,6 +120,14 @@ void recordHeap(bool on);
 // caller; a WINDOWPOS is shown as received and, after the result, as left by the procedure.
 void recordWindowProc(bool on);
 
+// --- the wallpaper's GDI objects and COM (counted, not traced)
+// Bitmaps, memory DCs and brushes the module made and has not deleted.
+int liveGdiObjects();
+// The threads on which the module called CoInitializeEx, in order, and how many of its
+// successful calls were not yet balanced by CoUninitialize.
+std::vector<DWORD> comThreads();
+int comOpenCount();
+
 }  // namespace hooks
 
 #endif

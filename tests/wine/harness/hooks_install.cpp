@@ -68,6 +68,7 @@ void install(HMODULE module) {
   addSystemHooks(&installedHooks);
   addWorkerHooks(&installedHooks);
   addHeapHooks(&installedHooks);
+  addWallpaperHooks(&installedHooks);
   patchHooked(module);
 }
 

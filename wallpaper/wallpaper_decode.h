@@ -1,0 +1,36 @@
+// Making one monitor's picture from an image file, on the wallpaper's thread: decoded by the
+// platform's imaging component, righted by the file's EXIF orientation, converted to premultiplied
+// 32-bit BGRA and scaled once to the monitor's size, into a DIB section of exactly that size.
+#ifndef KVALE_WALLPAPER_WALLPAPER_DECODE_H
+#define KVALE_WALLPAPER_WALLPAPER_DECODE_H
+
+#include <windows.h>
+
+#include "module/setting_keys.h"
+#include "wallpaper/wallpaper_place.h"
+
+// The largest image the module decodes: 2^27 pixels (128 MP; e.g. 16384 x 8192) and 65535 on a
+// side. The platform's decoder holds the whole frame while it decodes (about 3 to 4 bytes a
+// pixel, so some 500 MB at the limit), on top of the pictures: a larger image is refused from its
+// header's size before any decoding.
+enum { WallpaperMaxSide = 65535 };
+const unsigned long long WallpaperMaxPixels = 1ULL << 27;
+
+struct WallpaperRequest {
+  WCHAR path[WallpaperPathSize];
+  WallpaperStyle style;
+  int width, height;     // the monitor, in the window's pixels
+  int spanWidth, spanHeight, spanX, spanY;  // span: the bounding rectangle, the monitor in it
+  COLORREF colour;       // around a fit or center
+};
+
+// Asked between pieces of the work: nonzero ends it (the result is then a failure).
+typedef int (*WallpaperCancelled)(void* context);
+
+// The picture as a top-down DIB section of width x height, or null with *reason saying why
+// (a text of at most ReasonSize bytes).
+enum { WallpaperReasonSize = 160 };
+HBITMAP makeWallpaperPicture(void* imagingFactory, const WallpaperRequest* request,
+                             WallpaperCancelled cancelled, void* context, char* reason);
+
+#endif

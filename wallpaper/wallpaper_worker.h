@@ -1,0 +1,29 @@
+// The wallpaper's thread: one request slot per monitor (a newer request replaces one not yet
+// begun and cancels one in flight), pictures made one after the other, each posted back to the
+// desktop window as ready. COM is initialised on this thread only.
+#ifndef KVALE_WALLPAPER_WALLPAPER_WORKER_H
+#define KVALE_WALLPAPER_WALLPAPER_WORKER_H
+
+#include <windows.h>
+
+#include "wallpaper/wallpaper_decode.h"
+#include "workarea/monitor_layout.h"
+
+// Posted to the window when a request ended: wParam the monitor number, lParam the request's
+// number. The result is then taken with takeWallpaperResult.
+enum { WallpaperReadyMessage = WM_APP + 0x5750 };
+
+// Hands monitor `number` (1..9) a request numbered `generation` (the thread starts with the first
+// request). False when no thread could be had.
+BOOL requestWallpaper(HWND window, int number, LONG generation, const WallpaperRequest* request);
+
+// The result of the request `generation` of monitor `number`: true with the picture (null and
+// *reason filled when it failed) when it is that request's; false when it was replaced since.
+BOOL takeWallpaperResult(int number, LONG generation, HBITMAP* picture, char* reason);
+
+// The stop: cancels the work in flight, forgets the requests and waits for the thread, at most
+// the drop's 2 s. A thread that outlives it holds its own reference on the module and frees what
+// it shares once it ends.
+void stopWallpaperWorker();
+
+#endif
