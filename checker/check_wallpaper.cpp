@@ -9,15 +9,13 @@
 #include "checker/check_report.h"
 
 const char* const WallpaperImageKeys[WallpaperKeyNumbers] = {
-    0, "kValeWallpaper", "kValeWallpaper2", "kValeWallpaper3", "kValeWallpaper4",
-    "kValeWallpaper5", "kValeWallpaper6", "kValeWallpaper7", "kValeWallpaper8", "kValeWallpaper9"};
+    0, KeyWallpaper, MonitorWallpaperKeys[2], MonitorWallpaperKeys[3], MonitorWallpaperKeys[4],
+    MonitorWallpaperKeys[5], MonitorWallpaperKeys[6], MonitorWallpaperKeys[7],
+    MonitorWallpaperKeys[8], MonitorWallpaperKeys[9]};
 const char* const WallpaperStyleKeys[WallpaperKeyNumbers] = {
-    0, "kValeWallpaperStyle", "kValeWallpaperStyle2", "kValeWallpaperStyle3",
-    "kValeWallpaperStyle4", "kValeWallpaperStyle5", "kValeWallpaperStyle6",
-    "kValeWallpaperStyle7", "kValeWallpaperStyle8", "kValeWallpaperStyle9"};
-const char KeyWallpaperColor[] = "kValeWallpaperColor";
-const char KeyWallpaperInterval[] = "kValeWallpaperInterval";
-const char KeyWallpaperShuffle[] = "kValeWallpaperShuffle";
+    0, KeyWallpaperStyle, MonitorWallpaperStyleKeys[2], MonitorWallpaperStyleKeys[3],
+    MonitorWallpaperStyleKeys[4], MonitorWallpaperStyleKeys[5], MonitorWallpaperStyleKeys[6],
+    MonitorWallpaperStyleKeys[7], MonitorWallpaperStyleKeys[8], MonitorWallpaperStyleKeys[9]};
 
 static CheckPlace firstLine(const ConfigText* config, const char* key) {
   CheckPlace at = {0, 0};
@@ -55,11 +53,14 @@ static void askStyle(CheckReport* report, const ConfigText* config, int number) 
   const char* key = WallpaperStyleKeys[number];
   askString(report, config, key, w->styleText[number], CheckWallpaperWordSize);
   w->styleAt[number] = firstLine(config, key);
-  WallpaperStyle style = WallpaperFill;
+  // Monitor N's style falls back to kValeWallpaperStyle's, an empty value as an absent key.
+  WallpaperStyle fallback = number == 1 ? WallpaperFill : (WallpaperStyle)w->style[1];
+  WallpaperStyle style = fallback;
+  if (w->styleText[number][0] == 0) w->styleAt[number].line = 0;
   if (w->styleAt[number].line != 0 && !parseWallpaperStyle(w->styleText[number], &style)) {
     addWarning(report, w->styleAt[number],
-               "%s \"%s\" is none of fill, fit, stretch, tile, center, span: fill serves", key,
-               w->styleText[number]);
+               "%s \"%s\" is none of fill, fit, stretch, tile, center, span: %s serves", key,
+               w->styleText[number], wallpaperStyleName(fallback));
   }
   w->style[number] = style;
 }
@@ -83,6 +84,7 @@ static void readWallpaperKeys(CheckReport* report, const ConfigText* config) {
   askStyle(report, config, 1);
   askString(report, config, KeyWallpaperColor, w->colorText, CheckWallpaperWordSize);
   w->colorAt = firstLine(config, KeyWallpaperColor);
+  if (w->colorText[0] == 0) w->colorAt.line = 0;  // an empty value: no colour, as no key
   if (w->colorAt.line != 0) {
     w->colorGiven = parseWallpaperColor(w->colorText, &w->color);
     if (!w->colorGiven) {
@@ -97,19 +99,19 @@ static void readWallpaperKeys(CheckReport* report, const ConfigText* config) {
   }
   recordQuestion(report, AskInt, KeyWallpaperInterval);
   w->intervalAt = firstLine(config, KeyWallpaperInterval);
-  int32_t value = configReadInt(config, KeyWallpaperInterval, WallpaperDefaultInterval);
-  int isNumber = value == configReadInt(config, KeyWallpaperInterval, WallpaperDefaultInterval + 1);
-  w->interval = WallpaperDefaultInterval;
+  // GetRCInt(key, 30), then kept to 1..1440 as the module keeps it.
+  int32_t value = configReadInt(config, KeyWallpaperInterval, WallpaperIntervalDefault);
+  int isNumber = value == configReadInt(config, KeyWallpaperInterval, WallpaperIntervalDefault + 1);
+  w->interval = value < WallpaperIntervalMin   ? WallpaperIntervalMin
+                : value > WallpaperIntervalMax ? WallpaperIntervalMax
+                                               : value;
   if (w->intervalAt.line != 0 && !isNumber) {
     addWarning(report, w->intervalAt, "%s is not a whole number: %d minutes serve",
-               KeyWallpaperInterval, (int)WallpaperDefaultInterval);
-  } else if (w->intervalAt.line != 0 &&
-             (value < WallpaperMinInterval || value > WallpaperMaxInterval)) {
-    addWarning(report, w->intervalAt, "%s %d is not %d to %d minutes: %d minutes serve",
-               KeyWallpaperInterval, (int)value, (int)WallpaperMinInterval,
-               (int)WallpaperMaxInterval, (int)WallpaperDefaultInterval);
-  } else if (w->intervalAt.line != 0) {
-    w->interval = value;
+               KeyWallpaperInterval, (int)WallpaperIntervalDefault);
+  } else if (w->intervalAt.line != 0 && w->interval != value) {
+    addWarning(report, w->intervalAt, "%s %d is not %d to %d minutes: the module takes %d",
+               KeyWallpaperInterval, (int)value, (int)WallpaperIntervalMin,
+               (int)WallpaperIntervalMax, w->interval);
   }
   recordQuestion(report, AskBool, KeyWallpaperShuffle);
   w->shuffle = configReadBool(config, KeyWallpaperShuffle, 1);

@@ -11,17 +11,19 @@
 #include "checker/check_place.h"
 #include "checker/check_paths.h"
 #include "config/config_text.h"
+#include "module/setting_keys.h"
 #include "wallpaper/image_header.h"
 #include "wallpaper/wallpaper_place.h"
 
-// The keys, by monitor number: [1] kValeWallpaper and kValeWallpaperStyle, [2..9] monitor N's.
-enum { WallpaperKeyNumbers = 10, CheckWallpaperPathSize = 260, CheckWallpaperWordSize = 64 };
+// The module's keys by monitor number: [1] kValeWallpaper and kValeWallpaperStyle, [2..9]
+// monitor N's. The buffers are the module's.
+enum {
+  WallpaperKeyNumbers = LastMonitorWallpaperKey + 1,
+  CheckWallpaperPathSize = WallpaperPathSize,
+  CheckWallpaperWordSize = WallpaperWordSize
+};
 extern const char* const WallpaperImageKeys[WallpaperKeyNumbers];
 extern const char* const WallpaperStyleKeys[WallpaperKeyNumbers];
-extern const char KeyWallpaperColor[];
-extern const char KeyWallpaperInterval[];
-extern const char KeyWallpaperShuffle[];
-enum { WallpaperDefaultInterval = 30, WallpaperMinInterval = 1, WallpaperMaxInterval = 1440 };
 
 // What a path holds.
 enum CheckWallpaperKind {

@@ -58,7 +58,8 @@ static void lookAtFile(const char* native, const char* name, CheckWallpaperImage
   image->kind = WallpaperBroken;
   switch (result) {
     case ImageHeaderOk:
-      if ((int64_t)image->header.width * image->header.height > WallpaperMaxPixels) {
+      if ((int64_t)image->header.width * image->header.height > WallpaperMaxPixels ||
+          image->header.width > WallpaperMaxSide || image->header.height > WallpaperMaxSide) {
         image->reason = WallpaperTooLarge;
       } else {
         image->kind = WallpaperImage;

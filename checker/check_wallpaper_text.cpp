@@ -135,6 +135,11 @@ void describeWallpaperReason(const CheckWallpaperImage* image, char* buffer, int
       snprintf(buffer, (size_t)size, "corrupt: its %s header is broken", format);
       break;
     case WallpaperTooLarge:
+      if (h->width > WallpaperMaxSide || h->height > WallpaperMaxSide) {
+        snprintf(buffer, (size_t)size, "too large: %dx%d has a side longer than the %d pixels the "
+                 "module decodes", (int)h->width, (int)h->height, (int)WallpaperMaxSide);
+        break;
+      }
       snprintf(buffer, (size_t)size,
                "too large: %dx%d is %lld pixels, more than the %d the module decodes (memory: 4 "
                "bytes a pixel, %lld MB for this one)",

@@ -181,7 +181,8 @@ static char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' 
 int isImageFileName(const char* name) {
   static const char* const Extensions[] = {".bmp", ".dib", ".gif", ".jpg",  ".jpeg",
                                            ".jpe", ".jfif", ".png", ".tif", ".tiff",
-                                           ".ico", ".heic", ".heif", ".webp", ".avif"};
+                                           ".ico", ".heic", ".heif", ".webp", ".avif",
+                                           ".jxr", ".wdp"};
   size_t length = strlen(name);
   for (const char* extension : Extensions) {
     size_t size = strlen(extension);

@@ -45,7 +45,7 @@ int readImageHeaderBytes(const unsigned char* bytes, size_t length, ImageHeader*
 const char* imageFormatName(int format);
 
 // 1 when `name` ends in an extension of an image the system's decoders read (case ignored):
-// .bmp .dib .gif .jpg .jpeg .jpe .jfif .png .tif .tiff .ico .heic .heif .webp .avif
+// .bmp .dib .gif .jpg .jpeg .jpe .jfif .png .tif .tiff .ico .heic .heif .webp .avif .jxr .wdp
 int isImageFileName(const char* name);
 
 #endif

@@ -6,6 +6,7 @@
 // The most pixels an image may have. A decoder holds the whole frame at 4 bytes a pixel (and
 // Wine's JPEG decoder more at its peak), so 100 million pixels is already 400 MB: beyond it the
 // image is refused by its header, before any decoding.
-enum { WallpaperMaxPixels = 100000000 };
+// A side longer than 65535 pixels is refused as well.
+enum { WallpaperMaxPixels = 100000000, WallpaperMaxSide = 65535 };
 
 #endif

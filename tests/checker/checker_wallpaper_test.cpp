@@ -202,6 +202,7 @@ TEST_F(CheckerWallpaper, NamesWhyAFileCannotBeShown) {
   file("huge.png", png(12000, 9000));
   file("limit.png", png(10000, 10000));
   file("wide.png", png(65535, 1));
+  file("wider.png", png(65536, 1));
   file("dot.png", png(1, 1));
   subfolder("nothing");
   subfolder("only-broken");
@@ -220,6 +221,8 @@ TEST_F(CheckerWallpaper, NamesWhyAFileCannotBeShown) {
       {"C:\\huge.png", WallpaperBroken,
        "too large: 12000x9000 is 108000000 pixels, more than the 100000000 the module decodes "
        "(memory: 4 bytes a pixel, 432 MB for this one)"},
+      {"C:\\wider.png", WallpaperBroken,
+       "too large: 65536x1 has a side longer than the 65535 pixels the module decodes"},
       {"C:\\nothing", WallpaperBroken, "a folder without images: the slideshow has nothing to show"},
       {"C:\\only-broken", WallpaperBroken,
        "a folder without images: the slideshow has nothing to show"},
@@ -325,23 +328,29 @@ TEST_F(CheckerWallpaper, ValuesThatAreNoStyleColourOrInterval) {
     const char* warning;  // "" for none
     int style;
     int interval;
+    const char* second;   // a second warning, or null
   };
   const Case cases[] = {
-      {"kValeWallpaperStyle FIT", "", WallpaperFit, 30},
+      {"kValeWallpaperStyle FIT", "", WallpaperFit, 30, nullptr},
       {"kValeWallpaperStyle centre", "1: kValeWallpaperStyle \"centre\" is none of fill, fit, "
-       "stretch, tile, center, span: fill serves", WallpaperFill, 30},
+       "stretch, tile, center, span: fill serves", WallpaperFill, 30, nullptr},
       {"kValeWallpaperColor 12345", "1: kValeWallpaperColor \"12345\" is not RRGGBB or #RRGGBB "
-       "in hex: the system's desktop colour serves", WallpaperFill, 30},
-      {"kValeWallpaperColor #00ff7F", "", WallpaperFill, 30},
-      {"kValeWallpaper C:\\shots\nkValeWallpaperInterval 1440", "", WallpaperFill, 1440},
+       "in hex: the system's desktop colour serves", WallpaperFill, 30, nullptr},
+      {"kValeWallpaperColor #00ff7F", "", WallpaperFill, 30, nullptr},
+      {"kValeWallpaperStyle tile\nkValeWallpaperStyle2 centre\nkValeWallpaperStyle3\n"
+       "kValeAllMonitors", "2: kValeWallpaperStyle2 \"centre\" is none of fill, fit, stretch, "
+       "tile, center, span: tile serves", WallpaperTile, 30,
+       "2: kValeWallpaperStyle2 is set, but no monitor 2 is given (--monitor): it applies only "
+       "while the display has 2 monitors or more"},
+      {"kValeWallpaper C:\\shots\nkValeWallpaperInterval 1440", "", WallpaperFill, 1440, nullptr},
       {"kValeWallpaper C:\\shots\nkValeWallpaperInterval 0", "2: kValeWallpaperInterval 0 is not "
-       "1 to 1440 minutes: 30 minutes serve", WallpaperFill, 30},
+       "1 to 1440 minutes: the module takes 1", WallpaperFill, 1, nullptr},
       {"kValeWallpaper C:\\shots\nkValeWallpaperInterval 1441", "2: kValeWallpaperInterval 1441 "
-       "is not 1 to 1440 minutes: 30 minutes serve", WallpaperFill, 30},
+       "is not 1 to 1440 minutes: the module takes 1440", WallpaperFill, 1440, nullptr},
       {"kValeWallpaper C:\\shots\nkValeWallpaperInterval soon", "2: kValeWallpaperInterval is "
-       "not a whole number: 30 minutes serve", WallpaperFill, 30},
+       "not a whole number: 30 minutes serve", WallpaperFill, 30, nullptr},
       {"kValeWallpaper C:\\a.png\nkValeWallpaperShuffle", "2: kValeWallpaperShuffle serves a "
-       "slideshow only, and no wallpaper key names a folder: it changes nothing", WallpaperFill, 30},
+       "slideshow only, and no wallpaper key names a folder: it changes nothing", WallpaperFill, 30, nullptr},
   };
   subfolder("shots");
   file("shots/a.png", png(10, 10));
@@ -351,8 +360,10 @@ TEST_F(CheckerWallpaper, ValuesThatAreNoStyleColourOrInterval) {
     check(c.config);
     std::vector<std::string> expected;
     if (c.warning[0] != 0) expected.push_back(c.warning);
+    if (c.second != nullptr) expected.push_back(c.second);
     EXPECT_EQ(expected, warnings());
     EXPECT_EQ(c.style, report.wallpaper.style[1]);
+    EXPECT_EQ(c.style, report.wallpaper.style[2]) << "monitor 2 falls back to monitor 1's style";
     EXPECT_EQ(c.interval, report.wallpaper.interval);
   }
 }
