@@ -3,6 +3,7 @@
 // renderer as the style scales it (preserveAspectRatio), a <pattern> for tile, and the colour
 // around a fit or a center; all clipped to the monitor.
 #include "checker/check_picture.h"
+#include "checker/check_scale.h"
 #include "checker/check_wallpaper.h"
 
 static const char* aspectFor(int style) {
@@ -42,19 +43,24 @@ void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
   fprintf(out, "/></clipPath>\n<g class=\"wallpaper\" data-number=\"%d\" data-style=\"%s\" "
                "clip-path=\"url(#wallpaper-clip-%d)\">\n",
           row->number, wallpaperStyleName((WallpaperStyle)row->style), index);
-  if (wallpaper->colorGiven && !placementCoversArea(&row->placement, width, height)) {
+  if (wallpaper->colorGiven &&
+      !placementCoversArea(&row->placement, row->area.right - row->area.left,
+                           row->area.bottom - row->area.top)) {
     fprintf(out, "<rect class=\"wallpaper-colour\" data-number=\"%d\" ", row->number);
     rectAttributes(out, monitor->left, monitor->top, width, height);
     fprintf(out, " fill=\"#%06X\"/>\n", wallpaper->color);
   }
-  const WorkRect* area = &row->area;
+  const WorkRect* area = &row->drawnArea;
   int64_t areaWidth = (int64_t)area->right - area->left;
   int64_t areaHeight = (int64_t)area->bottom - area->top;
   if (row->style == WallpaperTile) {
+    int percent = row->hostPercent != 0 ? row->hostPercent : 100;
+    int64_t tileWidth = toPixels(row->imageWidth, percent);
+    int64_t tileHeight = toPixels(row->imageHeight, percent);
     fprintf(out, "<pattern id=\"wallpaper-tile-%d\" patternUnits=\"userSpaceOnUse\" ", index);
-    rectAttributes(out, area->left, area->top, row->imageWidth, row->imageHeight);
+    rectAttributes(out, area->left, area->top, tileWidth, tileHeight);
     fprintf(out, "><image ");
-    rectAttributes(out, 0, 0, row->imageWidth, row->imageHeight);
+    rectAttributes(out, 0, 0, tileWidth, tileHeight);
     fprintf(out, " preserveAspectRatio=\"none\" href=\"%s\"/></pattern>\n", uri);
     fprintf(out, "<rect class=\"wallpaper-tiles\" data-number=\"%d\" ", row->number);
     rectAttributes(out, monitor->left, monitor->top, width, height);
@@ -62,9 +68,13 @@ void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
   } else {
     fprintf(out, "<image class=\"wallpaper\" data-number=\"%d\" ", row->number);
     if (row->style == WallpaperCenter) {
+      // At its own size in the window's units: in host units the system stretches it.
       const PlaceRect* r = &row->placement.image;
-      rectAttributes(out, (int64_t)area->left + r->left, (int64_t)area->top + r->top,
-                     (int64_t)r->right - r->left, (int64_t)r->bottom - r->top);
+      int percent = row->hostPercent != 0 ? row->hostPercent : 100;
+      rectAttributes(out, (int64_t)area->left + toPixels(r->left, percent),
+                     (int64_t)area->top + toPixels(r->top, percent),
+                     toPixels(r->right, percent) - toPixels(r->left, percent),
+                     toPixels(r->bottom, percent) - toPixels(r->top, percent));
     } else {
       rectAttributes(out, area->left, area->top, areaWidth, areaHeight);
     }

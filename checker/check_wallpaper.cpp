@@ -131,14 +131,36 @@ static void addRow(CheckWallpaperReport* w, int number, const WorkRect* rect, in
   row->covered = covered;
 }
 
-// The image a row shows and where: the module's placement into the monitor (or the window).
-static void placeRow(CheckWallpaperReport* w, CheckWallpaperMonitor* row, const WorkRect* window) {
+static int sameRect(const WorkRect* a, const WorkRect* b) {
+  return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+
+// The image a row shows and where: the module's placement into the monitor (or the window), in
+// the window's own units. Without kValeDpiAware at a scale those are the host's units, and the
+// system stretches the picture to the monitor's real pixels.
+static void placeRow(const CheckReport* report, CheckWallpaperMonitor* row,
+                     const WorkRect* window) {
+  const CheckWallpaperReport* w = &report->wallpaper;
   if (!row->covered) return;
   int n = row->number;
   row->keyNumber = n >= 2 && w->paths[n][0] != 0 ? n : 1;
   row->styleNumber = n >= 2 && w->styleAt[n].line != 0 ? n : 1;
   row->style = w->style[row->styleNumber];
-  row->area = row->style == WallpaperSpan ? *window : row->rect;
+  int span = row->style == WallpaperSpan;
+  row->area = span ? *window : row->rect;
+  row->drawnArea = row->area;
+  row->unitRect = row->rect;
+  const CheckScaleReport* scale = &report->scale;
+  if (scale->shown && !scale->dpiAware) {
+    for (int number = 1; number <= scale->numbered; ++number) {
+      if (!sameRect(&scale->pixelRect[number], &row->rect) || scale->scaleOf[number] == 100) continue;
+      row->hostPercent = scale->scaleOf[number];
+      row->unitRect = scale->hostRect[number];
+      row->area = span ? scale->hostWindow : row->unitRect;
+      if (span) row->drawnArea = scale->pixelWindow;
+      break;
+    }
+  }
   const CheckWallpaperImage* image = &w->images[row->keyNumber];
   const ImageHeader* header = 0;
   if (image->kind == WallpaperImage) header = &image->header;
@@ -161,7 +183,7 @@ static void checkRows(CheckReport* report, const int32_t* screens, int screenCou
     for (int i = 0; i < screenCount && i < CheckMaxScreens; ++i) {
       WorkRect rect = {0, 0, screens[2 * i], screens[2 * i + 1]};
       addRow(w, 1, &rect, 1);
-      placeRow(w, &w->rows[w->rowCount - 1], &rect);
+      placeRow(report, &w->rows[w->rowCount - 1], &rect);
     }
     return;
   }
@@ -174,7 +196,7 @@ static void checkRows(CheckReport* report, const int32_t* screens, int screenCou
     for (int n = 0; n < monitors->numbered; ++n) numbered |= monitors->order[n] == i;
     if (!numbered) addRow(w, 0, &monitors->rects[i], monitors->allMonitors || i == 0);
   }
-  for (int i = 0; i < w->rowCount; ++i) placeRow(w, &w->rows[i], &monitors->window);
+  for (int i = 0; i < w->rowCount; ++i) placeRow(report, &w->rows[i], &monitors->window);
 }
 
 static int servesACoveredRow(const CheckWallpaperReport* w, int number) {

@@ -68,7 +68,11 @@ struct CheckWallpaperMonitor {
   int keyNumber;    // whose image it shows: 1 or its own number
   int styleNumber;  // whose style
   int style;        // WallpaperStyle
-  WorkRect area;    // the rectangle placed into: the monitor, or the window for span
+  WorkRect area;    // the rectangle placed into (the monitor, or the window for span), in the
+                    // window's own units: host units at a scale without kValeDpiAware
+  WorkRect drawnArea;  // the same in real pixels
+  WorkRect unitRect;   // the monitor in the window's own units
+  int hostPercent;     // not 0: area is in host units, and the system stretches the picture
   int placed;       // placement holds the module's placement of the image into area
   WallpaperPlacement placement;
   int32_t imageWidth, imageHeight;  // the image placed

@@ -97,9 +97,15 @@ static void writeRow(FILE* out, const CheckReport* report, const CheckWallpaperM
   int span = row->style == WallpaperSpan;
   describePlacement(row->style, row->imageWidth, row->imageHeight,
                     row->area.right - row->area.left, row->area.bottom - row->area.top,
-                    &row->placement, span ? &row->area : 0, span ? &row->rect : 0, text,
+                    &row->placement, span ? &row->area : 0, span ? &row->unitRect : 0, text,
                     sizeof text);
-  fprintf(out, "%s\n", text);
+  fprintf(out, "%s", text);
+  if (row->hostPercent != 0) {
+    fprintf(out, " (in host units at %d %%, %s off: the system stretches the picture to the "
+                 "monitor's real pixels)",
+            row->hostPercent, KeyDpiAware);
+  }
+  fprintf(out, "\n");
 }
 
 void writeCheckWallpaperText(FILE* out, const CheckReport* report) {
@@ -221,7 +227,7 @@ void writeCheckWallpaperJson(FILE* out, const CheckReport* report) {
       int span = row->style == WallpaperSpan;
       describePlacement(row->style, row->imageWidth, row->imageHeight,
                         row->area.right - row->area.left, row->area.bottom - row->area.top,
-                        &row->placement, span ? &row->area : 0, span ? &row->rect : 0, text,
+                        &row->placement, span ? &row->area : 0, span ? &row->unitRect : 0, text,
                         sizeof text);
       writeJsonString(out, text);
     }

@@ -145,7 +145,7 @@ class CheckerWallpaper : public ::testing::Test {
     return b;
   }
 
-  void check(const std::string& text, std::vector<const char*> options = {}) {
+  void check(const std::string& text, std::vector<const char*> options = {}, int percent = 0) {
     releaseCheckReport(&report);
     configTextFree(&config);
     ASSERT_EQ(1, configTextParseWith(&config, text.data(), text.size(), "test.rc", nullptr));
@@ -159,6 +159,10 @@ class CheckerWallpaper : public ::testing::Test {
     }
     report.monitors = monitors;
     report.drives = &drives;
+    if (percent != 0) {
+      report.scale.shown = 1;
+      report.scale.percent = percent;
+    }
     const int32_t screens[] = {1920, 1080};
     checkConfiguration(&config, "test.rc", screens, 1, &report);
   }
@@ -398,6 +402,35 @@ TEST(CheckerWallpaperKeys, AreKnownAndSuggested) {
     describeNearestKeys(slip.key, (int)strlen(slip.key), text, sizeof text);
     EXPECT_STREQ(slip.nearest, text) << slip.key;
   }
+}
+
+// At a scale the picture is made in the window's own units: the host's without kValeDpiAware
+// (the system stretches it), real pixels with it.
+TEST_F(CheckerWallpaper, AtAScaleThePictureIsMadeInTheWindowsUnits) {
+  file("a.png", png(4000, 3000));
+  file("t.png", png(100, 100));
+  const std::string keys =
+      "kValeAllMonitors\nkValeWallpaper C:\\a.png\nkValeWallpaper2 C:\\t.png\n"
+      "kValeWallpaperStyle2 center\nkValeWallpaperColor 000000\n";
+  check(keys, {"2880x1620", "1500x1200"}, 150);
+  std::string text = output();
+  EXPECT_NE(std::string::npos,
+            text.find("monitor 1 (the primary) 2880x1620: kValeWallpaper, fill: 4000x3000 scaled "
+                      "to 1920x1440, 180 px cropped at the top and at the bottom (in host units "
+                      "at 150 %, kValeDpiAware off: the system stretches the picture to the "
+                      "monitor's real pixels)\n"))
+      << text;
+  EXPECT_NE(std::string::npos,
+            text.find("monitor 2 1500x1200: kValeWallpaper2, center: 100x100 at its own size, "
+                      "450 px of the colour at the left and at the right and 350 px at the top "
+                      "and at the bottom (in host units"))
+      << text;
+  check(keys + "kValeDpiAware\n", {"2880x1620", "1500x1200"}, 150);
+  text = output();
+  EXPECT_NE(std::string::npos,
+            text.find("monitor 1 (the primary) 2880x1620: kValeWallpaper, fill: 4000x3000 scaled "
+                      "to 2880x2160, 270 px cropped at the top and at the bottom\n"))
+      << text;
 }
 
 TEST_F(CheckerWallpaper, NoKeyNoSection) {
