@@ -132,7 +132,7 @@ void writeMonitorPictureWith(FILE* out, const CheckMonitorReport* monitors,
     }
     const WorkRect* m = &monitors->rects[i];
     rectElement(out, "monitor", number, m, monitorStyle);
-    writeWallpaperPicture(out, i, m, wallpaper, drives);
+    writeWallpaperPicture(out, i, m, wallpaper, drives, line);
     int s = scaled ? scaledNumber(scale, m) : 0;
     const WorkRect* host = s != 0 ? &scale->hostRect[s] : NULL;
     int percent = s != 0 ? scale->scaleOf[s] : 0;

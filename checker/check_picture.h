@@ -43,7 +43,9 @@ struct CheckWallpaperReport;
 struct CheckDrives;
 // The wallpaper of the monitor drawn at `monitor` (the index-th of the layout), placed as the
 // module places it; nothing when it has none to draw.
+// The monitor's outline is drawn again over it, `line` wide.
 void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
-                           const CheckWallpaperReport* wallpaper, const CheckDrives* drives);
+                           const CheckWallpaperReport* wallpaper, const CheckDrives* drives,
+                           int64_t line);
 
 #endif

@@ -21,7 +21,8 @@ static void rectAttributes(FILE* out, int64_t x, int64_t y, int64_t width, int64
 }
 
 void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
-                           const CheckWallpaperReport* wallpaper, const CheckDrives* drives) {
+                           const CheckWallpaperReport* wallpaper, const CheckDrives* drives,
+                           int64_t line) {
   if (wallpaper == 0 || !wallpaper->shown) return;
   const CheckWallpaperMonitor* row = 0;
   for (int i = 0; i < wallpaper->rowCount && row == 0; ++i) {
@@ -80,5 +81,7 @@ void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
     }
     fprintf(out, " preserveAspectRatio=\"%s\" href=\"%s\"/>\n", aspectFor(row->style), uri);
   }
-  fprintf(out, "</g>\n");
+  fprintf(out, "</g>\n<rect class=\"wallpaper-outline\" data-number=\"%d\" ", row->number);
+  rectAttributes(out, monitor->left, monitor->top, width, height);
+  fprintf(out, " fill=\"none\" stroke=\"#34495e\" stroke-width=\"%lld\"/>\n", (long long)line);
 }

@@ -148,7 +148,7 @@ def check_wallpapers(program, work):
         ("tile: black in the first tile", (1024 + 25, 500), BLACK),
         ("tile: yellow in the first tile", (1024 + 75, 500), YELLOW),
         ("tile: black again in the next", (1024 + 125, 530), BLACK),
-        ("tile: yellow in the last column", (1024 + 1275, 1000), YELLOW),
+        ("tile: yellow in the last column", (1024 + 1260, 990), YELLOW),
         ("center: the colour left of the image", (2304 + 60, 240), colour),
         ("center: red", (2304 + 200, 240), RED),
         ("center: blue", (2304 + 440, 240), BLUE),
