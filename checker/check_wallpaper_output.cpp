@@ -87,7 +87,12 @@ static void writeRow(FILE* out, const CheckReport* report, const CheckWallpaperM
     }
     return;
   }
-  fprintf(out, "%s%s, ", key, image->kind == WallpaperFolder ? " (its first image)" : "");
+  if (image->kind == WallpaperFolder) {
+    fprintf(out, "%s (a folder of %d image%s; the first by name), ", key, image->imageCount,
+            image->imageCount == 1 ? "" : "s");
+  } else {
+    fprintf(out, "%s, ", key);
+  }
   if (!row->placed) {
     fprintf(out, "%s: the image's size is not known here\n",
             wallpaperStyleName((WallpaperStyle)row->style));

@@ -278,7 +278,7 @@ TEST_F(CheckerWallpaper, AFolderIsASlideshowOfItsImages) {
                       "1024x768 PNG\n"))
       << text;
   EXPECT_NE(std::string::npos,
-            text.find("screen 1920x1080: kValeWallpaper (its first image), fill: 1024x768 scaled "
+            text.find("screen 1920x1080: kValeWallpaper (a folder of 3 images; the first by name), fill: 1024x768 scaled "
                       "to 1920x1440, 180 px cropped at the top and at the bottom\n"))
       << text;
 }
