@@ -15,7 +15,7 @@
 #include "mouse/dispatch_select.h"
 #include "workarea/workarea_values_scan.h"
 
-enum { ShownKeyChars = 80, ModifierNameCount = 4, ModuleKeySlots = 32 };
+enum { ShownKeyChars = 80, ModifierNameCount = 4, ModuleKeySlots = 64 };
 
 static void warn(CheckReport* report, CheckPlace at, const char* format, ...) {
   if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
@@ -383,6 +383,7 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   // The drop's keys come last; the module reads them as truth values.
   recordQuestion(report, AskBool, KeyCopyInBackground);
   recordQuestion(report, AskBool, KeyCopyFolders);
+  checkWallpaper(report, config, screens, screenCount);
   askSource(report, config, SourceTilt);  // the sideways scroll's keys, read last of all
   serveCheckLines(0, 0);
 

@@ -335,6 +335,12 @@ static void writeWarnings(FILE* out, const CheckReport* report) {
   fprintf(out, "%s],\n", report->warningCount > 0 ? "\n  " : "");
 }
 
+void writeJsonString(FILE* out, const char* text) { jsonString(out, text); }
+
+void writeJsonPlace(FILE* out, const CheckReport* report, CheckPlace at, const char* prefix) {
+  jsonPlace(out, report, at, prefix);
+}
+
 void writeCheckJson(FILE* out, const CheckReport* report) {
   fprintf(out, "{\n  \"file\": ");
   jsonString(out, report->fileName);
@@ -351,6 +357,7 @@ void writeCheckJson(FILE* out, const CheckReport* report) {
   writeGestures(out, report);
   writeWorkArea(out, report);
   writeMonitors(out, report);
+  writeCheckWallpaperJson(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

@@ -3,15 +3,30 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "checker/check_wallpaper.h"
 #include "module/setting_keys.h"
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
   DropKeyCount = 2,
+  WallpaperKeyCount = 3 + 2 * (WallpaperKeyNumbers - 2) + 2,
   // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources) last
-  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount,
+  ModuleKeyCount =
+      6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount + WallpaperKeyCount,
   CompareLimit = 64
 };
+
+static const char* wallpaperKey(int index) {
+  static const char* const First[3] = {WallpaperImageKeys[1], WallpaperStyleKeys[1],
+                                       KeyWallpaperColor};
+  if (index < 3) return First[index];
+  index -= 3;
+  if (index < 2 * (WallpaperKeyNumbers - 2)) {
+    int number = 2 + index / 2;
+    return index % 2 == 0 ? WallpaperImageKeys[number] : WallpaperStyleKeys[number];
+  }
+  return index == 2 * (WallpaperKeyNumbers - 2) ? KeyWallpaperInterval : KeyWallpaperShuffle;
+}
 
 static const char* moduleKey(int index) {
   static const char* const Settings[] = {KeyDisableDoubleClick, KeyDesktopFolder,
@@ -27,10 +42,12 @@ static const char* moduleKey(int index) {
     return index == 0 ? KeyAllMonitors : MonitorWorkAreaKeys[FirstMonitorAreaKey + index - 1];
   }
   index -= MonitorKeyCount;
-  // The keys read last: kValeDpiAware, the drop's two, the sideways scroll's two.
+  // The keys read last: kValeDpiAware, the drop's two, the wallpaper's, the sideways scroll's two.
   if (index == 0) return KeyDpiAware;
   if (index <= DropKeyCount) return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
   index -= 1 + DropKeyCount;
+  if (index < WallpaperKeyCount) return wallpaperKey(index);
+  index -= WallpaperKeyCount;
   int source = FirstReadSources + index / 2;
   return index % 2 == 0 ? SourceKeys[source].disableKey : SourceKeys[source].bindingKey;
 }

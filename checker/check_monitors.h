@@ -55,5 +55,12 @@ void writeCheckMonitorsText(FILE* out, const CheckReport* report);
 struct CheckScaleReport;
 void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors,
                          const CheckScaleReport* scale);
+// The same with each monitor's wallpaper drawn under its work area (`wallpaper` may be null;
+// `drives` maps the image's path in the native build).
+struct CheckWallpaperReport;
+struct CheckDrives;
+void writeMonitorPictureWith(FILE* out, const CheckMonitorReport* monitors,
+                             const CheckScaleReport* scale, const CheckWallpaperReport* wallpaper,
+                             const CheckDrives* drives);
 
 #endif

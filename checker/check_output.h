@@ -12,6 +12,11 @@ void writeCheckJson(FILE* out, const CheckReport* report);
 // the stand-in host's trace names them: `GetRCBool "key"`, `LCOpen`, `LCReadNextConfig "key"`.
 void writeCheckQuestions(FILE* out, const CheckReport* report);
 
+// A JSON string (any bytes give valid JSON), and "PREFIXfile": ..., "PREFIXline": ... of a place,
+// for the parts of the output written elsewhere.
+void writeJsonString(FILE* out, const char* text);
+void writeJsonPlace(FILE* out, const CheckReport* report, CheckPlace at, const char* prefix);
+
 // The module's long version answer ("kvale.dll: 0.70 - ..."), for both outputs.
 const char* checkModuleVersion();
 

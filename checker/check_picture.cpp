@@ -74,6 +74,12 @@ static int scaledNumber(const CheckScaleReport* scale, const WorkRect* pixels) {
 
 void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors,
                          const CheckScaleReport* scale) {
+  writeMonitorPictureWith(out, monitors, scale, NULL, NULL);
+}
+
+void writeMonitorPictureWith(FILE* out, const CheckMonitorReport* monitors,
+                             const CheckScaleReport* scale, const CheckWallpaperReport* wallpaper,
+                             const CheckDrives* drives) {
   const int scaled = scale != NULL;
   WorkRect all = monitors->rects[0];
   for (int i = 1; i < monitors->count; ++i) {
@@ -126,6 +132,7 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors,
     }
     const WorkRect* m = &monitors->rects[i];
     rectElement(out, "monitor", number, m, monitorStyle);
+    writeWallpaperPicture(out, i, m, wallpaper, drives, line);
     int s = scaled ? scaledNumber(scale, m) : 0;
     const WorkRect* host = s != 0 ? &scale->hostRect[s] : NULL;
     int percent = s != 0 ? scale->scaleOf[s] : 0;

@@ -39,4 +39,13 @@ int64_t legendHeight(const PictureStyle* style, int scaled);
 void writeLegend(FILE* out, int64_t left, int64_t top, int allMonitors, const PictureStyle* style,
                  int scaled);
 
+struct CheckWallpaperReport;
+struct CheckDrives;
+// The wallpaper of the monitor drawn at `monitor` (the index-th of the layout), placed as the
+// module places it; nothing when it has none to draw.
+// The monitor's outline is drawn again over it, `line` wide.
+void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
+                           const CheckWallpaperReport* wallpaper, const CheckDrives* drives,
+                           int64_t line);
+
 #endif

@@ -12,6 +12,7 @@
 #include "checker/check_paths.h"
 #include "checker/check_place.h"
 #include "checker/check_scale.h"
+#include "checker/check_wallpaper.h"
 #include "mouse/binding_line.h"
 #include "mouse/binding_table.h"
 #include "config/config_text.h"
@@ -129,6 +130,7 @@ struct CheckReport {
   int skippedCount;
   CheckMonitorReport monitors;  // several monitors: the layout is set before the check
   CheckScaleReport scale;       // kValeDpiAware
+  CheckWallpaperReport wallpaper;  // the wallpaper keys
 };
 
 enum { CheckPlaceTextSize = 300 };

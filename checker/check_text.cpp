@@ -275,6 +275,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeWorkArea(out, report);
   writeCheckMonitorsText(out, report);
   writeCheckScaleText(out, report);
+  writeCheckWallpaperText(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

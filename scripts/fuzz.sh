@@ -15,7 +15,8 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_config_text fuzz_exif_orientation)
+targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_config_text fuzz_exif_orientation
+  fuzz_image_header)
 
 mode=runs
 amount=20000
@@ -54,13 +55,15 @@ trap 'rm -rf "$runs"' EXIT
 # Longest input per target: binding lines may run past the host's 4096-byte buffer; a
 # configuration has room for a line past its 4095-character limit and many short ones; a drop is
 # two paths of 259 UTF-16 units, two bytes each; a JPEG head holds a whole APP1 segment (65537
-# bytes with its marker) behind a few others.
+# bytes with its marker) behind a few others. An image header has room for a few
+# segments before the frame.
 max_len() {
   case "$1" in
     fuzz_exif_orientation) echo 70000 ;;
     fuzz_binding_line) echo 10000 ;;
     fuzz_config_text) echo 5000 ;;
     fuzz_drop_path) echo 1100 ;;
+    fuzz_image_header) echo 2000 ;;
     *) echo 400 ;;
   esac
 }

@@ -7,14 +7,9 @@
 #include <windows.h>
 
 #include "module/setting_keys.h"
+#include "wallpaper/wallpaper_limits.h"
 #include "wallpaper/wallpaper_place.h"
 
-// The largest image the module decodes: 2^27 pixels (128 MP; e.g. 16384 x 8192) and 65535 on a
-// side. The platform's decoder holds the whole frame while it decodes (about 3 to 4 bytes a
-// pixel, so some 500 MB at the limit), on top of the pictures: a larger image is refused from its
-// header's size before any decoding.
-enum { WallpaperMaxSide = 65535 };
-const unsigned long long WallpaperMaxPixels = 1ULL << 27;
 
 struct WallpaperRequest {
   WCHAR path[WallpaperPathSize];

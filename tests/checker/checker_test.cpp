@@ -228,6 +228,14 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   expected.push_back("bool kValeDpiAware");
   expected.push_back("bool kValeCopyInBackground");
   expected.push_back("bool kValeCopyFolders");
+  expected.insert(expected.end(), {"string kValeWallpaper", "string kValeWallpaperStyle",
+                                   "string kValeWallpaperColor"});
+  for (int monitor = 2; monitor <= 9; ++monitor) {
+    expected.push_back("string kValeWallpaper" + std::to_string(monitor));
+    expected.push_back("string kValeWallpaperStyle" + std::to_string(monitor));
+  }
+  expected.push_back("int kValeWallpaperInterval");
+  expected.push_back("bool kValeWallpaperShuffle");
   // The sideways scroll's keys come last of all.
   expected.insert(expected.end(),
                   {"bool kValeDisableMWheelTilt", "open", "next *kValeMWheelTilt", "close"});

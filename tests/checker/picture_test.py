@@ -69,6 +69,98 @@ def hex_colour(text):
     return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
 
 
+def write_png(path, width, height, colour_at):
+    """An 8-bit RGB PNG whose pixel (x, y) is colour_at(x, y)."""
+    raw = b"".join(b"\0" + b"".join(bytes(colour_at(x, y)) for x in range(width))
+                   for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+RED, BLUE, BLACK, YELLOW = (255, 0, 0), (0, 0, 255), (0, 0, 0), (255, 255, 0)
+
+
+def check_wallpapers(program, work):
+    """Four monitors, each with an image in another style, rendered: each colour of the images
+    must land where the module's placement puts it, and the colour around a fit and a center."""
+    drive = os.path.join(work, "C")
+    os.makedirs(drive, exist_ok=True)
+    # 400x200: the left half red, the right half blue. 100x100: left half black, right yellow.
+    write_png(os.path.join(drive, "halves.png"), 400, 200, lambda x, y: RED if x < 200 else BLUE)
+    write_png(os.path.join(drive, "tile me.png"), 100, 100, lambda x, y: BLACK if x < 50 else YELLOW)
+    config = os.path.join(work, "wallpaper.rc")
+    with open(config, "w") as f:
+        f.write("kValeAllMonitors\nkValeWallpaper C:\\halves.png\nkValeWallpaperColor 20A040\n"
+                "kValeWallpaper2 C:\\halves.png\nkValeWallpaperStyle2 fit\n"
+                "kValeWallpaper3 \"C:\\tile me.png\"\nkValeWallpaperStyle3 tile\n"
+                "kValeWallpaper4 C:\\halves.png\nkValeWallpaperStyle4 center\n")
+    svg_path = os.path.join(work, "wallpaper.svg")
+    png_path = os.path.join(work, "wallpaper.png")
+    run = subprocess.run([program, "--drive", "C:=" + drive, "--monitor", "1024x768",
+                          "--monitor", "800x600@-800,0", "--monitor", "1280x1024",
+                          "--monitor", "640x480", "--picture", svg_path, config],
+                         stdout=subprocess.DEVNULL)
+    check("kvale-check exits 0 with wallpapers", run.returncode == 0, str(run.returncode))
+    root = ET.parse(svg_path).getroot()
+    halves_uri = "file://" + "/".join(
+        part.replace(" ", "%20") for part in os.path.abspath(os.path.join(drive, "halves.png")).split("/"))
+    tile_uri = "file://" + os.path.abspath(os.path.join(drive, "tile me.png")).replace(" ", "%20")
+    images = [(i.get("class") or "", i.get("preserveAspectRatio"), i.get("href"))
+              for i in root.iter(SVG + "image")]
+    check("each style's image element", sorted(images) == sorted([
+        ("wallpaper", "xMidYMid slice", halves_uri), ("wallpaper", "xMidYMid meet", halves_uri),
+        ("", "none", tile_uri), ("wallpaper", "none", halves_uri)]), str(images))
+    check("tile is a pattern", len(list(root.iter(SVG + "pattern"))) == 1)
+
+    rects = {}
+    for rect in root.iter(SVG + "rect"):
+        rects.setdefault(rect.get("class"), []).append(rect)
+    area = rects["work"][0]
+    work_fill, opacity = hex_colour(area.get("fill")), float(area.get("fill-opacity"))
+
+    subprocess.run(["rsvg-convert", svg_path, "-o", png_path], check=True)
+    width, height, channels, rows = read_png(png_path)
+    box = [float(v) for v in root.get("viewBox").split()]
+
+    def pixel(x, y):
+        px = int((x - box[0]) * width / box[2])
+        py = int((y - box[1]) * height / box[3])
+        return tuple(rows[py][px * channels:px * channels + 3])
+
+    colour = (0x20, 0xA0, 0x40)
+    # Monitor 1, fill: 400x200 scaled to 1536x768, 256 px cropped at each side: red up to x 512.
+    # Monitor 2 at -800, fit: 800x400 with 100 px of the colour above and below.
+    # Monitor 3 at 1024, tile: black for 50 px, yellow for 50, again from its left edge.
+    # Monitor 4 at 2304, center: 400x200 at 120..520 x 140..340, the colour around it.
+    points = [
+        ("fill: red left of the middle", (400, 300), RED),
+        ("fill: blue right of the middle", (640, 300), BLUE),
+        ("fill: the red half reaches past the cropped edge", (40, 700), RED),
+        ("fit: the colour above the image", (-400, 50), colour),
+        ("fit: red in the image's left half", (-600, 300), RED),
+        ("fit: blue in its right half", (-200, 300), BLUE),
+        ("fit: the colour below the image", (-400, 560), colour),
+        ("tile: black in the first tile", (1024 + 25, 500), BLACK),
+        ("tile: yellow in the first tile", (1024 + 75, 500), YELLOW),
+        ("tile: black again in the next", (1024 + 125, 530), BLACK),
+        ("tile: yellow in the last column", (1024 + 1260, 990), YELLOW),
+        ("center: the colour left of the image", (2304 + 60, 240), colour),
+        ("center: red", (2304 + 200, 240), RED),
+        ("center: blue", (2304 + 440, 240), BLUE),
+        ("center: the colour above the image", (2304 + 320, 70), colour),
+    ]
+    for what, (x, y), expected in points:
+        got = pixel(x, y)
+        seen = blend(work_fill, opacity, expected)
+        check(what, all(abs(g - e) <= 10 for g, e in zip(got, seen)),
+              "colour %s, expected %s" % (got, seen))
+
+
 def main():
     program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -140,6 +232,8 @@ def main():
     check("ten monitors' labels", sorted(sizes) ==
           [(0, "800x600, no number"), (1, "800x600, the primary")] +
           [(n, "800x600") for n in range(2, 10)], str(sizes))
+
+    check_wallpapers(program, work)
 
     for failure in failures:
         print("FAIL " + failure)

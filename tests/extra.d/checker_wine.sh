@@ -5,6 +5,7 @@
 # against the module itself, started by kvale-host.exe with the same configuration: the checker
 # asks the host's questions in the module's order, and the work area it gives for this screen is
 # the one the module applies. --drive is refused, and the example's picture is the reference's.
+# Wallpapers: the images' sizes and each monitor's placement as the native build gives them.
 #
 #   checker_wine.sh BUILD_ROOT     e.g. build/i686, holding bin/kvale-check.exe
 #
@@ -98,6 +99,37 @@ timeout 120 wine "$checker" --set kValeAllMonitors=on --set "kValeWorkArea2=0 0 
   docs/example/kvale.rc >"$work/layout.out" 2>"$work/layout.err" || true
 if ! tr -d '\r' <"$work/layout.svg" | cmp -s - docs/example/layout.svg; then
   echo "the picture differs from docs/example/layout.svg"; failures=$((failures + 1))
+fi
+
+# Wallpapers read by the Windows build from the paths as they stand: the golden theme's images
+# under their Windows names give the very monitor lines of the native golden, a missing file is
+# named, and the picture draws each image by its file URI.
+walls=$(kvale_windows_path "$root/tests/wallpaper-theme/C/walls")
+sed "s|C:\\\\walls|$(printf '%s' "$walls" | sed 's/[\\&|]/\\&/g')|" \
+  tests/wallpaper-theme/theme.rc >"$work/wallpaper.rc"
+printf 'kValeWallpaper4 "%s\\missing.png"\n' "$walls" >>"$work/wallpaper.rc"
+status=0
+timeout 120 wine "$checker" --monitor 1920x1080 --monitor 1280x1024@-1280,0 --monitor 1080x1920 \
+  --picture "$(kvale_windows_path "$work/wallpaper.svg")" "$(kvale_windows_path "$work/wallpaper.rc")" \
+  >"$work/wallpaper.out" 2>"$work/wallpaper.err" || status=$?
+tr -d '\r' <"$work/wallpaper.out" >"$work/wallpaper.txt"
+sed -n '/^Wallpaper$/,/^$/p' tests/checker/golden/wallpaper.txt | grep '^  monitor ' \
+  >"$work/wallpaper-golden-rows.txt"
+sed -n '/^Wallpaper$/,/^$/p' "$work/wallpaper.txt" | grep '^  monitor ' >"$work/wallpaper-rows.txt" || true
+if [ "$status" != 1 ] || ! diff -u "$work/wallpaper-golden-rows.txt" "$work/wallpaper-rows.txt"; then
+  echo "wallpaper: exit $status (expected 1), or its monitors differ from the native golden"
+  failures=$((failures + 1))
+fi
+for text in 'a folder of 3 images, 1 of them cannot be shown' \
+    'missing.png" ('"$(kvale_windows_path "$work/wallpaper.rc")"':10): cannot be shown: no such file or folder' \
+    'a 400x300 PNG' 'a 32x32 BMP'; do
+  if ! grep -qF -- "$text" "$work/wallpaper.txt"; then
+    echo "wallpaper: no \"$text\""; failures=$((failures + 1))
+  fi
+done
+uri="file:///$(printf '%s' "$walls" | tr '\\' /)/sea.png"
+if ! tr -d '\r' <"$work/wallpaper.svg" | grep -qF "href=\"$uri\""; then
+  echo "wallpaper: the picture has no image of $uri"; failures=$((failures + 1))
 fi
 
 echo "checker_wine: $failures failures"
