@@ -24,68 +24,13 @@
 #include "mouse/binding_line_parse.h"
 #include "mouse/binding_table.h"
 #include "mouse/binding_table_fill.h"
+#include "tests/fuzz/fuzz_binding_model.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text_model.h"
 
 namespace {
 
-enum { LineBufferSize = 4096 };  // what the module passes to LCReadNextConfig
-
 const char BindingKey[] = "*kValeMButton1";
-
-struct ModelEntry {
-  bool accepted;
-  BindingSkip reason;  // why the line is skipped, BindingNotSkipped when it is accepted
-  int runs;  // how many runs of non-';' were taken (at most 4)
-  std::string_view field[4];  // views into the text read
-};
-
-// Where `c` last stands in `text`, or npos (as rfind, by one scan in the C library).
-size_t lastOf(std::string_view text, char c) {
-  const void* at = memrchr(text.data(), c, text.size());
-  return at == 0 ? std::string_view::npos : (size_t)((const char*)at - text.data());
-}
-
-// The binding-line syntax read on a copy: the inside between the first '[' and the last ']',
-// trimmed, cut into runs of non-';', three or four of them kept, each trimmed and non-empty.
-ModelEntry modelParse(std::string_view text) {
-  ModelEntry entry;
-  entry.accepted = false;
-  entry.reason = BindingSkipNoOpenBracket;
-  entry.runs = 0;
-  size_t open = text.find('[');
-  size_t close = lastOf(text, ']');
-  if (open == std::string_view::npos) return entry;
-  entry.reason = BindingSkipNoCloseBracket;
-  if (close == std::string_view::npos || open > close) return entry;
-  entry.reason = BindingSkipFewFields;
-  std::string_view inside = modelTrim(text.substr(open + 1, close - open - 1));
-  if (inside.empty()) return entry;
-  std::string_view runs[4];
-  int count = 0;
-  size_t at = 0;
-  while (count < 4) {
-    while (at < inside.size() && inside[at] == ';') ++at;
-    if (at == inside.size()) break;
-    size_t end = inside.find(';', at);
-    if (end == std::string_view::npos) end = inside.size();
-    runs[count++] = inside.substr(at, end - at);
-    at = end;
-  }
-  entry.runs = count;
-  if (count < 3) return entry;
-  if (count == 3) runs[3] = runs[2];
-  for (int i = 0; i < 4; ++i) {
-    entry.field[i] = modelTrim(runs[i]);
-    if (entry.field[i].empty()) {
-      entry.reason = (BindingSkip)(BindingSkipEmptyModifier + i);
-      return entry;
-    }
-  }
-  entry.accepted = true;
-  entry.reason = BindingNotSkipped;
-  return entry;
-}
 
 // A heap block of exactly `size` bytes, taken once and kept for every input: the sanitizers
 // still see its bounds, and no input pays for the allocation.
@@ -220,66 +165,6 @@ void checkOneLine(const uint8_t* data, size_t size) {
   FUZZ_CHECK((fields.field[3] == fields.field[2]) == (expected.runs == 3));
 }
 
-// Each host line as it comes out of the module's 4096-byte buffer (cut to 4095 characters, then
-// up to its first zero), with the reference reading of it. Read once per input; both table checks
-// use it.
-struct SeenLine {
-  std::string_view seen;
-  ModelEntry model;
-};
-
-std::vector<SeenLine> SeenLines;    // kept, with their room, between inputs
-std::vector<size_t> ExpectedTable;  // indexes into SeenLines: the lines the table must hold
-std::vector<int32_t> ModifierSlots; // an open-addressing set over ExpectedTable's modifiers
-
-void readSeenLines(const FakeHost& host) {
-  SeenLines.clear();
-  for (std::string_view line : host.lines) {
-    std::string_view seen = line.substr(0, LineBufferSize - 1);
-    const void* zero = memchr(seen.data(), 0, seen.size());
-    if (zero != 0) seen = seen.substr(0, (size_t)((const char*)zero - seen.data()));
-    SeenLine entry = {seen, modelParse(seen)};
-    SeenLines.push_back(entry);
-  }
-}
-
-// A hash of a modifier with A-Z folded, so that modifiers equal without regard to case meet in
-// the same slot; the slot's entry is then compared in full.
-size_t foldedModifierHash(std::string_view text) {
-  size_t hash = 5381;
-  for (char c : text) hash = hash * 33 + (unsigned char)modelLower(c);
-  return hash;
-}
-
-// The loaded table holds the first accepted line for each modifier, in order: ExpectedTable is
-// filled with those lines. Each modifier is looked up in a hash set, so that a long list of
-// lines costs about as much as it has lines.
-void modelTable() {
-  ExpectedTable.clear();
-  size_t slots = 16;
-  while (slots < 2 * SeenLines.size()) slots *= 2;
-  ModifierSlots.assign(slots, -1);
-  for (size_t i = 0; i < SeenLines.size(); ++i) {
-    const ModelEntry& entry = SeenLines[i].model;
-    if (!entry.accepted) continue;
-    size_t slot = foldedModifierHash(entry.field[0]) & (slots - 1);
-    bool known = false;
-    while (ModifierSlots[slot] >= 0) {
-      const ModelEntry& other = SeenLines[ExpectedTable[(size_t)ModifierSlots[slot]]].model;
-      if (modelSameIgnoringCase(other.field[0], entry.field[0])) {
-        known = true;
-        break;
-      }
-      slot = (slot + 1) & (slots - 1);
-    }
-    if (known) continue;
-    ModifierSlots[slot] = (int32_t)ExpectedTable.size();
-    ExpectedTable.push_back(i);
-  }
-}
-
-const ModelEntry& expectedEntry(size_t i) { return SeenLines[ExpectedTable[i]].model; }
-
 // The same lines through the line-by-line fill, with an outcome for each: the same table, and each
 // outcome agrees with what the line did to it.
 void checkFillOutcomes(const BindingEntry* entries, int32_t count) {
@@ -348,7 +233,7 @@ void checkTable(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Host.opens == 1 && Host.closes == 1);
   FUZZ_CHECK(Host.next == Host.lines.size());  // every line was read
 
-  readSeenLines(Host);
+  readSeenLines(Host.lines);
   modelTable();
   FUZZ_CHECK(count == (int32_t)ExpectedTable.size());
   FUZZ_CHECK((entries == 0) == (count == 0));
