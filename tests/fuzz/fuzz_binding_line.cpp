@@ -49,7 +49,7 @@ bool isCleanField(const char* text) {
 // --- the host's three line services, serving the fuzzed lines for BindingKey
 
 struct FakeHost {
-  std::vector<std::string_view> lines;  // views into the input, kept (with their room) between inputs
+  std::vector<std::string_view> lines;  // views into the input; the vector keeps its room
   size_t next;
   bool unterminatedOverlong;
   bool openFails;
@@ -142,7 +142,8 @@ void checkOneLine(const uint8_t* data, size_t size) {
 
   size_t open = text.find('[');
   size_t close = lastOf(text, ']');
-  bool bracketed = open != std::string_view::npos && close != std::string_view::npos && open < close;
+  bool bracketed =
+      open != std::string_view::npos && close != std::string_view::npos && open < close;
   if (!bracketed) {
     FUZZ_CHECK(memcmp(line, before, LineBufferSize) == 0);
     return;

@@ -19,6 +19,9 @@
 // buffer, says truthfully whether the key was found, holds no '$' (every variable was replaced or
 // dropped), and a recursive expansion gives an empty value; the line cursor meets every line of
 // the key once, in order, each delivered starting with its key.
+//
+// This file holds only checks and reference readings: it builds without coverage (CMakeLists.txt),
+// and the reader it calls keeps its own.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -421,11 +424,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int sizes[] = {1, 7, extraSize};
   const int sizeCount = (int)(sizeof sizes / sizeof sizes[0]);
-  // Each key in a heap block of exactly its length and terminator; the constant ones are made once.
+  // The absent and the overlong key are made once, each in a heap block of exactly its size.
   static ExactBlock absentKey;
   static ExactBlock longKey;
   if (absentKey.bytes == 0) {
-    memcpy(exactBlock(&absentKey, sizeof "kValeAbsentKey"), "kValeAbsentKey", sizeof "kValeAbsentKey");
+    const char absent[] = "kValeAbsentKey";
+    memcpy(exactBlock(&absentKey, sizeof absent), absent, sizeof absent);
     memset(exactBlock(&longKey, (size_t)ConfigKeyMaxChars + 2), 'k', (size_t)ConfigKeyMaxChars + 1);
     longKey.bytes[ConfigKeyMaxChars + 1] = 0;
   }
