@@ -180,12 +180,10 @@ int configFindKey(const ConfigText* config, const char* key, int keyLength, int 
 
 int configFindLine(const ConfigText* config, const char* key, int fromLine) {
   if (key == NULL) return -1;
-  int keyLength = 0;
-  while (key[keyLength] != 0) {
-    if (keyLength == ConfigKeyMaxChars) return -1;
-    ++keyLength;
-  }
-  return configFindKey(config, key, keyLength, fromLine);
+  // The terminator among the first ConfigKeyMaxChars + 1 characters, read no further.
+  const char* end = (const char*)memchr(key, 0, (size_t)ConfigKeyMaxChars + 1);
+  if (end == NULL) return -1;
+  return configFindKey(config, key, (int)(end - key), fromLine);
 }
 
 ConfigSpan configLineText(const ConfigText* config, int line) {

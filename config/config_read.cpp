@@ -495,16 +495,19 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
 }
 
 void readBytes(Reader* r, int file, char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (bytes[i] == 0) bytes[i] = ' ';
+  // memchr finds the zeros and line ends: every file, and every include of it, is scanned here.
+  for (char* zero = (char*)memchr(bytes, 0, length); zero != NULL;
+       zero = (char*)memchr(zero + 1, 0, length - (size_t)(zero + 1 - bytes))) {
+    *zero = ' ';
   }
   size_t lineBegin = 0;
   int number = 1;
-  for (size_t i = 0; i <= length && !r->outOfMemory; ++i) {
-    if (i == length || bytes[i] == '\n') {
-      readLine(r, file, number++, bytes + lineBegin, bytes + i);
-      lineBegin = i + 1;
-    }
+  while (!r->outOfMemory) {
+    const char* newline = (const char*)memchr(bytes + lineBegin, '\n', length - lineBegin);
+    size_t lineEnd = newline != NULL ? (size_t)(newline - bytes) : length;
+    readLine(r, file, number++, bytes + lineBegin, bytes + lineEnd);
+    if (newline == NULL) break;
+    lineBegin = lineEnd + 1;
   }
 }
 

@@ -5,7 +5,8 @@
 #   bash scripts/fuzz.sh --runs N      N runs per target
 #   bash scripts/fuzz.sh --seconds N   N seconds per target; prints the executions each reached
 #
-# The targets run side by side, one process each.
+# The targets run side by side, one process each. Names after the mode run those targets alone
+# (e.g. --seconds 1800 fuzz_binding_line fuzz_config_text).
 #
 # Every run starts from a copy of the seed corpus in tests/fuzz/corpus/<target>, so the repository's
 # corpus is never written; what a long run learns is kept in build/fuzz/corpus/<target> and taken up
@@ -17,18 +18,28 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_config_text fuzz_exif_orientation
   fuzz_image_header)
+usage="usage: fuzz.sh --brief | --runs N | --seconds N  [TARGET...]"
 
 mode=runs
 amount=20000
 case "${1:---brief}" in
-  --brief) mode=runs; amount=20000 ;;
-  --runs) mode=runs; amount=${2:?usage: fuzz.sh --runs N} ;;
-  --seconds) mode=seconds; amount=${2:?usage: fuzz.sh --seconds N} ;;
-  *) echo "usage: fuzz.sh --brief | --runs N | --seconds N" >&2; exit 2 ;;
+  --brief) mode=runs; amount=20000; shift $(($# > 0 ? 1 : 0)) ;;
+  --runs) mode=runs; amount=${2:?$usage}; shift 2 ;;
+  --seconds) mode=seconds; amount=${2:?$usage}; shift 2 ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
 case "$amount" in
   ''|*[!0-9]*) echo "fuzz.sh: not a count: $amount" >&2; exit 2 ;;
 esac
+if [ $# -gt 0 ]; then
+  for name in "$@"; do
+    case " ${targets[*]} " in
+      *" $name "*) ;;
+      *) echo "fuzz.sh: no such target: $name (${targets[*]})" >&2; exit 2 ;;
+    esac
+  done
+  targets=("$@")
+fi
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz.sh: clang++ is needed for the fuzzers" >&2

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/lsapi_lines.h"
@@ -24,60 +24,20 @@
 #include "mouse/binding_line_parse.h"
 #include "mouse/binding_table.h"
 #include "mouse/binding_table_fill.h"
+#include "tests/fuzz/fuzz_binding_model.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_text_model.h"
 
 namespace {
 
-enum { LineBufferSize = 4096 };  // what the module passes to LCReadNextConfig
-
 const char BindingKey[] = "*kValeMButton1";
 
-struct ModelEntry {
-  bool accepted;
-  BindingSkip reason;  // why the line is skipped, BindingNotSkipped when it is accepted
-  int runs;  // how many runs of non-';' were taken (at most 4)
-  std::string field[4];
-};
-
-// The binding-line syntax read on a copy: the inside between the first '[' and the last ']',
-// trimmed, cut into runs of non-';', three or four of them kept, each trimmed and non-empty.
-ModelEntry modelParse(const std::string& text) {
-  ModelEntry entry;
-  entry.accepted = false;
-  entry.reason = BindingSkipNoOpenBracket;
-  entry.runs = 0;
-  size_t open = text.find('[');
-  size_t close = text.rfind(']');
-  if (open == std::string::npos) return entry;
-  entry.reason = BindingSkipNoCloseBracket;
-  if (close == std::string::npos || open > close) return entry;
-  entry.reason = BindingSkipFewFields;
-  std::string inside = modelTrim(text.substr(open + 1, close - open - 1));
-  if (inside.empty()) return entry;
-  std::vector<std::string> runs;
-  size_t at = 0;
-  while (runs.size() < 4) {
-    while (at < inside.size() && inside[at] == ';') ++at;
-    if (at == inside.size()) break;
-    size_t end = inside.find(';', at);
-    if (end == std::string::npos) end = inside.size();
-    runs.push_back(inside.substr(at, end - at));
-    at = end;
-  }
-  entry.runs = (int)runs.size();
-  if (runs.size() < 3) return entry;
-  if (runs.size() == 3) runs.push_back(runs[2]);
-  for (int i = 0; i < 4; ++i) {
-    entry.field[i] = modelTrim(runs[i]);
-    if (entry.field[i].empty()) {
-      entry.reason = (BindingSkip)(BindingSkipEmptyModifier + i);
-      return entry;
-    }
-  }
-  entry.accepted = true;
-  entry.reason = BindingNotSkipped;
-  return entry;
+// A heap block of exactly `size` bytes, taken once and kept for every input: the sanitizers
+// still see its bounds, and no input pays for the allocation.
+char* keptBlock(char** block, size_t size) {
+  if (*block == 0) *block = (char*)malloc(size);
+  FUZZ_CHECK(*block != 0);
+  return *block;
 }
 
 bool isCleanField(const char* text) {
@@ -89,7 +49,7 @@ bool isCleanField(const char* text) {
 // --- the host's three line services, serving the fuzzed lines for BindingKey
 
 struct FakeHost {
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;  // views into the input; the vector keeps its room
   size_t next;
   bool unterminatedOverlong;
   bool openFails;
@@ -117,7 +77,7 @@ extern "C" int LSAPI_CALL LCReadNextConfig(void* handle, const char* key, char* 
     return 0;
   }
   if (Host.next >= Host.lines.size()) return 0;
-  const std::string& line = Host.lines[Host.next++];
+  std::string_view line = Host.lines[Host.next++];
   size_t room = (size_t)size;
   if (line.size() < room) {
     memcpy(buffer, line.data(), line.size());
@@ -144,16 +104,22 @@ namespace {
 
 // One line straight through the parse, in a buffer of exactly the module's size.
 void checkOneLine(const uint8_t* data, size_t size) {
+  static char* lineBlock;
+  static char* beforeBlock;
+  static char* explainedBlock;
   size_t length = size < LineBufferSize - 1 ? size : LineBufferSize - 1;
-  std::vector<char> buffer(LineBufferSize, 0x5a);  // exactly the module's size, on the heap
-  char* line = buffer.data();
+  char* line = keptBlock(&lineBlock, LineBufferSize);  // exactly the module's size, on the heap
+  memset(line, 0x5a, LineBufferSize);
   memcpy(line, data, length);
   line[length] = 0;
-  const std::vector<char> before = buffer;
-  std::string text(line);  // up to the first zero, as the module sees it
+  char* before = keptBlock(&beforeBlock, LineBufferSize);
+  memcpy(before, line, LineBufferSize);
+  std::string_view text(before, strlen(before));  // up to the first zero, as the module sees it
   ModelEntry expected = modelParse(text);
 
-  std::vector<char> explained = buffer;  // the same bytes for the parse that tells its reason
+  // The same bytes for the parse that tells its reason.
+  char* explained = keptBlock(&explainedBlock, LineBufferSize);
+  memcpy(explained, line, LineBufferSize);
   BindingFields fields;
   memset(&fields, 0, sizeof fields);
   int accepted = parseBindingLine(line, &fields);
@@ -163,28 +129,29 @@ void checkOneLine(const uint8_t* data, size_t size) {
   BindingFields explainedFields;
   memset(&explainedFields, 0, sizeof explainedFields);
   BindingSkip reason = (BindingSkip)-1;
-  int explainedAccepted = parseBindingLineWithReason(explained.data(), &explainedFields, &reason);
+  int explainedAccepted = parseBindingLineWithReason(explained, &explainedFields, &reason);
   FUZZ_CHECK(explainedAccepted == accepted);
   FUZZ_CHECK((reason == BindingNotSkipped) == (accepted == 1));  // a reason if and only if skipped
   FUZZ_CHECK(reason == expected.reason);
-  FUZZ_CHECK(explained == buffer);  // the same cuts and trims
+  FUZZ_CHECK(memcmp(explained, line, LineBufferSize) == 0);  // the same cuts and trims
   if (accepted) {
     for (int i = 0; i < BindingFieldCount; ++i) {
-      FUZZ_CHECK(explainedFields.field[i] - explained.data() == fields.field[i] - line);
+      FUZZ_CHECK(explainedFields.field[i] - explained == fields.field[i] - line);
     }
   }
 
   size_t open = text.find('[');
-  size_t close = text.rfind(']');
-  bool bracketed = open != std::string::npos && close != std::string::npos && open < close;
+  size_t close = lastOf(text, ']');
+  bool bracketed =
+      open != std::string_view::npos && close != std::string_view::npos && open < close;
   if (!bracketed) {
-    FUZZ_CHECK(buffer == before);
+    FUZZ_CHECK(memcmp(line, before, LineBufferSize) == 0);
     return;
   }
   // Only the inside is rewritten and the last ']' is cut off; every other byte stays.
-  FUZZ_CHECK(memcmp(line, before.data(), open + 1) == 0);
+  FUZZ_CHECK(memcmp(line, before, open + 1) == 0);
   FUZZ_CHECK(line[close] == 0);
-  FUZZ_CHECK(memcmp(line + close + 1, before.data() + close + 1, LineBufferSize - close - 1) == 0);
+  FUZZ_CHECK(memcmp(line + close + 1, before + close + 1, LineBufferSize - close - 1) == 0);
   if (!accepted) return;
 
   for (int i = 0; i < BindingFieldCount; ++i) {
@@ -199,39 +166,21 @@ void checkOneLine(const uint8_t* data, size_t size) {
   FUZZ_CHECK((fields.field[3] == fields.field[2]) == (expected.runs == 3));
 }
 
-// The loaded table holds the first accepted line for each modifier, in order, as it would come
-// out of the module's 4096-byte buffer.
-std::vector<ModelEntry> modelTable(const FakeHost& host) {
-  std::vector<ModelEntry> table;
-  for (const std::string& line : host.lines) {
-    std::string seen = line.substr(0, LineBufferSize - 1);
-    seen = std::string(seen.c_str());
-    ModelEntry entry = modelParse(seen);
-    if (!entry.accepted) continue;
-    bool known = false;
-    for (const ModelEntry& other : table) {
-      known = known || modelSameIgnoringCase(other.field[0], entry.field[0]);
-    }
-    if (!known) table.push_back(entry);
-  }
-  return table;
-}
-
 // The same lines through the line-by-line fill, with an outcome for each: the same table, and each
 // outcome agrees with what the line did to it.
-void checkFillOutcomes(const std::vector<ModelEntry>& expected, const BindingEntry* entries,
-                       int32_t count) {
+void checkFillOutcomes(const BindingEntry* entries, int32_t count) {
+  static char* lineBlock;
   BindingTableFill fill = {0, 0, 0, 0};
-  std::vector<char> line(LineBufferSize);
-  for (const std::string& text : Host.lines) {
-    std::string seen = text.substr(0, LineBufferSize - 1);
-    memcpy(line.data(), seen.data(), seen.size());
-    line[seen.size()] = 0;
-    ModelEntry model = modelParse(std::string(line.data()));
+  char* line = keptBlock(&lineBlock, LineBufferSize);
+  for (size_t i = 0; i < Host.lines.size(); ++i) {
+    std::string_view cut = Host.lines[i].substr(0, LineBufferSize - 1);
+    memcpy(line, cut.data(), cut.size());
+    line[cut.size()] = 0;
+    const ModelEntry& model = SeenLines[i].model;
     int32_t before = fill.count;
     BindingLineOutcome outcome;
     outcome.skip = (BindingSkip)-1;
-    addBindingLine(&fill, line.data(), &outcome);
+    addBindingLine(&fill, line, &outcome);
     FUZZ_CHECK((outcome.skip == BindingNotSkipped) == (fill.count == before + 1));
     FUZZ_CHECK(fill.count == before || fill.count == before + 1);
     if (!model.accepted) {
@@ -247,7 +196,7 @@ void checkFillOutcomes(const std::vector<ModelEntry>& expected, const BindingEnt
   }
   int32_t filled = -1;
   BindingEntry* filledEntries = finishBindingTable(&fill, &filled);
-  FUZZ_CHECK(filled == count && filled == (int32_t)expected.size());
+  FUZZ_CHECK(filled == count && filled == (int32_t)ExpectedTable.size());
   for (int32_t i = 0; i < filled; ++i) {
     FUZZ_CHECK(strcmp(filledEntries[i].modifier, entries[i].modifier) == 0);
     FUZZ_CHECK(strcmp(filledEntries[i].pressAction, entries[i].pressAction) == 0);
@@ -264,11 +213,12 @@ void checkTable(const uint8_t* data, size_t size) {
   Host.unterminatedOverlong = size > 0 && (data[0] & 1) != 0;
   Host.openFails = size > 0 && (data[0] & 2) != 0;
   Host.opens = Host.closes = Host.misuses = 0;
-  std::string text(size > 1 ? (const char*)data + 1 : "", size > 1 ? size - 1 : 0);
+  // The lines are views into the input itself, which stays put for the whole run.
+  std::string_view text(size > 1 ? (const char*)data + 1 : "", size > 1 ? size - 1 : 0);
   size_t at = 0;
   while (at <= text.size()) {
     size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     Host.lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
@@ -284,8 +234,9 @@ void checkTable(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Host.opens == 1 && Host.closes == 1);
   FUZZ_CHECK(Host.next == Host.lines.size());  // every line was read
 
-  std::vector<ModelEntry> expected = modelTable(Host);
-  FUZZ_CHECK(count == (int32_t)expected.size());
+  readSeenLines(Host.lines);
+  modelTable();
+  FUZZ_CHECK(count == (int32_t)ExpectedTable.size());
   FUZZ_CHECK((entries == 0) == (count == 0));
   for (int32_t i = 0; i < count; ++i) {
     const BindingEntry& entry = entries[i];
@@ -294,11 +245,11 @@ void checkTable(const uint8_t* data, size_t size) {
     for (int f = 0; f < 4; ++f) {
       FUZZ_CHECK(texts[f] != 0);
       FUZZ_CHECK(isCleanField(texts[f]));
-      FUZZ_CHECK(expected[i].field[f] == texts[f]);
+      FUZZ_CHECK(expectedEntry((size_t)i).field[f] == texts[f]);
       for (int g = 0; g < f; ++g) FUZZ_CHECK(texts[f] != texts[g]);  // each its own copy
     }
   }
-  checkFillOutcomes(expected, entries, count);
+  checkFillOutcomes(entries, count);
   BindingTable table = {entries, count};
   releaseBindingTable(&table);  // a text freed twice or left over is reported by the sanitizers
   FUZZ_CHECK(table.entries == 0 && table.count == 0);

@@ -19,11 +19,15 @@
 // buffer, says truthfully whether the key was found, holds no '$' (every variable was replaced or
 // dropped), and a recursive expansion gives an empty value; the line cursor meets every line of
 // the key once, in order, each delivered starting with its key.
+//
+// This file holds only checks and reference readings: it builds without coverage (CMakeLists.txt),
+// and the reader it calls keeps its own.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_expr.h"
@@ -34,21 +38,22 @@
 namespace {
 
 const char* const FileNames[] = {"main.rc", "a.rc", "b.rc", "c.rc"};
+// The same joined to the base folder "d".
+const char* const FileNamesInBase[] = {"d/main.rc", "d/a.rc", "d/b.rc", "d/c.rc"};
 enum { FileCount = 4 };
 
 struct Files {
   std::string text[FileCount];
+  int lineCount[FileCount];  // physical lines of each text (byte order mark left out), counted once
   const char* base;
   size_t bytesServed;
   int reads;
 };
 
 int fileIndex(const Files* files, const char* path) {
-  std::string name = path;
+  const char* const* names = files->base != 0 ? FileNamesInBase : FileNames;
   for (int i = 0; i < FileCount; ++i) {
-    std::string full = files->base != 0 ? std::string(files->base) + "/" + FileNames[i]
-                                        : std::string(FileNames[i]);
-    if (name == full || (i == 0 && name == FileNames[0])) return i;
+    if (strcmp(path, names[i]) == 0 || (i == 0 && strcmp(path, FileNames[0]) == 0)) return i;
   }
   return -1;
 }
@@ -80,7 +85,7 @@ bool isReserved(char c) {
 }
 
 // The words that make a line structure instead of a setting ({ and } only when alone).
-bool isStructureWord(const std::string& word, bool alone) {
+bool isStructureWord(std::string_view word, bool alone) {
   static const char* const Words[] = {"if", "elseif", "else", "endif", "include"};
   for (const char* w : Words) {
     if (modelSameIgnoringCase(word, w)) return true;
@@ -89,7 +94,7 @@ bool isStructureWord(const std::string& word, bool alone) {
 }
 
 // The value up to a ';' outside brackets and quotes, as a reference.
-size_t modelValueEnd(const std::string& text, size_t from) {
+size_t modelValueEnd(std::string_view text, size_t from) {
   int depth = 0;
   char quote = 0;
   for (size_t i = from; i < text.size(); ++i) {
@@ -110,31 +115,34 @@ size_t modelValueEnd(const std::string& text, size_t from) {
 }
 
 struct ModelLine {
-  std::string key;
-  std::string value;
+  std::string_view key;  // views into the text modelLines read
+  std::string_view value;
   int number;
 };
 
-// A flat text read by the rules of lines and values; structure words make it no flat text.
-bool modelLines(std::string text, std::vector<ModelLine>* lines) {
-  for (char& c : text) {
+// A flat text read by the rules of lines and values; structure words make it no flat text. The
+// text is read in `scratch`, which the lines' views point into.
+bool modelLines(std::string_view original, std::string* scratch, std::vector<ModelLine>* lines) {
+  scratch->assign(original);
+  for (char& c : *scratch) {
     if (c == 0) c = ' ';
   }
+  std::string_view text = *scratch;
   size_t begin = 0;
   int number = 1;
   for (;;) {
     size_t end = text.find('\n', begin);
-    bool last = end == std::string::npos;
+    bool last = end == std::string_view::npos;
     if (last) end = text.size();
-    std::string line = text.substr(begin, end - begin);
+    std::string_view line = text.substr(begin, end - begin);
     size_t first = 0;
     while (first < line.size() && isBlank(line[first])) ++first;
     line = line.substr(first, ConfigLineMaxChars);
-    while (!line.empty() && isBlank(line[line.size() - 1])) line.resize(line.size() - 1);
+    while (!line.empty() && isBlank(line[line.size() - 1])) line.remove_suffix(1);
     if (!line.empty() && line[0] != ';') {
       size_t keyEnd = 0;
       while (keyEnd < line.size() && !isBlank(line[keyEnd]) && !isReserved(line[keyEnd])) ++keyEnd;
-      std::string key = line.substr(0, keyEnd);
+      std::string_view key = line.substr(0, keyEnd);
       if (keyEnd == line.size() || isBlank(line[keyEnd])) {
         size_t value = keyEnd;
         while (value < line.size() && isBlank(line[value])) ++value;
@@ -152,9 +160,13 @@ bool modelLines(std::string text, std::vector<ModelLine>* lines) {
   return true;
 }
 
-int physicalLines(const std::string& text) {
+int physicalLines(std::string_view text) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xef\xbb\xbf") == 0) text = text.substr(3);
   int count = 1;
-  for (char c : text) count += c == '\n';
+  for (const char* at = text.data(), *end = at + text.size();
+       (at = (const char*)memchr(at, '\n', (size_t)(end - at))) != 0; ++at) {
+    ++count;
+  }
   return count;
 }
 
@@ -198,9 +210,7 @@ int linesOfFile(const ConfigText& config, const Files& files, int settingCount, 
   if (strcmp(name, "--set") == 0) return settingCount;
   int index = fileIndex(&files, name);
   FUZZ_CHECK(index >= 0);
-  std::string text = files.text[index];
-  if (text.size() >= 3 && text.compare(0, 3, "\xef\xbb\xbf") == 0) text = text.substr(3);
-  return physicalLines(text);
+  return files.lineCount[index];
 }
 
 void checkLine(const ConfigText& config, const ConfigLine& line, const Files& files,
@@ -212,15 +222,15 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
              line.valueStart + line.valueLength <= line.start + line.length);
   FUZZ_CHECK(line.file >= 0 && line.file < config.fileCount);
   FUZZ_CHECK(line.number >= 1 && line.number <= linesOfFile(config, files, settingCount, line.file));
-  std::string key(config.text + line.start, (size_t)line.keyLength);
+  std::string_view key(config.text + line.start, (size_t)line.keyLength);
   for (char c : key) FUZZ_CHECK(!isBlank(c) && !isReserved(c) && c != '\n');
   // A structure word as written never counts as a setting; a block's prefix may spell one
   // ("endi" / "{" / "f" is the key "endif"), and that is a setting like any other.
   if (counted && isStructureWord(key, line.valueLength == 0)) {
     std::string written = writtenKey(writtenLine(config, files, line.file, line.number));
-    FUZZ_CHECK(!modelSameIgnoringCase(written, key.c_str()));
+    FUZZ_CHECK(!modelSameIgnoringCase(written, key));
   }
-  std::string value(config.text + line.valueStart, (size_t)line.valueLength);
+  std::string_view value(config.text + line.valueStart, (size_t)line.valueLength);
   if (!value.empty()) FUZZ_CHECK(!isBlank(value[0]) && !isBlank(value[value.size() - 1]));
   FUZZ_CHECK(modelValueEnd(value, 0) == value.size());
   FUZZ_CHECK(line.branch >= -1 && line.branch < config.branchCount);
@@ -235,31 +245,55 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
   }
 }
 
-std::string cut(const std::string& text, int size) { return text.substr(0, (size_t)(size - 1)); }
+std::string_view cut(std::string_view text, int size) { return text.substr(0, (size_t)(size - 1)); }
+
+// Heap blocks of exactly one size, taken when the size changes and otherwise kept from input to
+// input: the sanitizers still see the exact bounds, and most inputs pay for no allocation.
+struct ExactBlock {
+  char* bytes;
+  size_t size;
+};
+
+char* exactBlock(ExactBlock* block, size_t size) {
+  if (block->bytes == 0 || block->size != size) {
+    free(block->bytes);
+    block->bytes = (char*)malloc(size);
+    FUZZ_CHECK(block->bytes != 0);
+    block->size = size;
+  }
+  return block->bytes;
+}
+
+// The answer buffers, one pair for each of the buffer sizes checkKey is given.
+enum { MaxAnswerSizes = 3 };
+ExactBlock AnswerBlocks[MaxAnswerSizes];
+ExactBlock AgainBlocks[MaxAnswerSizes];
 
 const char* const Defaults[] = {0, "a default longer than the small buffers"};
 
-// One GetRCString/GetRCLine answer into a buffer of exactly `size` bytes.
-void checkAnswer(const ConfigText& config, int firstLine, const char* key, int size,
+// One GetRCString/GetRCLine answer into a buffer of exactly `size` bytes (the `slot`th size).
+void checkAnswer(const ConfigText& config, int firstLine, const char* key, int size, int slot,
                  const char* defaultValue, bool wholeLine) {
-  std::vector<char> buffer((size_t)size, 0x5a);
-  int found = wholeLine ? configReadLine(&config, key, buffer.data(), size, defaultValue)
-                        : configReadString(&config, key, buffer.data(), size, defaultValue);
-  FUZZ_CHECK(memchr(buffer.data(), 0, (size_t)size) != 0);
-  std::string answer(buffer.data());
+  char* buffer = exactBlock(&AnswerBlocks[slot], (size_t)size);
+  memset(buffer, 0x5a, (size_t)size);
+  int found = wholeLine ? configReadLine(&config, key, buffer, size, defaultValue)
+                        : configReadString(&config, key, buffer, size, defaultValue);
+  FUZZ_CHECK(memchr(buffer, 0, (size_t)size) != 0);
+  std::string_view answer(buffer);
   FUZZ_CHECK(found == (firstLine >= 0 ? 1 : 0));
   if (firstLine < 0) {
     FUZZ_CHECK(answer == cut(defaultValue != 0 ? defaultValue : "", size));
     return;
   }
-  FUZZ_CHECK(answer.find('$') == std::string::npos);
-  std::vector<char> again((size_t)size);
+  FUZZ_CHECK(answer.find('$') == std::string_view::npos);
+  char* again = exactBlock(&AgainBlocks[slot], (size_t)size);
+  memset(again, 0, (size_t)size);
   ConfigExpansion expansion;
   ConfigSpan span = wholeLine ? configValueText(&config, firstLine)
                               : configFirstWord(&config, firstLine);
-  int length = configExpand(&config, span, again.data(), size, &expansion);
-  FUZZ_CHECK(length == (int)strlen(again.data()) && length <= size - 1);
-  FUZZ_CHECK(answer == again.data());
+  int length = configExpand(&config, span, again, size, &expansion);
+  FUZZ_CHECK(length == (int)strlen(again) && length <= size - 1);
+  FUZZ_CHECK(answer == again);
   if (expansion.flags & ConfigExpandRecursive) FUZZ_CHECK(answer.empty());
 }
 
@@ -267,20 +301,22 @@ void checkKey(const ConfigText& config, const char* key, const int* sizes, int s
   int first = configFindLine(&config, key, 0);
   if (first >= 0) {
     ConfigSpan text = configLineText(&config, first);
-    FUZZ_CHECK(modelSameIgnoringCase(std::string(text.chars, (size_t)config.lines[first].keyLength),
-                                     key));
+    FUZZ_CHECK(modelSameIgnoringCase(
+        std::string_view(text.chars, (size_t)config.lines[first].keyLength), key));
   }
   // The line cursor with the binding loader's 4096-byte buffer.
   int next = 0;
   int previous = -1;
   int met = 0;
-  std::vector<char> lineBuffer(4096);
-  for (int at = configReadNextLine(&config, key, &next, lineBuffer.data(), 4096); at >= 0;
-       at = configReadNextLine(&config, key, &next, lineBuffer.data(), 4096)) {
+  static ExactBlock lineBlock;
+  char* lineBuffer = exactBlock(&lineBlock, 4096);
+  memset(lineBuffer, 0, 4096);
+  for (int at = configReadNextLine(&config, key, &next, lineBuffer, 4096); at >= 0;
+       at = configReadNextLine(&config, key, &next, lineBuffer, 4096)) {
     FUZZ_CHECK(at > previous && at < config.lineCount && next == at + 1);
     FUZZ_CHECK(configFindLine(&config, key, previous + 1) == at);
-    FUZZ_CHECK(memchr(lineBuffer.data(), 0, 4096) != 0);
-    FUZZ_CHECK(strncmp(lineBuffer.data(), config.text + config.lines[at].start,
+    FUZZ_CHECK(memchr(lineBuffer, 0, 4096) != 0);
+    FUZZ_CHECK(strncmp(lineBuffer, config.text + config.lines[at].start,
                        (size_t)config.lines[at].keyLength) == 0);
     previous = at;
     ++met;
@@ -288,9 +324,10 @@ void checkKey(const ConfigText& config, const char* key, const int* sizes, int s
   FUZZ_CHECK(next == config.lineCount);
   FUZZ_CHECK((met > 0) == (first >= 0));
 
+  FUZZ_CHECK(sizeCount <= MaxAnswerSizes);
   for (int s = 0; s < sizeCount; ++s) {
-    checkAnswer(config, first, key, sizes[s], Defaults[s % 2], false);
-    checkAnswer(config, first, key, sizes[s], Defaults[(s + 1) % 2], true);
+    checkAnswer(config, first, key, sizes[s], s, Defaults[s % 2], false);
+    checkAnswer(config, first, key, sizes[s], s, Defaults[(s + 1) % 2], true);
   }
   int truth = configReadBool(&config, key, 1);
   FUZZ_CHECK(truth == 0 || truth == 1);
@@ -323,6 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       files.text[part] += (char)data[i];
     }
   }
+  for (int i = 0; i < FileCount; ++i) files.lineCount[i] = physicalLines(files.text[i]);
   const char* settings[] = {"Dir=a", "N=1"};
   int settingCount = (mode & 2) ? 2 : 0;
   ConfigReadOptions options = {};
@@ -364,19 +402,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // A flat main file (no structure, no variables, nothing given) keeps the reference's lines.
-  std::vector<ModelLine> model;
-  std::string mainText = files.text[0];
+  static std::vector<ModelLine> model;  // kept with its room between inputs
+  static std::string modelText;
+  model.clear();
+  std::string_view mainText = files.text[0];
   if (!asText && mainText.size() >= 3 && mainText.compare(0, 3, "\xef\xbb\xbf") == 0) {
     mainText = mainText.substr(3);
   }
-  if (settingCount == 0 && mainText.find('$') == std::string::npos &&
-      modelLines(mainText, &model)) {
+  if (settingCount == 0 && mainText.find('$') == std::string_view::npos &&
+      modelLines(mainText, &modelText, &model)) {
     FUZZ_CHECK(config.lineCount == (int)model.size() && config.uncountedCount == 0);
     for (int i = 0; i < config.lineCount; ++i) {
       const ConfigLine& line = config.lines[i];
-      FUZZ_CHECK(std::string(config.text + line.start, (size_t)line.keyLength) ==
+      FUZZ_CHECK(std::string_view(config.text + line.start, (size_t)line.keyLength) ==
                  model[(size_t)i].key);
-      FUZZ_CHECK(std::string(config.text + line.valueStart, (size_t)line.valueLength) ==
+      FUZZ_CHECK(std::string_view(config.text + line.valueStart, (size_t)line.valueLength) ==
                  model[(size_t)i].value);
       FUZZ_CHECK(line.number == model[(size_t)i].number && line.branch == -1);
     }
@@ -384,20 +424,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int sizes[] = {1, 7, extraSize};
   const int sizeCount = (int)(sizeof sizes / sizeof sizes[0]);
-  std::vector<std::string> keys;
+  // The absent and the overlong key are made once, each in a heap block of exactly its size.
+  static ExactBlock absentKey;
+  static ExactBlock longKey;
+  if (absentKey.bytes == 0) {
+    const char absent[] = "kValeAbsentKey";
+    memcpy(exactBlock(&absentKey, sizeof absent), absent, sizeof absent);
+    memset(exactBlock(&longKey, (size_t)ConfigKeyMaxChars + 2), 'k', (size_t)ConfigKeyMaxChars + 1);
+    longKey.bytes[ConfigKeyMaxChars + 1] = 0;
+  }
   if (config.lineCount > 0) {
     const ConfigLine& first = config.lines[0];
     const ConfigLine& last = config.lines[config.lineCount - 1];
-    keys.push_back(std::string(config.text + first.start, (size_t)first.keyLength));
-    keys.push_back(std::string(config.text + last.start, (size_t)last.keyLength));
+    const ConfigLine* ends[2] = {&first, &last};
+    for (const ConfigLine* line : ends) {
+      std::vector<char> keyText(config.text + line->start,
+                                config.text + line->start + line->keyLength);
+      keyText.push_back(0);
+      checkKey(config, keyText.data(), sizes, sizeCount);
+    }
   }
-  keys.push_back("kValeAbsentKey");
-  keys.push_back(std::string((size_t)ConfigKeyMaxChars + 1, 'k'));
-  for (const std::string& key : keys) {
-    std::vector<char> keyText(key.begin(), key.end());
-    keyText.push_back(0);
-    checkKey(config, keyText.data(), sizes, sizeCount);
-  }
+  checkKey(config, absentKey.bytes, sizes, sizeCount);
+  checkKey(config, longKey.bytes, sizes, sizeCount);
   checkKey(config, 0, sizes, 1);
 
   // The expression reader on the main file's first line, as such.
