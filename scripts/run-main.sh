@@ -104,28 +104,34 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The demo clicks on the screen, so it never runs on your own display.
-# The example with the project's own wallpaper (docs/example/kvale-wallpaper.png) as the desktop.
-config_file=$work/kvale-example.rc
-{ cat "$root/standin/example/kvale.rc"
-  printf '\n; the demo'"'"'s wallpaper: the example image of docs/example, filling the screen\n'
-  printf 'kValeWallpaper "%s"\n' "$(kvale_windows_path "$root/docs/example/kvale-wallpaper.png")"
-} >"$config_file"
 if [ "$monitors" = 2 ]; then
   kvale_monitors_up RightOf || exit 1
   # A prefix of its own: its Wine processes follow the display they started on.
   kvale_wine_env "$build_dir/monitors_prefix"
-  config_file=$work/kvale-two-monitors.rc
-  { cat "$work/kvale-example.rc"
-    printf '\n; the demo on two monitors: one desktop across both, 40 pixels free at the top of monitor 2\n'
-    printf 'kValeAllMonitors\nkValeWorkArea2 0 0 40 0\n'
-    printf '; and monitor 2 its own wallpaper\nkValeWallpaper2 "%s"\n' \
-      "$(kvale_windows_path "$root/docs/example/kvale-wallpaper-2.png")"; } >"$config_file"
   say "X display $DISPLAY with two monitors (1024x768, and 800x600 right of it); Wine prefix $WINEPREFIX"
 else
   if [ $demo = 1 ]; then kvale_display_up --private; else kvale_display_up; fi
   [ -n "${DISPLAY:-}" ] || { echo "run-main: no X display" >&2; exit 1; }
   say "X display $DISPLAY; Wine prefix $build_dir/wineprefix"
   kvale_wine_env "$build_dir"
+fi
+# The main job and every demo: the example with the project's own wallpaper as the desktop, its
+# Windows path made in the prefix just chosen (kvale_windows_path asks that prefix).
+wallpaper=$(kvale_windows_path "$root/docs/example/kvale-wallpaper.png")
+config_file=$work/kvale-example.rc
+{ cat "$root/standin/example/kvale.rc"
+  printf '\n; the wallpaper: the example image of docs/example, filling the screen\n'
+  printf 'kValeWallpaper "%s"\n' "$wallpaper"
+} >"$config_file"
+say "the wallpaper: $wallpaper"
+if [ "$monitors" = 2 ]; then
+  wallpaper2=$(kvale_windows_path "$root/docs/example/kvale-wallpaper-2.png")
+  config_file=$work/kvale-two-monitors.rc
+  { cat "$work/kvale-example.rc"
+    printf '\n; the demo on two monitors: one desktop across both, 40 pixels free at the top of monitor 2\n'
+    printf 'kValeAllMonitors\nkValeWorkArea2 0 0 40 0\n'
+    printf '; and monitor 2 its own wallpaper\nkValeWallpaper2 "%s"\n' "$wallpaper2"; } >"$config_file"
+  say "the wallpaper of monitor 2: $wallpaper2"
 fi
 # A scaled screen: a prefix of its own, whose LogPixels the next Wine server takes, and the
 # example configuration with kValeDpiAware on.

@@ -158,6 +158,22 @@ for folder in x86 x64; do
     cmp "$unpacked/$folder/kvale.dll" "$root/build/$arch/bin/kvale.dll"
 done
 
+# --- what a user does before using the example: the archive's images copied to the Public
+# Pictures folder (kvale.md, "Installing"), where example/kvale.rc names them; taken out again at
+# the end, the prefix being the i686 build's
+pictures=$(winepath -u 'C:\Users\Public\Pictures' 2>/dev/null)
+installed_images=()
+if [ -n "$pictures" ] && mkdir -p "$pictures"; then
+  for image in kvale-wallpaper.png kvale-wallpaper-2.png; do
+    [ -e "$pictures/$image" ] || installed_images+=("$pictures/$image")
+  done
+  check "the example's wallpapers copied to C:\Users\Public\Pictures" \
+    cp "$unpacked/example/kvale-wallpaper.png" "$unpacked/example/kvale-wallpaper-2.png" "$pictures/"
+else
+  fail "the Public Pictures folder of the prefix ($pictures)"
+fi
+trap 'rm -f "${installed_images[@]}"; kvale_wine_down' EXIT
+
 # --- what the host sees: each DLL started by the stand-in host of its architecture with the
 # archive's example, answering the version query with VERSION
 for folder in x86 x64; do
