@@ -12,11 +12,25 @@ enum { MaxReplacements = 4096, TokenBufferSize = ConfigLineMaxChars + 1 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
+// Each byte with ASCII letters lowered, read from a table: no branch per character. Built at
+// compile time, so it is ready before any static initialiser could read a configuration.
+struct FoldTable {
+  unsigned char lower[256];
+};
+
+constexpr FoldTable makeFoldTable() {
+  FoldTable table = {};
+  for (int c = 0; c < 256; ++c) {
+    table.lower[c] = (unsigned char)((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  }
+  return table;
+}
+
+constexpr FoldTable foldTable = makeFoldTable();
 
 bool sameTextIgnoringCase(const char* a, const char* b, int length) {
   for (int i = 0; i < length; ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    if (foldTable.lower[(unsigned char)a[i]] != foldTable.lower[(unsigned char)b[i]]) return false;
   }
   return true;
 }
@@ -163,14 +177,31 @@ int readValue(const ConfigText* config, const char* key, char* buffer, int size,
 
 }  // namespace
 
+unsigned configKeyHash(const char* key, int length) {
+  unsigned hash = 2166136261u;  // FNV-1a over the folded bytes
+  for (int i = 0; i < length; ++i) {
+    hash = (hash ^ foldTable.lower[(unsigned char)key[i]]) * 16777619u;
+  }
+  return hash;
+}
+
 int configFindKey(const ConfigText* config, const char* key, int keyLength, int fromLine) {
   if (config == NULL || key == NULL || config->lines == NULL || keyLength > ConfigKeyMaxChars) {
     return -1;
   }
   if (fromLine < 0) fromLine = 0;
+  // Equal keys have equal hashes, so the full comparison runs only where both match. The key's
+  // hash is taken at the first line of its length: a lookup no line's length matches needs none.
+  bool hashed = false;
+  unsigned hash = 0;
   for (int i = fromLine; i < config->lineCount; ++i) {
     const ConfigLine* line = &config->lines[i];
-    if (line->keyLength == keyLength &&
+    if (line->keyLength != keyLength) continue;
+    if (!hashed) {
+      hash = configKeyHash(key, keyLength);
+      hashed = true;
+    }
+    if (line->keyHash == hash &&
         sameTextIgnoringCase(config->text + line->start, key, keyLength)) {
       return i;
     }

@@ -179,6 +179,7 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   line->start = c->textLength;
   line->length = length;
   line->keyLength = fullKey;
+  line->keyHash = configKeyHash(at, fullKey);
   int valueStart = fullKey + valueOffset;
   if (valueStart > length) valueStart = length;
   int kept = length - valueStart;

@@ -57,6 +57,8 @@ enum {
 // being the first `keyLength`; the value starts at `valueStart` for `valueLength` (0 when the key
 // stands alone). `file` indexes ConfigText.files; `number` is the physical line there, from 1.
 // `branch` is the innermost conditional branch the line sits in (ConfigText.branches), -1 if none.
+// `keyHash` is configKeyHash of the key, taken when the line is kept, so that a lookup compares
+// only the keys whose hash and length match.
 typedef struct ConfigLine {
   int file;
   int number;
@@ -66,6 +68,7 @@ typedef struct ConfigLine {
   int valueStart;
   int valueLength;
   int branch;
+  unsigned keyHash;
 } ConfigLine;
 
 enum ConfigBranchKind { ConfigBranchIf, ConfigBranchElseIf, ConfigBranchElse };
@@ -178,6 +181,9 @@ int configReadFileBytes(void* context, const char* path, char** bytes, size_t* l
 int configFindLine(const ConfigText* config, const char* key, int fromLine);
 // The same for `length` characters of `key`.
 int configFindKey(const ConfigText* config, const char* key, int length, int fromLine);
+// A hash of `length` characters of `key` with ASCII letters folded to lower case: keys that are
+// equal without regard to case have equal hashes.
+unsigned configKeyHash(const char* key, int length);
 
 // The kept texts, as read (variables not expanded).
 ConfigSpan configLineText(const ConfigText* config, int line);   // the whole line, key included

@@ -18,7 +18,9 @@
 // buffers of 1, 7 and an input-chosen size (exact heap blocks): each answer is terminated in its
 // buffer, says truthfully whether the key was found, holds no '$' (every variable was replaced or
 // dropped), and a recursive expansion gives an empty value; the line cursor meets every line of
-// the key once, in order, each delivered starting with its key.
+// the key once, in order, each delivered starting with its key: exactly the lines whose keys a
+// reference comparison finds equal without regard to case, the first of them answering single
+// lookups; the key with its letters in the other case finds the same first line.
 //
 // This file holds only checks and reference readings: it builds without coverage (CMakeLists.txt),
 // and the reader it calls keeps its own.
@@ -304,6 +306,32 @@ void checkKey(const ConfigText& config, const char* key, const int* sizes, int s
     FUZZ_CHECK(modelSameIgnoringCase(
         std::string_view(text.chars, (size_t)config.lines[first].keyLength), key));
   }
+  // The reference: every counted line whose key equals `key` without regard to case, in order;
+  // and the key with the case of its ASCII letters turned finds the same first line.
+  static std::vector<int> model;
+  model.clear();
+  size_t keyLength = key != 0 ? strnlen(key, (size_t)ConfigKeyMaxChars + 1) : 0;
+  if (key != 0 && keyLength <= (size_t)ConfigKeyMaxChars) {
+    std::string_view wanted(key, keyLength);
+    for (int i = 0; i < config.lineCount; ++i) {
+      const ConfigLine& line = config.lines[i];
+      if ((size_t)line.keyLength == keyLength &&
+          modelSameIgnoringCase(std::string_view(config.text + line.start, keyLength), wanted)) {
+        model.push_back(i);
+      }
+    }
+    static std::string turned;
+    turned.assign(key, keyLength);
+    for (char& c : turned) {
+      if (c >= 'a' && c <= 'z') {
+        c = (char)(c - 'a' + 'A');
+      } else if (c >= 'A' && c <= 'Z') {
+        c = (char)(c - 'A' + 'a');
+      }
+    }
+    FUZZ_CHECK(configFindLine(&config, turned.c_str(), 0) == first);
+  }
+  FUZZ_CHECK(first == (model.empty() ? -1 : model[0]));
   // The line cursor with the binding loader's 4096-byte buffer.
   int next = 0;
   int previous = -1;
@@ -314,6 +342,7 @@ void checkKey(const ConfigText& config, const char* key, const int* sizes, int s
   for (int at = configReadNextLine(&config, key, &next, lineBuffer, 4096); at >= 0;
        at = configReadNextLine(&config, key, &next, lineBuffer, 4096)) {
     FUZZ_CHECK(at > previous && at < config.lineCount && next == at + 1);
+    FUZZ_CHECK((size_t)met < model.size() && model[(size_t)met] == at);
     FUZZ_CHECK(configFindLine(&config, key, previous + 1) == at);
     FUZZ_CHECK(memchr(lineBuffer, 0, 4096) != 0);
     FUZZ_CHECK(strncmp(lineBuffer, config.text + config.lines[at].start,
@@ -322,7 +351,7 @@ void checkKey(const ConfigText& config, const char* key, const int* sizes, int s
     ++met;
   }
   FUZZ_CHECK(next == config.lineCount);
-  FUZZ_CHECK((met > 0) == (first >= 0));
+  FUZZ_CHECK((met > 0) == (first >= 0) && (size_t)met == model.size());
 
   FUZZ_CHECK(sizeCount <= MaxAnswerSizes);
   for (int s = 0; s < sizeCount; ++s) {

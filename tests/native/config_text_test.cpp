@@ -114,6 +114,22 @@ TEST_F(ConfigTextTest, AKeyMayStandOnManyLines) {
   EXPECT_EQ("[a]", readString("*BIND", 64, "", &found, 1));  // the first line answers
 }
 
+// Keys with a prefix, from blocks and included lines alike, are found in any case as whole keys,
+// the first line winning; a lone key that became a prefix is no longer found.
+TEST_F(ConfigTextTest, PrefixedKeysAreFoundInAnyCaseFirstLineFirst) {
+  parse("Pre\n{\nKey a\nIn\n{\nner b\n}\n}\nPREKEY c\npreinner d\nPreKe e\n");
+  EXPECT_EQ((std::vector<std::string>{"PreKey a", "PREKEY c"}), linesOf("prekey"));
+  EXPECT_EQ((std::vector<std::string>{"PreInner b", "preinner d"}), linesOf("PREINNER"));
+  EXPECT_EQ((std::vector<std::string>{"PreKe e"}), linesOf("preKE"));
+  EXPECT_EQ(-1, configFindLine(&config, "Pre", 0));
+  EXPECT_EQ(-1, configFindLine(&config, "PreIn", 0));
+  for (int i = 0; i < config.lineCount; ++i) {
+    EXPECT_EQ(configKeyHash(config.text + config.lines[i].start, config.lines[i].keyLength),
+              config.lines[i].keyHash);
+  }
+  EXPECT_EQ(configKeyHash("PreKey", 6), configKeyHash("pREkEY", 6));
+}
+
 // LCReadNextConfig's cursor: each line of the key once, in order, cut to the buffer; at the end it
 // stays there, so a later read of any key finds nothing.
 TEST_F(ConfigTextTest, ACursorReadsEachLineOfItsKeyOnceThenStaysAtTheEnd) {
