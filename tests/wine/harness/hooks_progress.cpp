@@ -41,8 +41,6 @@ QUIET_HOOK(LONG, GetWindowLongW, (HWND window, int index), (window, index))
 QUIET_HOOK(LONG, SetWindowLongW, (HWND window, int index, LONG value), (window, index, value))
 QUIET_HOOK(HMONITOR, MonitorFromWindow, (HWND window, DWORD flags), (window, flags))
 QUIET_HOOK(BOOL, GetMonitorInfoW, (HMONITOR monitor, LPMONITORINFO info), (monitor, info))
-QUIET_HOOK(BOOL, InvalidateRect, (HWND window, const RECT* rect, BOOL erase), (window, rect, erase))
-QUIET_HOOK(int, FillRect, (HDC dc, const RECT* rect, HBRUSH brush), (dc, rect, brush))
 QUIET_HOOK(int, FrameRect, (HDC dc, const RECT* rect, HBRUSH brush), (dc, rect, brush))
 QUIET_HOOK(HBRUSH, GetSysColorBrush, (int index), (index))
 QUIET_HOOK(BOOL, InflateRect, (LPRECT rect, int dx, int dy), (rect, dx, dy))
@@ -63,9 +61,8 @@ void addProgressHooks(std::vector<HookEntry>* table) {
       HOOK(GetForegroundWindow), HOOK(GetShellWindow),    HOOK(GetDesktopWindow),
       HOOK(IsWindowVisible),     HOOK(IsIconic),          HOOK(GetWindowRect),
       HOOK(GetWindow),           HOOK(GetWindowLongW),    HOOK(SetWindowLongW),
-      HOOK(MonitorFromWindow),   HOOK(GetMonitorInfoW),   HOOK(InvalidateRect),
-      HOOK(FillRect),            HOOK(FrameRect),         HOOK(GetSysColorBrush),
-      HOOK(InflateRect),
+      HOOK(MonitorFromWindow),   HOOK(GetMonitorInfoW),   HOOK(FrameRect),
+      HOOK(GetSysColorBrush),    HOOK(InflateRect),
 #ifdef _WIN64
       HOOK(GetWindowLongPtrW),   HOOK(SetWindowLongPtrW),
 #endif
