@@ -51,6 +51,18 @@ void keep(void* block, size_t size) {
 
 enum FreeKind { FreeOfLive, FreeOfForeign, FreeTwice };
 
+// A block that is exactly one terminated text: its first zero is its last byte, and no control
+// character comes before it. A table of pointers has no zero byte either where the heap lies
+// above 16 MB (Wine 10's 32-bit heap does), but its bytes are not all text.
+bool isOneText(const char* bytes, size_t size) {
+  if (size == 0 || memchr(bytes, 0, size) != bytes + size - 1) return false;
+  for (size_t i = 0; i + 1 < size; ++i) {
+    unsigned char c = (unsigned char)bytes[i];
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
 // Takes the block out of the live set; *text, when given, describes it for the trace.
 FreeKind release(void* block, std::string* text) {
   if (!blocksKept) return FreeOfForeign;  // nothing known of it: passed on
@@ -69,7 +81,7 @@ FreeKind release(void* block, std::string* text) {
   const char* bytes = (const char*)block;
   if (text != nullptr) {
     // A block that is exactly one terminated text is shown as that text.
-    if (size > 0 && memchr(bytes, 0, size) == bytes + size - 1) {
+    if (isOneText(bytes, size)) {
       *text = ptr(block) + " " + fmt::strn(bytes, size);
     } else {
       *text = ptr(block) + " [" + num((int64_t)size) + " bytes]";

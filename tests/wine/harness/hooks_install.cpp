@@ -1,5 +1,7 @@
 // Puts the hooks into the module's import address table.
 #include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "harness/hook_call.h"
@@ -46,6 +48,21 @@ const HookEntry* hookFor(const ImportSlot& slot) {
   return nullptr;
 }
 
+// Each import has one hook: of two entries for the same function only the first would be
+// patched in, and whatever the other one records would silently never be recorded.
+void refuseTwoHooksForOne() {
+  for (size_t i = 0; i < installedHooks.size(); ++i) {
+    for (size_t j = i + 1; j < installedHooks.size(); ++j) {
+      const HookEntry& a = installedHooks[i];
+      const HookEntry& b = installedHooks[j];
+      if (lowerCase(a.dll) == lowerCase(b.dll) && strcmp(a.function, b.function) == 0) {
+        fprintf(stderr, "test harness: %s!%s is hooked twice\n", a.dll, a.function);
+        abort();
+      }
+    }
+  }
+}
+
 int patchHooked(HMODULE module) {
   int patched = 0;
   for (const ImportSlot& slot : importSlots(module)) {
@@ -70,6 +87,7 @@ void install(HMODULE module) {
   addProgressHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   addWallpaperHooks(&installedHooks);
+  refuseTwoHooksForOne();
   patchHooked(module);
 }
 

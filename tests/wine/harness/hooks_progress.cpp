@@ -1,7 +1,6 @@
 // Hooks for what the progress window of the drop worker calls: where the foreground window is
 // and whether it covers its monitor, and the bar it draws. The foreground window asked for is
-// written out; the rest runs at every update or paint of the window and is not. InvalidateRect
-// and FillRect, which the window calls too, are the wallpaper's hooks (hooks_wallpaper.cpp).
+// written out; the rest runs at every update or paint of the window and is not.
 #include <windows.h>
 
 #include "harness/hook_call.h"
@@ -63,8 +62,7 @@ void addProgressHooks(std::vector<HookEntry>* table) {
       HOOK(IsWindowVisible),     HOOK(IsIconic),          HOOK(GetWindowRect),
       HOOK(GetWindow),           HOOK(GetWindowLongW),    HOOK(SetWindowLongW),
       HOOK(MonitorFromWindow),   HOOK(GetMonitorInfoW),   HOOK(FrameRect),
-      HOOK(GetSysColorBrush),
-      HOOK(InflateRect),
+      HOOK(GetSysColorBrush),    HOOK(InflateRect),
 #ifdef _WIN64
       HOOK(GetWindowLongPtrW),   HOOK(SetWindowLongPtrW),
 #endif
