@@ -1,5 +1,7 @@
 #include "drop/drop_count.h"
 
+#include "drop/drop_names.h"
+
 enum { PathUnits = DropPathSize, UpdateEveryMs = 50 };
 
 struct FolderCount {
@@ -8,25 +10,6 @@ struct FolderCount {
   DWORD shown;  // when the window was last updated (and its messages handled)
   BOOL cut;     // out of time, or the item was ended
 };
-
-static size_t unitsOf(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
-static BOOL isDotName(const WCHAR* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}
-
-// Appends "\" and name to the path of `length` units; false when it would not fit.
-static BOOL appendName(WCHAR* path, size_t length, const WCHAR* name) {
-  size_t nameLength = unitsOf(name);
-  if (length + 1 + nameLength >= PathUnits) return FALSE;
-  path[length] = L'\\';
-  for (size_t i = 0; i <= nameLength; ++i) path[length + 1 + i] = name[i];
-  return TRUE;
-}
 
 // After each entry: the time and a stop are looked at, and now and then the window is updated
 // (which also handles its Cancel).

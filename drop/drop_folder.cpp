@@ -1,6 +1,7 @@
 #include "drop/drop_folder.h"
 
 #include "drop/drop_count.h"
+#include "drop/drop_names.h"
 #include "drop/drop_replace.h"
 #include "drop/drop_self.h"
 #include "drop/drop_streams.h"
@@ -8,25 +9,6 @@
 enum { PathUnits = DropPathSize, TempNameUnits = 12 };  // "kvlXXXX.tmp" and a separator
 
 static const WCHAR TempPrefix[] = L"kvl";
-
-static size_t unitsOf(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
-
-static BOOL isDotName(const WCHAR* name) {
-  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
-}
-
-// Appends "\" and name to the path of `length` units; false when it would not fit.
-static BOOL appendName(WCHAR* path, size_t length, const WCHAR* name) {
-  size_t nameLength = unitsOf(name);
-  if (length + 1 + nameLength >= PathUnits) return FALSE;
-  path[length] = L'\\';
-  for (size_t i = 0; i <= nameLength; ++i) path[length + 1 + i] = name[i];
-  return TRUE;
-}
 
 // The longest path below `path` (its units past path's own), links and junctions left out;
 // false when a path below it does not fit at all. `path` is restored on return.

@@ -1,16 +1,11 @@
 #include "drop/drop_self.h"
 
+#include "drop/drop_names.h"
 #include "drop/drop_path.h"
 
 enum { RealPathUnits = 4 * DropPathSize };  // a resolved path may pass the usual limit
 
 typedef DWORD(WINAPI* FinalPathFunction)(HANDLE, LPWSTR, DWORD, DWORD);
-
-static size_t unitsOf(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
 
 static BOOL startsWith(const WCHAR* text, const WCHAR* prefix) {
   while (*prefix != 0 && *text == *prefix) {

@@ -1,5 +1,6 @@
 #include "drop/drop_streams.h"
 
+#include "drop/drop_names.h"
 #include "drop/drop_path.h"
 
 enum {
@@ -24,12 +25,6 @@ static volatile LONG streamFunctionsLooked;
 
 // Pieces of a copy made on the host's thread pass through here (one such copy at a time).
 static BYTE hostBuffer[HostPieceSize];
-
-static size_t unitsOf(const WCHAR* text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return length;
-}
 
 static WCHAR upperAscii(WCHAR c) { return c >= L'a' && c <= L'z' ? (WCHAR)(c - 32) : c; }
 
