@@ -7,33 +7,13 @@
 #include <vector>
 
 #include "bench/bench_measure.h"
+#include "bench/bench_ping.h"
 #include "standin/host/drop_block.h"
 
 namespace {
 
 const LONGLONG DropBytes = 1024LL * 1024 * 1024;
 const double DropGoalMs = 16.0;  // one frame
-
-struct Probe {
-  HWND window;
-  volatile LONG stop;
-  volatile LONG pings;
-  double longestMs;
-};
-
-DWORD WINAPI pingWindow(LPVOID param) {
-  Probe* probe = (Probe*)param;
-  while (!probe->stop) {
-    double before = nowMs();
-    DWORD_PTR result;
-    SendMessageTimeoutW(probe->window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
-    double waited = nowMs() - before;
-    if (waited > probe->longestMs) probe->longestMs = waited;
-    InterlockedIncrement(&probe->pings);
-    Sleep(5);
-  }
-  return 0;
-}
 
 bool makeSparse(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
@@ -81,7 +61,7 @@ double longestWaitOfOneDrop(const BenchContext& context, bool background, std::s
     return -1;
   }
   drainMessages();
-  Probe probe = {registeredDesktopWindow(), 0, 0, 0.0};
+  WindowPing probe = {registeredDesktopWindow(), 0, 0, 0.0};
   HANDLE thread = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
   // One answer before the drop, so that the longest wait covers the whole copy.
   double started = nowMs();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_measure.h"
+#include "bench/bench_ping.h"
 #include "harness/test_files.h"
 #include "tests/wine/wallpaper_images.h"
 
@@ -23,11 +24,8 @@ const double FrameGoalMs = 16.0;
 const int ImageWidth = 6000, ImageHeight = 4000;  // 24 MP
 const uint32_t Red = 0xE01010, Green = 0x10C020;
 
-struct Probe {
-  HWND window;
-  volatile LONG stop;
-  volatile LONG pings;
-  double longestMs;
+// The ping of the window, and the memory sampler's peak (which ends with the ping's stop).
+struct Probe : WindowPing {
   double peakPrivate;
 };
 
@@ -38,20 +36,6 @@ double privateBytes() {
   counters.cb = sizeof counters;
   GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
   return (double)counters.WorkingSetSize;
-}
-
-DWORD WINAPI pingWindow(LPVOID param) {
-  Probe* probe = (Probe*)param;
-  while (!probe->stop) {
-    double before = nowMs();
-    DWORD_PTR result;
-    SendMessageTimeoutW(probe->window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &result);
-    double waited = nowMs() - before;
-    if (waited > probe->longestMs) probe->longestMs = waited;
-    InterlockedIncrement(&probe->pings);
-    Sleep(5);
-  }
-  return 0;
 }
 
 DWORD WINAPI sampleMemory(LPVOID param) {
@@ -135,8 +119,8 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   drainMessages();
   double baseline = privateBytes();
   std::vector<double> bareChanges;
-  Probe bare = {registeredDesktopWindow(), 0, 0, 0.0, 0.0};
-  HANDLE barePinger = CreateThread(NULL, 0, pingWindow, &bare, 0, NULL);
+  Probe bare = {{registeredDesktopWindow(), 0, 0, 0.0}, 0.0};
+  HANDLE barePinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&bare, 0, NULL);
   double bareAfter = 0;
   for (int round = 0; round < 5; ++round) {
     double t = nowMs();
@@ -159,7 +143,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
 
   std::string config = "kValeRecycleOnRezChange false\nkValeWallpaper \"" + image + "\"\n";
   context.standin.configSetText(config.c_str());
-  Probe probe = {NULL, 0, 0, 0.0, 0.0};
+  Probe probe = {{NULL, 0, 0, 0.0}, 0.0};
   HANDLE sampler = CreateThread(NULL, 0, sampleMemory, &probe, 0, NULL);
   double began = nowMs();
   if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") != 0) {
@@ -172,7 +156,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   double startReturned = nowMs() - began;
   probe.window = registeredDesktopWindow();
   probe.longestMs = 0;
-  HANDLE pinger = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
+  HANDLE pinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&probe, 0, NULL);
   double startTurn = 0;
   double shownAfter = untilShown(probe.window, 60000, &startTurn);
   double total = shownAfter < 0 ? -1 : startReturned + shownAfter;
