@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,26 +83,15 @@ class DropFolders : public ModuleTest, public ::testing::WithParamInterface<bool
   }
   bool background() const { return GetParam(); }
 
-  // Drops the paths and waits until their copies are done (on the worker: until it waits for
-  // the next drop again).
-  // `done`, when given, tells cheaply that the worker has finished (a long trace is slow to
-  // read over and over).
-  void drop(const std::vector<std::string>& paths, std::function<bool()> done = nullptr) {
+  // Drops the paths and waits until their copies are done (on the worker: until it is idle
+  // again, at most timeoutMs).
+  void drop(const std::vector<std::string>& paths, int timeoutMs = 60000) {
     HDROP handle = makeDrop(paths);
     ASSERT_NE(nullptr, handle);
     trace::clear();
     SendMessageA(desktop(), WM_DROPFILES, (WPARAM)handle, 0);
-    if (background() && done) {
-      ASSERT_TRUE(pumpUntil(done, 120000)) << "the worker did not finish";
-    } else if (background()) {
-      // Idle again: the worker's last call is its wait for the next drop (the window's own
-      // calls on this thread left aside).
-      ASSERT_TRUE(pumpUntil([] {
-        std::vector<std::string> lines =
-            trace::read().without({"DefWindowProcA", "SetWindowPos", "PaintDesktop"}).texts();
-        return trace::read().matching("DragFinish(<*>)").size() > 0 && !lines.empty() &&
-               lines.back().find("WaitForSingleObject(") == 0;
-      }, 60000)) << trace::read().dump();
+    if (background()) {
+      ASSERT_TRUE(waitForModuleThreadsIdle(timeoutMs));
     }
   }
 
@@ -127,7 +115,7 @@ TEST_P(DropFolders, WholeTreeArrivesUnderItsName) {
   std::string after = src_ + "\\after.txt";
   ASSERT_TRUE(writeFile(after, "after the folder"));
 
-  drop({tree, after}, [&] { return readFile(after, "") == readFile(desk_ + "\\after.txt", ""); });
+  drop({tree, after}, 120000);
 
   std::map<std::string, std::string> copied = treeOf(desk_ + u8"\\Ordner ü");
   EXPECT_EQ(1024u, copied.size());  // 1 000 files and 24 folders

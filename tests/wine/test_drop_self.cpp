@@ -70,12 +70,7 @@ class DropSelf : public ModuleTest, public ::testing::WithParamInterface<bool> {
     trace::clear();
     SendMessageA(desktop(), WM_DROPFILES, (WPARAM)handle, 0);
     if (background()) {
-      ASSERT_TRUE(pumpUntil([] {
-        std::vector<std::string> lines =
-            trace::read().without({"DefWindowProcA", "SetWindowPos", "PaintDesktop"}).texts();
-        return trace::read().matching("DragFinish(<*>)").size() > 0 && !lines.empty() &&
-               lines.back().find("WaitForSingleObject(") == 0;
-      }, 60000)) << trace::read().dump();
+      ASSERT_TRUE(waitForModuleThreadsIdle());
     }
   }
 

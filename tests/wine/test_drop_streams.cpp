@@ -114,12 +114,7 @@ class StreamCopies : public ModuleTest {
     trace::clear();
     SendMessageA(desktop(), WM_DROPFILES, (WPARAM)handle, 0);
     if (background()) {
-      ASSERT_TRUE(pumpUntil([] {
-        std::vector<std::string> lines =
-            trace::read().without({"DefWindowProcA", "SetWindowPos", "PaintDesktop"}).texts();
-        return trace::read().matching("DragFinish(<*>)").size() > 0 && !lines.empty() &&
-               lines.back().find("WaitForSingleObject(") == 0;
-      }, 60000)) << trace::read().dump();
+      ASSERT_TRUE(waitForModuleThreadsIdle());
     }
   }
 
@@ -313,9 +308,7 @@ TEST_P(DropStreamEnded, EndedInTheStreamLeavesNothing) {
       ASSERT_TRUE(pumpUntil([&] { return (progress = progressWindow()) != NULL; }, 30000))
           << "no progress window";
       PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
-      ASSERT_TRUE(pumpUntil([] {
-        return trace::read().matching("WaitForSingleObject(<*>").size() > 0;
-      }, 30000)) << "the worker did not end the item";
+      ASSERT_TRUE(waitForModuleThreadsIdle(30000)) << "the worker did not end the item";
       pumpUntil([] { return progressWindow() == NULL; }, 5000);
     }
     EXPECT_EQ(0u, trace::read().matching("SetFileAttributesW(<*>) = 1").size())

@@ -47,6 +47,15 @@ void addProgressHooks(std::vector<HookEntry>* table);  // the progress window's 
 void addHeapHooks(std::vector<HookEntry>* table);
 // The wallpaper's notes, paint and invalidation; its GDI objects and COM start-ups counted.
 void addWallpaperHooks(std::vector<HookEntry>* table);
+// What the thread watch (thread_watch.cpp) learns from the worker hooks, for
+// moduleThreadsIdle: a thread the module made, a wait's start and end on the calling thread, an
+// event set (told before the real SetEvent), a handle closed, the calling thread ending.
+void watchThreadMade(HANDLE thread, DWORD id);
+void watchWaitBegins(HANDLE object, DWORD ms);
+void watchWaitEnds(HANDLE object);
+void watchEventSet(HANDLE event);
+void watchHandleClosed(HANDLE handle);
+void watchThreadEnds();
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 

@@ -110,6 +110,13 @@ void slowReads(int ms);
 // a folder: for a folder's count that runs out of time.
 void slowFolderSteps(int ms);
 
+// --- the module's threads (those it made with CreateThread), told from the worker hooks
+// True when every one that still runs is idle: in WaitForSingleObject on an event, having come
+// back from a wait on that event since the event was last set (SetEvent). A worker queues its
+// work before it sets its event, so everything queued before that is then done; the state stays
+// until the next SetEvent. *seen (when given) gets each thread's state, for a failure message.
+bool moduleThreadsIdle(std::string* seen);
+
 // --- the module's heap (malloc, calloc, realloc, free, _strdup, strdup)
 struct HeapCalls {
   long allocations;  // malloc, calloc, _strdup, strdup, realloc to a non-zero size

@@ -25,8 +25,11 @@ HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
                                LPDWORD id) {
   Call call("CreateThread");
+  DWORD madeId = 0;
   HANDLE result = call.scripted ? (HANDLE)call.result()
-                                : realCreateThread(security, stack, start, param, flags, id);
+                                : realCreateThread(security, stack, start, param, flags, &madeId);
+  if (id != nullptr) *id = madeId;
+  if (!call.scripted) watchThreadMade(result, madeId);
   call.done(join({ptr(security), num((uint64_t)stack), ptr((void*)start), ptr(param), hex(flags),
                   ptr(id)}),
             ptr(result));
@@ -36,6 +39,7 @@ HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
 decltype(&FreeLibraryAndExitThread) realFreeLibraryAndExitThread;
 void WINAPI hookFreeLibraryAndExitThread(HMODULE module, DWORD code) {
   Call call("FreeLibraryAndExitThread");
+  watchThreadEnds();
   call.doneNoResult(join({ptr(module), num(code)}));  // it does not return
   realFreeLibraryAndExitThread(module, code);
 }
@@ -53,6 +57,7 @@ HANDLE WINAPI hookCreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manual, BOOL
 decltype(&SetEvent) realSetEvent;
 BOOL WINAPI hookSetEvent(HANDLE event) {
   Call call("SetEvent");
+  watchEventSet(event);  // before the real call: the waiter may be back at once
   BOOL result = call.scripted ? (BOOL)call.result() : realSetEvent(event);
   call.done(ptr(event), num(result));
   return result;
@@ -61,7 +66,9 @@ BOOL WINAPI hookSetEvent(HANDLE event) {
 decltype(&WaitForSingleObject) realWaitForSingleObject;
 DWORD WINAPI hookWaitForSingleObject(HANDLE object, DWORD ms) {
   Call call("WaitForSingleObject");
+  watchWaitBegins(object, ms);
   DWORD result = call.scripted ? (DWORD)call.result() : realWaitForSingleObject(object, ms);
+  watchWaitEnds(object);
   call.done(join({ptr(object), hex(ms)}), hex(result));
   return result;
 }
@@ -69,6 +76,7 @@ DWORD WINAPI hookWaitForSingleObject(HANDLE object, DWORD ms) {
 decltype(&CloseHandle) realCloseHandle;
 BOOL WINAPI hookCloseHandle(HANDLE object) {
   Call call("CloseHandle");
+  watchHandleClosed(object);
   BOOL result = call.scripted ? (BOOL)call.result() : realCloseHandle(object);
   call.done(ptr(object), num(result));
   return result;

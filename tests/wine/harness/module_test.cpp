@@ -193,5 +193,26 @@ bool ModuleTest::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 void ModuleTest::pumpFor(int ms) { pump(nullptr, ms); }
 
+::testing::AssertionResult ModuleTest::waitFor(const char* what, const std::function<bool()>& done,
+                                               int timeoutMs,
+                                               const std::function<std::string()>& seen) {
+  DWORD began = GetTickCount();
+  if (pump(done, timeoutMs)) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << "waited " << (GetTickCount() - began) << " ms (bound " << timeoutMs << " ms) for "
+          << what;
+  if (seen) failure << "; seen at the end:\n" << seen();
+  return failure;
+}
+
+::testing::AssertionResult ModuleTest::waitForModuleThreadsIdle(int timeoutMs) {
+  return waitFor("every thread of the module idle in its wait, with nothing queued",
+                 [] { return hooks::moduleThreadsIdle(nullptr); }, timeoutMs, [] {
+                   std::string threads;
+                   hooks::moduleThreadsIdle(&threads);
+                   return threads + "trace:\n" + trace::read().dump();
+                 });
+}
+
 int screenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }

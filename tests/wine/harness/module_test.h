@@ -66,6 +66,14 @@ class ModuleTest : public ::testing::Test {
   bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
   // Dispatches this thread's messages for about ms milliseconds.
   void pumpFor(int ms);
+  // As pumpUntil, for an assertion: on failure it names `what` it waited for, how long, and
+  // what seen() (when given) tells of the state at the end.
+  ::testing::AssertionResult waitFor(const char* what, const std::function<bool()>& done,
+                                     int timeoutMs, const std::function<std::string()>& seen = nullptr);
+  // Dispatches messages until every thread of the module is idle again (hooks::moduleThreadsIdle):
+  // each work handed over before (a drop queued, say) is done. On failure it says each thread's
+  // state and gives the trace.
+  ::testing::AssertionResult waitForModuleThreadsIdle(int timeoutMs = 60000);
 };
 
 // The screen size the tests' X display has (Xvfb runs at 1024 x 768).

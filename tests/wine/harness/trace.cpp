@@ -17,6 +17,9 @@ namespace {
 struct Store {
   CRITICAL_SECTION lock;
   std::vector<Line> lines;
+  // Lines ever added before lines[0]: a slot is a line's number since the process began, so a
+  // call that returns after a clear() finds its line gone instead of another in its place.
+  size_t base = 0;
   std::map<uint64_t, std::string> names;
   Store() { InitializeCriticalSection(&lock); }
 };
@@ -113,18 +116,21 @@ size_t open(const char* function, bool deeper) {
   Locked locked;
   store().lines.push_back(Line{std::string(function) + "(...) <still running>", currentDepth});
   if (deeper) ++currentDepth;
-  return store().lines.size() - 1;
+  return store().base + store().lines.size() - 1;
 }
 
 void close(size_t slot, const std::string& text, bool deeper) {
   Locked locked;
   if (deeper) --currentDepth;
   // A clear() while the call ran leaves nothing to fill.
-  if (slot < store().lines.size()) store().lines[slot].text = text;
+  if (slot < store().base) return;
+  size_t index = slot - store().base;
+  if (index < store().lines.size()) store().lines[index].text = text;
 }
 
 void clear() {
   Locked locked;
+  store().base += store().lines.size();
   store().lines.clear();
 }
 

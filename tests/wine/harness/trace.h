@@ -25,8 +25,10 @@ struct Line {
 // --- recording
 void add(const std::string& text);  // a whole line at the current depth
 // Reserves the line of a starting call and, when `deeper`, adds one to the depth until close().
+// The slot names that line for good: clear() does not make it name a later one.
 size_t open(const char* function, bool deeper = true);
-// Fills the reserved line when the call returns; `deeper` as given to open().
+// Fills the reserved line when the call returns (nothing when a clear() took the line away);
+// `deeper` as given to open().
 void close(size_t slot, const std::string& text, bool deeper = true);
 void clear();
 
