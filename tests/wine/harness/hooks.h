@@ -109,6 +109,9 @@ void slowReads(int ms);
 // Each FindNextFileW of the module waits this long first (0: not at all), as a slow share lists
 // a folder: for a folder's count that runs out of time.
 void slowFolderSteps(int ms);
+// Each WaitForSingleObject of the module returns this long after its real wait did (0: at
+// once), as a thread woken on a loaded machine runs again only later.
+void slowWakes(int ms);
 
 // --- the module's threads (those it made with CreateThread), told from the worker hooks
 // True when every one that still runs is idle: in WaitForSingleObject on an event, having come

@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<int> slowReadMs{0};
 std::atomic<int> slowFolderStepMs{0};
+std::atomic<int> slowWakeMs{0};
 
 decltype(&CreateThread) realCreateThread;
 HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
@@ -68,6 +69,7 @@ DWORD WINAPI hookWaitForSingleObject(HANDLE object, DWORD ms) {
   Call call("WaitForSingleObject");
   watchWaitBegins(object, ms);
   DWORD result = call.scripted ? (DWORD)call.result() : realWaitForSingleObject(object, ms);
+  if (slowWakeMs > 0) Sleep(slowWakeMs);  // woken, not yet running again
   watchWaitEnds(object);
   call.done(join({ptr(object), hex(ms)}), hex(result));
   return result;
@@ -283,6 +285,7 @@ LRESULT WINAPI hookDispatchMessageW(const MSG* msg) {
 
 void slowReads(int ms) { slowReadMs = ms; }
 void slowFolderSteps(int ms) { slowFolderStepMs = ms; }
+void slowWakes(int ms) { slowWakeMs = ms; }
 
 #define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
 
