@@ -11,8 +11,10 @@ enum { PathUnits = DropPathSize, TempNameUnits = 12 };  // "kvlXXXX.tmp" and a s
 static const WCHAR TempPrefix[] = L"kvl";
 
 // The longest path below `path` (its units past path's own), links and junctions left out;
-// false when a path below it does not fit at all. `path` is restored on return.
-static BOOL longestBelow(WCHAR* path, size_t* longest) {
+// false when a path below it does not fit at all, or when the item is ended meanwhile (a slow
+// share lists a big tree for long: a stop must not wait for the whole of it). `path` is
+// restored on return.
+static BOOL longestBelow(WCHAR* path, size_t* longest, const DropControl* control) {
   size_t length = unitsOf(path);
   if (!appendName(path, length, L"*")) return FALSE;
   WIN32_FIND_DATAW found;
@@ -32,11 +34,12 @@ static BOOL longestBelow(WCHAR* path, size_t* longest) {
     if (below > *longest) *longest = below;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       size_t deeper = 0;
-      fits = longestBelow(path, &deeper);
+      fits = longestBelow(path, &deeper, control);
       if (below + deeper > *longest) *longest = below + deeper;
     }
     path[length] = 0;
-  } while (fits && FindNextFileW(search, &found));
+  } while (fits && !itemEnded(control) && FindNextFileW(search, &found));
+  if (itemEnded(control)) fits = FALSE;
   FindClose(search);
   return fits;
 }
@@ -164,8 +167,8 @@ void copyDroppedFolder(const DropChar* sourceText, const DropChar* destinationTe
   size_t tempBase = unitsOf(folder) + TempNameUnits;
   if (tempBase > base) base = tempBase;
   if (unitsOf(from) > base) base = unitsOf(from);
-  if (!longestBelow(from, &longest) || base + longest >= PathUnits) {
-    showFailure(NULL);
+  if (!longestBelow(from, &longest, control) || base + longest >= PathUnits) {
+    if (!itemEnded(control)) showFailure(NULL);
     return;
   }
   BOOL existed = GetFileAttributesW(to) != INVALID_FILE_ATTRIBUTES;

@@ -55,14 +55,6 @@ HWND progressWindow() {
   return window != NULL && IsWindowVisible(window) ? window : NULL;
 }
 
-// The file is there and no one holds it open any more: the worker has finished writing it.
-bool finishedFile(const std::string& path) {
-  HANDLE file = CreateFileW(wideText(path).c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(file);
-  return true;
-}
-
 std::vector<std::string> tempFiles(const std::string& folder) {
   std::vector<std::string> found;
   for (const std::string& name : folderNames(folder)) {
@@ -180,7 +172,7 @@ TEST_F(DropBackground, HostThreadAnswersWhileAGibibyteIsCopied) {
   PingProbe probe(desktop());
   drop({from});
   std::string to = desk_ + "\\big.bin";
-  EXPECT_TRUE(pumpUntil([&] { return finishedFile(to); }, 120000)) << "the copy did not end";
+  EXPECT_TRUE(waitForModuleThreadsIdle(120000)) << "the copy did not end";
   probe.finish();
   std::cout << "[          ] longest wait of the host's thread during the copy: "
             << probe.longestMs() << " ms over " << probe.pings() << " pings\n";
@@ -207,7 +199,8 @@ TEST_F(DropBackground, DropsAreCopiedInTheOrderTheyCame) {
   trace::clear();
   drop({first}, "DROP1");
   drop(second, "DROP2");
-  ASSERT_TRUE(pumpUntil([] { return copiesDone() >= 4; }, 120000)) << trace::read().dump();
+  ASSERT_TRUE(waitForModuleThreadsIdle(120000));
+  EXPECT_EQ(4u, copiesDone()) << trace::read().dump();
   trace::View top = trace::read().topLevel();
   // Both released on the host's thread (the second may reuse the first one's handle value).
   EXPECT_EQ(2u, top.matching("DragFinish(<*>)").size());
@@ -243,18 +236,21 @@ TEST_F(DropBackground, CancelEndsTheItemAndTheNextGoesOn) {
     trace::clear();
     drop({from, after});
     HWND progress = NULL;
-    ASSERT_TRUE(pumpUntil([&] { return (progress = progressWindow()) != NULL; }, 30000))
-        << "no progress window\n" << trace::read().dump();
-    pumpFor(200);
-    // What is copied where on the first line, the megabytes on the third.
+    ASSERT_TRUE(waitFor("the progress window",
+                        [&] { return (progress = progressWindow()) != NULL; }, 30000,
+                        [] { return trace::read().dump(); }));
+    // What is copied where on the first line, the megabytes on the third (written when the
+    // window is shown).
+    ASSERT_TRUE(waitFor("the megabytes on the window's third line", [] {
+      return trace::read().matching("SetDlgItemTextW(<*>, 102, L\"<*> of 1024 MB\") = 1").size() > 0;
+    }, 30000, [] { return trace::read().only({"SetDlgItemTextW"}).dump(); }));
     trace::View texts = trace::read().only({"SetDlgItemTextW"});
     EXPECT_EQ(1u, texts.matching("SetDlgItemTextW(<*>, 100, L\"Copying big.bin to desk\") = 1").size())
         << texts.dump();
     EXPECT_FALSE(texts.matching("SetDlgItemTextW(<*>, 102, L\"<*> of 1024 MB\") = 1").size() == 0)
         << texts.dump();
     PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
-    ASSERT_TRUE(pumpUntil([&] { return finishedFile(desk_ + "\\after.txt"); }, 30000));
-    pumpUntil([] { return progressWindow() == NULL; }, 5000);
+    ASSERT_TRUE(waitForModuleThreadsIdle(30000));
     if (c.overwrite) {
       EXPECT_EQ("the old file", readFile(desk_ + "\\big.bin", NoFile));
     } else {

@@ -309,7 +309,7 @@ TEST_P(DropStreamEnded, EndedInTheStreamLeavesNothing) {
           << "no progress window";
       PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
       ASSERT_TRUE(waitForModuleThreadsIdle(30000)) << "the worker did not end the item";
-      pumpUntil([] { return progressWindow() == NULL; }, 5000);
+      EXPECT_EQ(nullptr, progressWindow()) << "the item ended, its window still shown";
     }
     EXPECT_EQ(0u, trace::read().matching("SetFileAttributesW(<*>) = 1").size())
         << "the copy ended before it was cut short";
