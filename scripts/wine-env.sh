@@ -48,21 +48,33 @@ kvale_display_answers() {
   DISPLAY=$1 xdpyinfo >/dev/null 2>&1
 }
 
-# Prints the first display number from 90 up that no X server holds: neither a socket nor a lock
-# file in this /tmp, nor an abstract socket of that name. An X server listens on both, and the
-# abstract one is seen from every root that shares this network, a chroot with its own /tmp too.
-# KVALE_UNIX_SOCKETS names the table of sockets to read (the kernel's, /proc/net/unix, unless set).
+# Prints the first display number from FROM (90 unless given) up to 199, then from 90, that no X
+# server holds: neither a socket nor a lock file in this /tmp, nor an abstract socket of that
+# name. An X server listens on both, and the abstract one is seen from every root that shares
+# this network, a chroot with its own /tmp too. KVALE_UNIX_SOCKETS names the table of sockets to
+# read (the kernel's, /proc/net/unix, unless set).
 kvale_free_display_number() {
-  local n taken
+  local from=${1:-90} n i taken
   taken=" $(sed -n 's|.* @/tmp/\.X11-unix/X\([0-9][0-9]*\)$|\1|p' \
               "${KVALE_UNIX_SOCKETS:-/proc/net/unix}" 2>/dev/null | tr '\n' ' ')"
-  for ((n = 90; n < 200; n++)); do
+  for ((i = 0; i < 110; i++)); do
+    n=$((90 + (from - 90 + i) % 110))
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] && [[ $taken != *" $n "* ]]; then
       echo "$n"
       return 0
     fi
   done
   return 1
+}
+
+# Where a server start begins its search: 90 first, then anywhere. Servers started at the same
+# moment (the steps of a test command side by side, other runs on the machine) all find the same
+# first free number and all but one lose it; searching again from the same place, the losers
+# would meet again, so each later try starts at a number of its own. Sets kvale_search_from for
+# try $1 (in this shell, so that RANDOM moves on between tries).
+kvale_display_search_start() {
+  kvale_search_from=90
+  [ "$1" = 1 ] || kvale_search_from=$((90 + (RANDOM + $$) % 110))
 }
 
 # kvale_await_server PID N READY: true once X server PID, just started on display :N with
@@ -101,8 +113,10 @@ kvale_display_up() {
   fi
   local attempt n pid ready
   ready=$(mktemp) || return 1
-  for attempt in 1 2 3 4 5; do
-    n=$(kvale_free_display_number) || { echo "kvale: no free X display number" >&2; break; }
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    kvale_display_search_start $attempt
+    n=$(kvale_free_display_number $kvale_search_from) ||
+      { echo "kvale: no free X display number" >&2; break; }
     # Detached from our output so that a pipe reading this script's output sees its end. The
     # server writes its number to `ready` once it listens; one that finds the number taken (by
     # a server started since the check) ends without writing it. Its answering alone would not

@@ -77,8 +77,9 @@ kvale_monitors_up() {
     printf 'Section "ServerLayout"\n  Identifier "layout"\n  Screen 0 "s0"\nEndSection\n'
   } >"$conf"
   local attempt n pid ready=$KVALE_MONITORS_DIR/ready
-  for attempt in 1 2 3; do
-    n=$(kvale_free_display_number) || break
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    kvale_display_search_start $attempt
+    n=$(kvale_free_display_number $kvale_search_from) || break
     : >"$ready"
     Xorg ":$n" -config "$conf" -noreset -nolisten tcp -logfile "$KVALE_MONITORS_DIR/xorg.log" \
       -displayfd 3 3>"$ready" </dev/null >"$KVALE_MONITORS_DIR/xorg.out" 2>&1 &

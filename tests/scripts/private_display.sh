@@ -33,4 +33,46 @@ kvale_display_up --private || { say "FAILED: no private display"; exit 1; }
 kill -0 "$KVALE_XVFB_PID" 2>/dev/null && kvale_display_answers "$DISPLAY" ||
   { say "FAILED: $DISPLAY is not the server started here"; exit 1; }
 say "private $DISPLAY, server $KVALE_XVFB_PID"
+
+# Displays started at the same moment, as steps run side by side start theirs: each comes up
+# with a number of its own, although all of them first find the same free number.
+together=12
+shared=$(mktemp -d)
+starters=()
+cleanup() {
+  touch "$shared/release"
+  [ ${#starters[@]} -eq 0 ] || wait "${starters[@]}"
+  kvale_wine_down
+  rm -rf "$table" "$shared"
+}
+for ((i = 0; i < together; i++)); do
+  (
+    KVALE_XVFB_PID=
+    trap kvale_wine_down EXIT
+    if kvale_display_up --private; then
+      echo "$DISPLAY" >"$shared/up.$i"
+      for ((t = 0; t < 600; t++)); do
+        [ -e "$shared/release" ] && break
+        sleep 0.1
+      done
+    else
+      echo "failed" >"$shared/up.$i"
+    fi
+  ) &
+  starters+=($!)
+done
+for ((t = 0; t < 600; t++)); do
+  [ "$(ls "$shared" | grep -c '^up\.')" -ge $together ] && break
+  sleep 0.1
+done
+seen=$(cat "$shared"/up.* 2>/dev/null | sort | tr '\n' ' ')
+say "$together started at once: $seen"
+[ "$(ls "$shared" | grep -c '^up\.')" -eq $together ] ||
+  { say "FAILED: within 60 s only these told they were up or had failed: $seen"; exit 1; }
+[[ $seen != *failed* ]] || { say "FAILED: a display did not come up: $seen"; exit 1; }
+[ "$(cat "$shared"/up.* | sort -u | wc -l)" -eq $together ] ||
+  { say "FAILED: two of them got the same number: $seen"; exit 1; }
+for d in $seen; do
+  kvale_display_answers "$d" || { say "FAILED: $d does not answer"; exit 1; }
+done
 say "passed"
