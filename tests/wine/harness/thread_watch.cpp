@@ -155,9 +155,14 @@ bool moduleThreadsIdle(std::string* seen) {
     } else {
       text += "running, not in a wait";
     }
-    text += "; its last wait on " + hexText(key(waits.object)) + " returned at #" +
-            std::to_string(waits.returned) + ", which was last set at #" +
-            std::to_string(lastSet) + (threadIdle ? ": idle\n" : ": busy\n");
+    if (waits.object == nullptr) {
+      text += ", never in a wait yet";
+    } else {
+      text += "; its last wait on " + hexText(key(waits.object)) + " returned at #" +
+              std::to_string(waits.returned) + ", which was last set at #" +
+              std::to_string(lastSet);
+    }
+    text += threadIdle ? ": idle\n" : ": busy\n";
     idle = idle && threadIdle;
   }
   if (seen != nullptr) {
