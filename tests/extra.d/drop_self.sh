@@ -25,13 +25,21 @@ echo "a letter" >"$work/home/user/Documents/letter.txt"
 ln -s "$work/home/user" "$work/to-user"
 ln -s "$work/home/user/Desktop" "$work/to-desktop"
 ln -s "$work/home/user/Documents" "$work/to-documents"
-trap kvale_wine_down EXIT
+trap 'kvale_host_down; kvale_wine_down' EXIT
 kvale_display_up --private
 kvale_wine_env "$build_root"
 
 refusal='"kVale - ERROR!" "Cannot copy the desktop folder, or a folder holding it, into itself!"'
 runs=0
-# drop_on BACKGROUND PATH: one host run that drops PATH; its status in $status, its output in $log.
+refused() { grep -qF "dialog: $refusal" "$log"; }
+host_ended() { ! kill -0 "$KVALE_HOST_PID" 2>/dev/null; }  # a box ends it
+documents_copied() {
+  cmp -s "$work/home/user/Documents/letter.txt" "$work/home/user/Desktop/to-documents/letter.txt"
+}
+# drop_on BACKGROUND PATH UNTIL: one host run that drops PATH and quits once UNTIL (a command)
+# holds, or the host ended by itself (a box ends it), or 60 s passed; its status in $status,
+# its output in $log. The worker's copy, or its box, is waited for: a quit that came first
+# would end the worker before it.
 drop_on() {
   runs=$((runs + 1))
   log=$work/host-$runs.log
@@ -40,10 +48,26 @@ kValeDesktopFolder "$(kvale_windows_path "$work/home/user/Desktop")"
 kValeCopyFolders true
 kValeCopyInBackground $1
 RC
-  status=0
-  # The worker's copy is let run a moment before the quit.
-  { echo "drop $(kvale_windows_path "$2")"; sleep 2; echo quit; } |
-    kvale_run_host 120 "$bin" "$work/drop.rc" >"$log" 2>"$work/wine-$runs.err" || status=$?
+  kvale_start_host "$bin" "$work/input" "$log" "$work/wine-$runs.err" \
+    --config "$(kvale_windows_path "$work/drop.rc")"
+  echo "drop $(kvale_windows_path "$2")" >&7
+  local tenths
+  for ((tenths = 0; tenths < 600; tenths++)); do
+    "$3" && break
+    kill -0 "$KVALE_HOST_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! kill -0 "$KVALE_HOST_PID" 2>/dev/null; then
+    exec 7>&-
+    kvale_wait_exit "$KVALE_HOST_PID" 5
+    status=$KVALE_EXIT_STATUS
+  elif kvale_quit_host 30; then
+    status=$KVALE_EXIT_STATUS
+  else
+    status="still running 30 s after the quit"
+    kvale_host_down
+  fi
+  KVALE_HOST_PID=
 }
 fail() {
   say "FAILED: $*"
@@ -54,15 +78,14 @@ fail() {
 for background in false true; do
   for link in to-user to-desktop; do
     what="$link (kValeCopyInBackground $background)"
-    drop_on "$background" "$work/$link"
-    grep -qF "dialog: $refusal" "$log" || fail "$what: no refusal box (status $status)"
+    drop_on "$background" "$work/$link" host_ended
+    refused || fail "$what: no refusal box within 60 s (status $status)"
     [ -z "$(ls -A "$work/home/user/Desktop")" ] || fail "$what: something was written: $(ls -A "$work/home/user/Desktop")"
     say "$what: refused, nothing written"
   done
-  drop_on "$background" "$work/to-documents"
+  drop_on "$background" "$work/to-documents" documents_copied
   [ "$status" = 0 ] && grep -q '^host: exit 0$' "$log" || fail "to-documents: the host ended with status $status"
-  cmp -s "$work/home/user/Documents/letter.txt" "$work/home/user/Desktop/to-documents/letter.txt" ||
-    fail "to-documents (kValeCopyInBackground $background): not copied"
+  documents_copied || fail "to-documents (kValeCopyInBackground $background): not copied within 60 s"
   rm -rf "$work/home/user/Desktop/to-documents"
   say "to-documents (kValeCopyInBackground $background): copied"
 done
