@@ -103,7 +103,12 @@ class DesktopWindowTest : public ModuleTest {
     ASSERT_NE(nullptr, other);
     SetForegroundWindow(other);
     SetActiveWindow(other);
-    pumpFor(50);
+    ASSERT_TRUE(waitFor("the other window active and in the foreground", [&] {
+      return GetForegroundWindow() == other && GetActiveWindow() == other;
+    }, 5000, [&] {
+      return "foreground " + fmt::ptr(GetForegroundWindow()) + ", active " +
+             fmt::ptr(GetActiveWindow()) + ", the other window " + fmt::ptr(other) + "\n";
+    }));
   }
 
   size_t requestCount() const { return shellRequests().size(); }

@@ -808,7 +808,9 @@ TEST_F(DropQuestionBox, PersonAnswersYesAndTheFileIsOverwritten) {
   hooks::allowRealMessageBoxes(false);
 
   expectQuestionSeen(seen, to);
-  EXPECT_TRUE(nestedDropHandled);
+  EXPECT_TRUE(nestedDropHandled) << "the drop posted while the box was open was not released ("
+                                 << "DragFinish(DROP2)) within " << PersonBound << " ms\n"
+                                 << trace::read().dump();
   EXPECT_EQ("from the drop", contentsOf(to));
   EXPECT_EQ("dropped meanwhile", contentsOf(inDesk("other.txt")));
 

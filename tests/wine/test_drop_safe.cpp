@@ -185,7 +185,7 @@ TEST_F(DropHold, StopInsideTheQuestionKeepsTheModuleLoaded) {
   drop(from);
   person.join();
   hooks::allowRealMessageBoxes(false);
-  ASSERT_TRUE(answered) << trace::read().dump();
+  ASSERT_TRUE(answered) << "no box titled " << to << " came within 30 s\n" << trace::read().dump();
   EXPECT_FALSE(started());
   EXPECT_EQ("new", readFile(to, NoFile));
   trace::View calls = trace::read().topLevel();

@@ -276,7 +276,8 @@ TEST_F(MonitorTest, StartStopAndRecycleRoundsWithTwoMonitorsLeaveNothingBehind) 
       // The recycle path: the display change only asks the host.
       const size_t asked = shellRequests().size();
       SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
-      ASSERT_TRUE(pumpUntil([&] { return shellRequests().size() > asked; }, 10000));
+      ASSERT_TRUE(waitFor("a recycle request after the display change",
+                         [&] { return shellRequests().size() > asked; }, 10000));
     }
     trace::clear();
     stop();

@@ -383,7 +383,8 @@ void SoakTest::recycles(const SoakLayout& layout, int rounds) {
     expectRunning(desk, layout);
     const size_t asked = shellRequests().size();
     SendMessageA(desk, WM_DISPLAYCHANGE, 32, MAKELPARAM(screenWidth(), screenHeight()));
-    ASSERT_TRUE(pumpUntil([&] { return shellRequests().size() > asked; }, 10000));
+    ASSERT_TRUE(waitFor("a recycle request after the display change",
+                       [&] { return shellRequests().size() > asked; }, 10000));
     ASSERT_EQ(asked + 1, shellRequests().size());
     ASSERT_EQ(RequestRecycle, shellRequests().back());
     // The recycle request is all a display change does here: no work area is set again.
@@ -799,9 +800,12 @@ TEST_F(SoakTest, StormOfRandomMessagesAndBangsLeavesTheModuleWorking) {
                                NULL, NULL, GetModuleHandleA(NULL), NULL);
   ASSERT_NE(nullptr, other);
   SetForegroundWindow(other);
-  pumpFor(50);
+  EXPECT_TRUE(waitFor("the other window in the foreground",
+                      [&] { return GetForegroundWindow() == other; }, 5000));
   SetWindowPos(desk, HWND_TOP, 10, 10, 300, 200, 0);
-  EXPECT_TRUE(pumpUntil([&] { return atBottom(desk) && fullScreen(desk); }));
+  EXPECT_TRUE(waitFor("the desktop window back at the bottom, screen-sized",
+                      [&] { return atBottom(desk) && fullScreen(desk); }, 5000,
+                      [&] { return trace::read().dump(); }));
   EXPECT_TRUE(IsWindowVisible(desk));
   DestroyWindow(other);
 
