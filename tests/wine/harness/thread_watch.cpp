@@ -27,9 +27,9 @@ struct ThreadWaits {
   bool ended = false;         // in FreeLibraryAndExitThread
 };
 
+// No handle is kept: the tests count the process's handles and threads.
 struct MadeThread {
   DWORD id;
-  HANDLE handle;  // our own, for telling that it ended
 };
 
 struct Watch {
@@ -62,27 +62,75 @@ std::string hexText(uint64_t value) {
   return "0x" + digits;
 }
 
-bool threadGone(const MadeThread& thread) {
-  return WaitForSingleObject(thread.handle, 0) == WAIT_OBJECT_0;
+bool threadGone(DWORD id) {
+  HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+  if (thread == nullptr) return true;
+  bool gone = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  return gone;
+}
+
+// Forgets the threads that ended; `gone` was looked up outside the lock (system calls).
+void forget(const std::vector<DWORD>& gone) {
+  std::vector<MadeThread>& all = watch().made;
+  for (size_t i = 0; i < all.size();) {
+    bool isGone = false;
+    for (DWORD id : gone) isGone = isGone || id == all[i].id;
+    if (isGone) {
+      watch().threads.erase(all[i].id);
+      all.erase(all.begin() + (ptrdiff_t)i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+std::vector<DWORD> goneThreads() {
+  std::vector<MadeThread> made;
+  {
+    Locked locked;
+    made = watch().made;
+  }
+  std::vector<DWORD> gone;
+  for (const MadeThread& thread : made) {
+    if (threadGone(thread.id)) gone.push_back(thread.id);
+  }
+  return gone;
 }
 
 }  // namespace
 
 void watchThreadMade(HANDLE thread, DWORD id) {
   if (thread == nullptr) return;
-  HANDLE own = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &own, SYNCHRONIZE, FALSE,
-                       0)) {
-    return;
-  }
   if (id == 0) id = GetThreadId(thread);
+  std::vector<DWORD> gone = goneThreads();  // a test of many starts keeps the list short
   Locked locked;
-  watch().made.push_back(MadeThread{id, own});
+  forget(gone);
+  // An ended thread whose id the new one got: its record is not the new thread's (which, had it
+  // waited already, would have begun it anew itself).
+  std::vector<MadeThread>& all = watch().made;
+  for (size_t i = 0; i < all.size();) {
+    if (all[i].id == id) {
+      all.erase(all.begin() + (ptrdiff_t)i);
+    } else {
+      ++i;
+    }
+  }
+  ThreadWaits& waits = watch().threads[id];
+  if (waits.ended) waits = ThreadWaits();
+  all.push_back(MadeThread{id});
+}
+
+// The calling thread's record; one left by an ended thread whose id came back is begun anew.
+ThreadWaits& ownWaits() {
+  ThreadWaits& waits = watch().threads[GetCurrentThreadId()];
+  if (waits.ended) waits = ThreadWaits();
+  return waits;
 }
 
 void watchWaitBegins(HANDLE object, DWORD ms) {
   Locked locked;
-  ThreadWaits& waits = watch().threads[GetCurrentThreadId()];
+  ThreadWaits& waits = ownWaits();
   if (waits.object != object) waits.returned = 0;
   waits.waiting = true;
   waits.object = object;
@@ -92,7 +140,7 @@ void watchWaitBegins(HANDLE object, DWORD ms) {
 
 void watchWaitEnds(HANDLE object) {
   Locked locked;
-  ThreadWaits& waits = watch().threads[GetCurrentThreadId()];
+  ThreadWaits& waits = ownWaits();
   waits.waiting = false;
   waits.object = object;
   waits.returned = ++watch().clock;
@@ -114,29 +162,10 @@ void watchThreadEnds() {
 }
 
 bool moduleThreadsIdle(std::string* seen) {
-  // Threads that ended are forgotten first (outside the lock: the look is a system call).
-  std::vector<MadeThread> made;
-  {
-    Locked locked;
-    made = watch().made;
-  }
-  std::vector<DWORD> gone;
-  for (const MadeThread& thread : made) {
-    if (threadGone(thread)) gone.push_back(thread.id);
-  }
+  std::vector<DWORD> gone = goneThreads();
   Locked locked;
-  std::vector<MadeThread>& all = watch().made;
-  for (size_t i = 0; i < all.size();) {
-    bool isGone = false;
-    for (DWORD id : gone) isGone = isGone || id == all[i].id;
-    if (isGone) {
-      CloseHandle(all[i].handle);
-      watch().threads.erase(all[i].id);
-      all.erase(all.begin() + (ptrdiff_t)i);
-    } else {
-      ++i;
-    }
-  }
+  forget(gone);
+  const std::vector<MadeThread>& all = watch().made;
   bool idle = true;
   std::string text;
   for (const MadeThread& thread : all) {
