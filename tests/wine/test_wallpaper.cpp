@@ -579,6 +579,15 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
        // The decoder's own code follows: Wine takes it for no image (0x88982F07), Windows may
        // find the image damaged.
        "cut.png: <*>step, 0x"},
+      {"bmp cut inside its pixels",
+       [](WallpaperTest* t) {
+         std::string full = t->quadrants("full.bmp", ImageFormat::Bmp, 300, 200);
+         std::string bytes = readFile(full, "");
+         writeFile(t->path("cut.bmp"), bytes.substr(0, bytes.size() / 3));
+         return t->path("cut.bmp");
+       },
+       // The header reads; the pixels fail when the decode step reads them.
+       "cut.bmp: <*>(the decode step, 0x"},
       {"larger than accepted",
        [](WallpaperTest* t) {
          writeHugeBmpHeader(t->path("huge.bmp"), 20000, 10000);
