@@ -519,6 +519,38 @@ TEST_F(WallpaperTest, SpansTheVirtualScreenAndGivesMonitorsTheirOwn) {
   EXPECT_EQ(hex6(Blue), hex6(at(pixels, 860, 400)));
 }
 
+// kValeWallpaperColor without an image: the colour everywhere the window shows, on one monitor
+// and on two, and nothing of the pictures started (no thread, no COM, no bang, no PaintDesktop).
+TEST_F(WallpaperTest, AColourAloneIsPaintedOnEveryMonitor) {
+  const struct {
+    const char* name;
+    bool twoMonitors;
+  } cases[] = {{"one screen", false}, {"two monitors with kValeAllMonitors", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.twoMonitors)
+      hooks::fakeMonitors({FakeMonitor{Landscape, Landscape, true}, FakeMonitor{Portrait, Portrait, false}});
+    size_t comBefore = hooks::comThreads().size();
+    configure(std::string(c.twoMonitors ? "kValeAllMonitors on\n" : "") + "kValeWallpaperColor 336699\n");
+    ASSERT_EQ(0, start());
+    ASSERT_NE(nullptr, desktop());
+    std::vector<uint32_t> pixels = painted();
+    ASSERT_EQ(1024, width_);
+    // Corners and middles of each monitor, and the window's part beside them both.
+    const int points[][2] = {{0, 0}, {699, 399}, {350, 200}, {700, 0}, {1023, 767}, {860, 400}, {100, 600}};
+    for (const auto& p : points)
+      EXPECT_EQ("336699", hex6(at(pixels, p[0], p[1]))) << "at (" << p[0] << ", " << p[1] << ")";
+    EXPECT_EQ(0u, trace::read().matching("PaintDesktop(<*>").size()) << trace::read().dump();
+    EXPECT_EQ(0u, trace::read().matching("CreateThread(<*>").size());
+    EXPECT_EQ(comBefore, hooks::comThreads().size());
+    char name[64];
+    for (int i = 0; i < standinBangCount(); ++i)
+      if (standinBangName(i, name, sizeof name)) EXPECT_NE("!KVALEWALLPAPER", std::string(name));
+    stop();
+    hooks::fakeMonitors({});
+  }
+}
+
 // --- what the host's thread does
 
 TEST_F(WallpaperTest, DecodesOnAThreadOfItsOwnWithCom) {
