@@ -71,6 +71,7 @@ class WallpaperTest : public ModuleTest {
   }
 
   void TearDown() override {
+    hooks::slowFolderSteps(0);
     ModuleTest::TearDown();
     hooks::fakeMonitors({});
     removeTree(folder_);
@@ -793,6 +794,49 @@ TEST_F(SlideshowTest, TheBangWithAMonitorStepsThatMonitorAlone) {
   pixels = painted();
   EXPECT_EQ(hex6(Red), hex6(at(pixels, 350, 200)));
   EXPECT_EQ(hex6(Green), hex6(at(pixels, 860, 400)));
+}
+
+// The host's thread never waits on a disk for the wallpaper: a folder that lists slowly (each
+// step of the listing 300 ms, 20 images: 6 s in all) is looked at on the wallpaper's thread, so
+// the start, the bang's next, a bang with another slow folder and one with a folder that is
+// gone all come back at once (each within 3 s, where listing on the host's thread would take
+// 6 s); the pictures come when the listings end, and a stop in the middle of one ends in time.
+TEST_F(SlideshowTest, ASlowFolderIsListedOffTheHostsThread) {
+  for (const char* name : {"slow", "other", "gone"}) makeFolder(path(name));
+  for (int i = 0; i < 20; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "%02d.png", i);
+    solid(std::string("slow\\") + name, ImageFormat::Png, Red);
+    solid(std::string("other\\") + name, ImageFormat::Png, Blue);
+  }
+  removeTree(path("gone"));
+  hooks::slowFolderSteps(300);
+  auto timed = [](const std::function<void()>& what) {
+    DWORD began = GetTickCount();
+    what();
+    return GetTickCount() - began;
+  };
+  auto listings = [] { return trace::read().matching("FindFirstFileW(<*>").size(); };
+  configure("kValeWallpaper \"" + path("slow") + "\"\nkValeWallpaperColor 203040\n");
+  DWORD took = timed([&] { ASSERT_EQ(0, start()); });
+  EXPECT_LT(took, 3000u) << "the start";
+  EXPECT_TRUE(pumpUntil([&] { return listings() >= 1; }, 5000)) << trace::read().dump();
+  EXPECT_LT(timed([&] { execute("!KVALEWALLPAPER next"); }), 3000u) << "next";
+  EXPECT_LT(timed([&] { execute(("!KVALEWALLPAPER \"" + path("gone") + "\"").c_str()); }), 3000u)
+      << "a folder that is gone";
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor 1: <*>gone: the file is not there<*>").size() == 1;
+  }, 5000)) << trace::read().matching("OutputDebugStringA(<*>").dump();
+  EXPECT_LT(timed([&] { execute(("!KVALEWALLPAPER \"" + path("other") + "\"").c_str()); }), 3000u)
+      << "another slow folder";
+  // The other folder's first image, once its listing ended.
+  EXPECT_TRUE(pumpUntil([&] { return invalidations() >= 1; }, 30000)) << trace::read().dump();
+  EXPECT_EQ(hex6(Blue), hex6(centre()));
+  // A stop while a slow folder is being listed.
+  size_t before = listings();
+  execute(("!KVALEWALLPAPER \"" + path("slow") + "\"").c_str());
+  EXPECT_TRUE(pumpUntil([&] { return listings() > before; }, 5000));
+  EXPECT_LT(timed([&] { stop(); }), 3000u) << "the stop";
 }
 
 // --- display change: both pictures made again at the new sizes
