@@ -151,25 +151,34 @@ struct Chain {
   int pieceW, pieceH;
 };
 
-// A failed read of the piece's rows [top, bottom): the step whose own rows fail first.
-const char* failedStep(const Chain* chain, int top, int bottom) {
-  IWICBitmapSource* sources[4] = {chain->frame, chain->converter, chain->cropped, chain->scaler};
-  const char* steps[4] = {"decode", "convert", "crop", "scale"};
-  UINT bits[4] = {chain->frameBits, 32, 32, 32};
+// A failed read of the piece's rows [top, bottom): the step whose own rows fail first, among
+// those made so far (a null step is not there yet); `doing` when each of them reads alone.
+const char* failedStep(const Chain* chain, int top, int bottom, const char* doing) {
   // The crop's rows for those of the piece, then the frame's.
   long long cropTop = (long long)top * chain->clip.Height / chain->pieceH;
   long long cropBottom = ((long long)bottom * chain->clip.Height + chain->pieceH - 1) / chain->pieceH;
-  int tops[4] = {(int)(chain->clip.Y + cropTop), (int)(chain->clip.Y + cropTop), (int)cropTop, top};
-  int bottoms[4] = {(int)(chain->clip.Y + cropBottom), (int)(chain->clip.Y + cropBottom),
-                    (int)cropBottom, bottom};
-  int count = chain->scaler != NULL ? 4 : 3;
-  if (chain->frameBits == 0) {
+  IWICBitmapSource* all[4] = {chain->frame, chain->converter, chain->cropped, chain->scaler};
+  const char* names[4] = {"decode", "convert", "crop", "scale"};
+  UINT allBits[4] = {chain->frameBits, 32, 32, 32};
+  int allTops[4] = {(int)(chain->clip.Y + cropTop), (int)(chain->clip.Y + cropTop), (int)cropTop, top};
+  int allBottoms[4] = {(int)(chain->clip.Y + cropBottom), (int)(chain->clip.Y + cropBottom),
+                       (int)cropBottom, bottom};
+  IWICBitmapSource* sources[4];
+  const char* steps[4];
+  UINT bits[4];
+  int tops[4], bottoms[4], count = 0;
+  for (int i = 0; i < 4; ++i) {
     // A frame whose pixel size is unknown is not read alone.
-    int first = firstSourceFailing(sources + 1, bits + 1, tops + 1, bottoms + 1, count - 1);
-    return steps[first + 1 < count ? first + 1 : count - 1];
+    if (all[i] == NULL || allBits[i] == 0) continue;
+    sources[count] = all[i];
+    steps[count] = names[i];
+    bits[count] = allBits[i];
+    tops[count] = allTops[i];
+    bottoms[count] = allBottoms[i];
+    ++count;
   }
   int first = firstSourceFailing(sources, bits, tops, bottoms, count);
-  return steps[first < count ? first : count - 1];
+  return first < count ? steps[first] : doing;
 }
 
 }  // namespace
@@ -249,7 +258,12 @@ HBITMAP makeWallpaperPicture(void* imagingFactory, const WallpaperRequest* reque
       // Pixels packed in bytes (or of an unknown size): whole rows, from the left edge.
       hr = cropFromWholeRows(factory, chain.converter, &clip, cancelled, context, &crop);
       chain.cropped = crop;
-      if (hr == E_ABORT) step = "stop";
+      if (hr == E_ABORT) {
+        step = "stop";
+      } else if (FAILED(hr) && hr != E_OUTOFMEMORY) {
+        chain.pieceH = clip.Height;  // the crop's own rows, all of them
+        step = failedStep(&chain, 0, clip.Height, "crop");
+      }
     }
   }
   // The piece in the image's stored orientation: dest's size, turned back.
@@ -284,7 +298,7 @@ HBITMAP makeWallpaperPicture(void* imagingFactory, const WallpaperRequest* reque
     if (hr == E_ABORT) {
       step = "stop";
     } else if (FAILED(hr) && strcmp(step, "orient") != 0) {
-      step = failedStep(&chain, failedTop, failedBottom);
+      step = failedStep(&chain, failedTop, failedBottom, chain.scaler != NULL ? "scale" : "crop");
     }
   }
   if (SUCCEEDED(hr)) {

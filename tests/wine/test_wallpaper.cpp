@@ -621,6 +621,17 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
        },
        // The header reads; the pixels fail when the decode step reads them.
        "cut.bmp: <*>(the decode step, 0x"},
+      {"1-bit bmp cut inside its pixels",
+       [](WallpaperTest* t) {
+         std::string error;
+         writeBmp(t->path("full-1.bmp"), 300, 200, 1,
+                  [](int x, int y) { return (x + y) % 2 ? Red : Blue; }, &error);
+         std::string bytes = readFile(t->path("full-1.bmp"), "");
+         writeFile(t->path("cut-1.bmp"), bytes.substr(0, bytes.size() / 3));
+         return t->path("cut-1.bmp");
+       },
+       // Cropped from whole rows (1 bit a pixel), which the decode step fails to give.
+       "cut-1.bmp: <*>(the decode step, 0x"},
       {"larger than accepted",
        [](WallpaperTest* t) {
          writeHugeBmpHeader(t->path("huge.bmp"), 20000, 10000);
