@@ -91,6 +91,32 @@ double untilShown(HWND window, double timeoutMs, double* longestTurn) {
   return -1;
 }
 
+// The host's thread pumping its messages for `ms`: the longest turn of its loop (waiting
+// included, so the machine's load shows in it) and the longest single dispatch (a window
+// procedure's own handling of one message, the module's among them).
+struct Pumped {
+  double longestTurn, longestDispatch;
+};
+
+Pumped pumpFor(double ms) {
+  Pumped pumped = {0, 0};
+  double until = nowMs() + ms, last = nowMs();
+  while (nowMs() < until) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      double began = nowMs();
+      DispatchMessageA(&msg);
+      pumped.longestDispatch = std::max(pumped.longestDispatch, nowMs() - began);
+    }
+    double now = nowMs();
+    pumped.longestTurn = std::max(pumped.longestTurn, now - last);
+    last = now;
+  }
+  return pumped;
+}
+
 std::string megabytes(double bytes) { return formatNumber(bytes / (1024.0 * 1024.0), 1) + " MB"; }
 
 void addFigure(std::vector<Figure>* figures, bool ok, const Figure& figure, const std::string& key,
@@ -129,18 +155,14 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   std::vector<double> bareChanges;
   Probe bare = {{registeredDesktopWindow(), 0, 0, 0.0}, 0.0};
   HANDLE barePinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&bare, 0, NULL);
-  std::vector<double> bareAfter;
+  std::vector<double> bareAfter, bareTurns;
   for (int round = 0; round < ChangeRounds; ++round) {
     double t = nowMs();
     SendMessageW(registeredDesktopWindow(), WM_DISPLAYCHANGE, 32,
                  MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     bareChanges.push_back(nowMs() - t);
     restartPing(&bare);
-    double until = nowMs() + 1000;
-    while (nowMs() < until) {
-      MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
-      drainMessages();
-    }
+    bareTurns.push_back(pumpFor(1000).longestTurn);
     bareAfter.push_back(bare.longestMs);
   }
   bare.stop = 1;
@@ -221,23 +243,16 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   // pinged meanwhile for as long as the first picture took. Each change's longest wait; the
   // median of them, which a machine's passing load moves less than the longest of all.
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  std::vector<double> changeCalls, changeTurns, changePings;
+  std::vector<double> changeCalls, changeTurns, changeDispatches, changePings;
   for (int round = 0; round < ChangeRounds; ++round) {
     restartPing(&probe);
     double t0 = nowMs();
     SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
     changeCalls.push_back(nowMs() - t0);
     restartPing(&probe);  // from here on the picture is made again in the background
-    double until = nowMs() + std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter));
-    double lastTurn = nowMs(), longestTurn = 0;
-    while (nowMs() < until) {
-      MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
-      drainMessages();
-      double now = nowMs();
-      longestTurn = std::max(longestTurn, now - lastTurn);
-      lastTurn = now;
-    }
-    changeTurns.push_back(longestTurn);
+    Pumped pumped = pumpFor(std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter)));
+    changeTurns.push_back(pumped.longestTurn);
+    changeDispatches.push_back(pumped.longestDispatch);
     changePings.push_back(probe.longestMs);
   }
   figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, median(changeTurns), 1,
@@ -246,15 +261,23 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
                                   "meanwhile, the longest answer to another thread's message (WM_NULL "
                                   "every 5 ms) sent after the change was handled, median of the changes",
                                   median(changePings), 1, " ms", FrameGoalMs));
+  figures->push_back(figureContext("wallpaper_dispatch_change",
+                                   "of the turn, the longest single message's handling (the module's "
+                                   "window procedure), median / longest of the changes",
+                                   formatNumber(median(changeDispatches), 1) + " / " +
+                                       formatNumber(longest(changeDispatches), 1) + " ms"));
   figures->push_back(figureContext("wallpaper_change_longest",
                                    "the longest of all the changes: turn of the loop / answer to the "
-                                   "other thread / answer after a change without a wallpaper key",
+                                   "other thread",
                                    formatNumber(longest(changeTurns), 1) + " / " +
-                                       formatNumber(longest(changePings), 1) + " / " +
+                                       formatNumber(longest(changePings), 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_change_bare",
+                                   "the same after a change without a wallpaper key: turn of the loop, "
+                                   "answer to the other thread, median / longest of the changes",
+                                   formatNumber(median(bareTurns), 1) + " / " +
+                                       formatNumber(longest(bareTurns), 1) + " ms, " +
+                                       formatNumber(median(bareAfter), 1) + " / " +
                                        formatNumber(longest(bareAfter), 1) + " ms"));
-  figures->push_back(figureContext("wallpaper_ping_change_bare",
-                                   "the answer after a change without a wallpaper key, median of the changes",
-                                   formatNumber(median(bareAfter), 1) + " ms"));
   figures->push_back(figureContext("wallpaper_change_call",
                                    "the display change's own handling (WM_DISPLAYCHANGE), with the "
                                    "wallpaper / without a wallpaper key (medians)",
