@@ -843,6 +843,14 @@ TEST_F(SlideshowTest, ASlowFolderIsListedOffTheHostsThread) {
   // The other folder's first image, once its listing ended.
   EXPECT_TRUE(pumpUntil([&] { return invalidations() >= 1; }, 30000)) << trace::read().dump();
   EXPECT_EQ(hex6(Blue), hex6(centre()));
+  // The listed folder removed, as a drive taken away: next comes back at once, and the
+  // slideshow tries each image on its thread, skipping those gone, until all failed in a row.
+  removeTree(path("other"));
+  EXPECT_LT(timed([&] { execute("!KVALEWALLPAPER next"); }), 3000u) << "next, the folder gone";
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor 1: <*>other<*>.png: the file is not there<*>").size() >= 20;
+  }, 20000)) << trace::read().matching("OutputDebugStringA(<*>").dump();
+  EXPECT_EQ(0u, trace::read().matching("MessageBox<*>").size());
   // A stop while a slow folder is being listed.
   size_t before = listings();
   execute(("!KVALEWALLPAPER \"" + path("slow") + "\"").c_str());
