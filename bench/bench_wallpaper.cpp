@@ -2,8 +2,9 @@
 // the host thread's longest wait while a 24 MP JPEG becomes the wallpaper at the start and at a
 // display change: the longest turn of the host thread's message loop (which dispatches every
 // message, the module's included), and beside it the longest answer to a second thread that
-// sends the desktop window WM_NULL every 5 ms (that one also counts the second thread's own
-// stalls in the process, which Wine's decoding can cause); the time from the start
+// sends the desktop window WM_NULL every 5 ms, counting the pings sent once each measure began
+// (one sent while the bench itself held the thread, measuring the erase step, is not the
+// display change's); the time from the start
 // to the picture shown; the process's private memory after the picture is made and its peak
 // during the decode (sampled every 2 ms), against the start without the key.
 #include <windows.h>
@@ -21,6 +22,13 @@
 namespace {
 
 const double FrameGoalMs = 16.0;
+const int ChangeRounds = 5;  // display changes measured, with and without the wallpaper
+
+double longest(const std::vector<double>& values) {
+  double most = 0;
+  for (double v : values) most = std::max(most, v);
+  return most;
+}
 const int ImageWidth = 6000, ImageHeight = 4000;  // 24 MP
 const uint32_t Red = 0xE01010, Green = 0x10C020;
 
@@ -83,6 +91,32 @@ double untilShown(HWND window, double timeoutMs, double* longestTurn) {
   return -1;
 }
 
+// The host's thread pumping its messages for `ms`: the longest turn of its loop (waiting
+// included, so the machine's load shows in it) and the longest single dispatch (a window
+// procedure's own handling of one message, the module's among them).
+struct Pumped {
+  double longestTurn, longestDispatch;
+};
+
+Pumped pumpFor(double ms) {
+  Pumped pumped = {0, 0};
+  double until = nowMs() + ms, last = nowMs();
+  while (nowMs() < until) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      double began = nowMs();
+      DispatchMessageA(&msg);
+      pumped.longestDispatch = std::max(pumped.longestDispatch, nowMs() - began);
+    }
+    double now = nowMs();
+    pumped.longestTurn = std::max(pumped.longestTurn, now - last);
+    last = now;
+  }
+  return pumped;
+}
+
 std::string megabytes(double bytes) { return formatNumber(bytes / (1024.0 * 1024.0), 1) + " MB"; }
 
 void addFigure(std::vector<Figure>* figures, bool ok, const Figure& figure, const std::string& key,
@@ -97,7 +131,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   std::string why;
   const char* shownLabel = "start to picture shown, 24 MP JPEG (6000x4000) filling the screen";
   const char* startWaitLabel = "longest the host's thread was held (longest turn of its message loop) while it becomes the wallpaper, after initModuleEx returned";
-  const char* changeWaitLabel = "the same at a display change, once WM_DISPLAYCHANGE was handled (the picture made again)";
+  const char* changeWaitLabel = "the same at a display change, once WM_DISPLAYCHANGE was handled (the picture made again), median of the changes";
   const char* eraseLabel = "erase step from the cache, whole window";
   const char* paintLabel = "PaintDesktop on the same window (today's erase step)";
   const char* memoryLabel = "working set after the picture is made, over a start without the key";
@@ -121,19 +155,15 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   std::vector<double> bareChanges;
   Probe bare = {{registeredDesktopWindow(), 0, 0, 0.0}, 0.0};
   HANDLE barePinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&bare, 0, NULL);
-  double bareAfter = 0;
-  for (int round = 0; round < 5; ++round) {
+  std::vector<double> bareAfter, bareTurns;
+  for (int round = 0; round < ChangeRounds; ++round) {
     double t = nowMs();
     SendMessageW(registeredDesktopWindow(), WM_DISPLAYCHANGE, 32,
                  MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     bareChanges.push_back(nowMs() - t);
-    bare.longestMs = 0;
-    double until = nowMs() + 1000;
-    while (nowMs() < until) {
-      MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
-      drainMessages();
-    }
-    bareAfter = std::max(bareAfter, bare.longestMs);
+    restartPing(&bare);
+    bareTurns.push_back(pumpFor(1000).longestTurn);
+    bareAfter.push_back(bare.longestMs);
   }
   bare.stop = 1;
   while (WaitForSingleObject(barePinger, 5) == WAIT_TIMEOUT) drainMessages();
@@ -155,7 +185,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   }
   double startReturned = nowMs() - began;
   probe.window = registeredDesktopWindow();
-  probe.longestMs = 0;
+  restartPing(&probe);
   HANDLE pinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&probe, 0, NULL);
   double startTurn = 0;
   double shownAfter = untilShown(probe.window, 60000, &startTurn);
@@ -198,36 +228,60 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
     paint.push_back(t2 - t1);
   }
   ReleaseDC(probe.window, dc);
+  // The loop above held the host's thread (200 erase steps and PaintDesktops, no message
+  // dispatched): the ping sent meanwhile is answered now, before the display change is measured.
+  LONG answered = probe.pings;
+  double pumpEnd = nowMs() + 2000;
+  while (probe.pings < answered + 2 && nowMs() < pumpEnd) {
+    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
+    drainMessages();
+  }
   figures->push_back(figureAtMost("wallpaper_erase", eraseLabel, median(erase), 3, " ms", median(paint)));
   figures->push_back(figureContext("wallpaper_paintdesktop", paintLabel, formatNumber(median(paint), 3) + " ms"));
 
-  // A display change: every picture is made again from the file; the host's thread pings on.
-  probe.longestMs = 0;
+  // Display changes: every picture is made again from the file each time, the host's thread
+  // pinged meanwhile for as long as the first picture took. Each change's longest wait; the
+  // median of them, which a machine's passing load moves less than the longest of all.
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  double t0 = nowMs();
-  SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
-  double changeCall = nowMs() - t0;
-  probe.longestMs = 0;  // from here on the picture is made again in the background
-  // The picture is made again in the background: pinged for as long as the first one took.
-  double until = nowMs() + std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter));
-  double lastTurn = nowMs(), longestTurn = 0;
-  while (nowMs() < until) {
-    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
-    drainMessages();
-    double now = nowMs();
-    longestTurn = std::max(longestTurn, now - lastTurn);
-    lastTurn = now;
+  std::vector<double> changeCalls, changeTurns, changeDispatches, changePings;
+  for (int round = 0; round < ChangeRounds; ++round) {
+    restartPing(&probe);
+    double t0 = nowMs();
+    SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+    changeCalls.push_back(nowMs() - t0);
+    restartPing(&probe);  // from here on the picture is made again in the background
+    Pumped pumped = pumpFor(std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter)));
+    changeTurns.push_back(pumped.longestTurn);
+    changeDispatches.push_back(pumped.longestDispatch);
+    changePings.push_back(probe.longestMs);
   }
-  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, longestTurn, 1,
+  figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, median(changeTurns), 1,
                                   " ms", FrameGoalMs));
-  figures->push_back(figureContext("wallpaper_ping_change",
-                                   "meanwhile, the longest answer to another thread's message (WM_NULL "
-                                   "every 5 ms) / the same after a change without a wallpaper key",
-                                   formatNumber(probe.longestMs, 1) + " / " + formatNumber(bareAfter, 1) + " ms"));
+  figures->push_back(figureAtMost("wallpaper_ping_change",
+                                  "meanwhile, the longest answer to another thread's message (WM_NULL "
+                                  "every 5 ms) sent after the change was handled, median of the changes",
+                                  median(changePings), 1, " ms", FrameGoalMs));
+  figures->push_back(figureContext("wallpaper_dispatch_change",
+                                   "of the turn, the longest single message's handling (the module's "
+                                   "window procedure), median / longest of the changes",
+                                   formatNumber(median(changeDispatches), 1) + " / " +
+                                       formatNumber(longest(changeDispatches), 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_change_longest",
+                                   "the longest of all the changes: turn of the loop / answer to the "
+                                   "other thread",
+                                   formatNumber(longest(changeTurns), 1) + " / " +
+                                       formatNumber(longest(changePings), 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_change_bare",
+                                   "the same after a change without a wallpaper key: turn of the loop, "
+                                   "answer to the other thread, median / longest of the changes",
+                                   formatNumber(median(bareTurns), 1) + " / " +
+                                       formatNumber(longest(bareTurns), 1) + " ms, " +
+                                       formatNumber(median(bareAfter), 1) + " / " +
+                                       formatNumber(longest(bareAfter), 1) + " ms"));
   figures->push_back(figureContext("wallpaper_change_call",
                                    "the display change's own handling (WM_DISPLAYCHANGE), with the "
-                                   "wallpaper / without a wallpaper key (median of 5)",
-                                   formatNumber(changeCall, 1) + " / " +
+                                   "wallpaper / without a wallpaper key (medians)",
+                                   formatNumber(median(changeCalls), 1) + " / " +
                                        formatNumber(median(bareChanges), 1) + " ms"));
   probe.stop = 1;
   while (WaitForSingleObject(pinger, 5) == WAIT_TIMEOUT) drainMessages();

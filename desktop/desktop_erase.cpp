@@ -16,7 +16,14 @@ void fillColour(HDC dc, const RECT* rect, COLORREF colour) {
 
 void eraseDesktop(HDC dc) {
   if (!wallpaperInUse()) {
-    PaintDesktop(dc);
+    // A colour without an image: that colour wherever the window shows, nothing else started.
+    COLORREF colour;
+    RECT clip;
+    if (!wallpaperFillColour(&colour)) {
+      PaintDesktop(dc);
+    } else if (GetClipBox(dc, &clip) != NULLREGION) {
+      fillColour(dc, &clip, colour);
+    }
     return;
   }
   RECT clip;

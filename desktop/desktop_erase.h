@@ -5,8 +5,8 @@
 #include <windows.h>
 
 // PaintDesktop, unless the wallpaper is in use: then each monitor's ready picture is copied where
-// the DC's clip box needs it, and the rest is PaintDesktop (or the wallpaper's colour). Nothing is
-// decoded or scaled here.
+// the DC's clip box needs it, and the rest is PaintDesktop (or the wallpaper's colour). With the
+// wallpaper's colour and no image, the colour alone. Nothing is decoded or scaled here.
 void eraseDesktop(HDC dc);
 
 #endif

@@ -5,7 +5,6 @@
 
 #include "module/dpi_context.h"
 #include "module/module_state.h"
-#include "wallpaper/wallpaper_folder.h"
 #include "wallpaper/wallpaper_order.h"
 #include "wallpaper/wallpaper_settings.h"
 #include "wallpaper/wallpaper_worker.h"
@@ -22,6 +21,7 @@ struct MonitorWallpaper {
   WCHAR overridden[WallpaperPathSize];  // the bang's PATH until the next start; empty: none
   // A folder: its images and the order they show in.
   BOOL sourceRead;  // whether the source was looked at (file or folder) since the start
+  BOOL reading;     // the request in flight looks at the source (on the wallpaper's thread)
   BOOL folder;
   WallpaperName* names;
   int* order;
@@ -137,26 +137,42 @@ void newOrder(MonitorWallpaper* m, int avoidFirst) {
   }
 }
 
-// The source as a folder (its listing) or a file.
-void readSource(int number) {
+void fillRequest(const MonitorWallpaper* m, const WCHAR* file, WallpaperRequest* request) {
+  ZeroMemory(request, sizeof *request);
+  copyText(request->path, file, WallpaperPathSize);
+  request->style = m->style;
+  request->width = m->rect.right - m->rect.left;
+  request->height = m->rect.bottom - m->rect.top;
+  const RECT* covered = desktopRect();
+  request->spanWidth = covered->right - covered->left;
+  request->spanHeight = covered->bottom - covered->top;
+  request->spanX = m->rect.left;
+  request->spanY = m->rect.top;
+  request->colour = AroundColour;
+}
+
+void send(int number, const WallpaperRequest* request) {
+  MonitorWallpaper* m = &Monitors[number];
+  m->generation = ++Generations;
+  m->reading = request->work == WallpaperReadSource;
+  if (!requestWallpaper(DesktopWindow, number, m->generation, request)) {
+    m->generation = 0;
+    m->reading = FALSE;
+    noteWallpaper("no thread could be started for the pictures");
+  }
+}
+
+// The source looked at on the wallpaper's thread, a folder listed there: the host's thread never
+// waits on a disk. Its picture is asked for when the answer comes (takeSource).
+void requestSource(int number) {
   MonitorWallpaper* m = &Monitors[number];
   forgetFolder(m);
   m->sourceRead = TRUE;
-  const WCHAR* path = sourcePath(m);
-  if (path[0] == 0) return;
-  DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-  m->folder = TRUE;
-  m->names = listWallpaperFolder(path, &m->count);
-  if (m->names != NULL) m->order = (int*)malloc((size_t)m->count * sizeof(int));
-  if (m->names == NULL || m->order == NULL) {
-    free(m->names);
-    m->names = NULL;
-    m->count = 0;
-    noteWallpaperPath("the folder ", path, " holds no image");
-    return;
-  }
-  newOrder(m, -1);
+  if (!m->present || sourcePath(m)[0] == 0) return;
+  WallpaperRequest request;
+  fillRequest(m, sourcePath(m), &request);
+  request.work = WallpaperReadSource;
+  send(number, &request);
 }
 
 const WCHAR* currentFile(const MonitorWallpaper* m) {
@@ -170,22 +186,9 @@ void requestPicture(int number) {
   const WCHAR* file = currentFile(m);
   if (!m->present || file == NULL) return;
   WallpaperRequest request;
-  ZeroMemory(&request, sizeof request);
-  copyText(request.path, file, WallpaperPathSize);
-  request.style = m->style;
-  request.width = m->rect.right - m->rect.left;
-  request.height = m->rect.bottom - m->rect.top;
-  const RECT* covered = desktopRect();
-  request.spanWidth = covered->right - covered->left;
-  request.spanHeight = covered->bottom - covered->top;
-  request.spanX = m->rect.left;
-  request.spanY = m->rect.top;
-  request.colour = AroundColour;
-  m->generation = ++Generations;
-  if (!requestWallpaper(DesktopWindow, number, m->generation, &request)) {
-    m->generation = 0;
-    noteWallpaper("no thread could be started for the pictures");
-  }
+  fillRequest(m, file, &request);
+  request.work = WallpaperMakePicture;
+  send(number, &request);
 }
 
 void step(int number, int direction) {
@@ -218,24 +221,50 @@ void restartMonitor(int number) {
   MonitorWallpaper* m = &Monitors[number];
   m->failures = 0;
   m->direction = 1;
-  readSource(number);
+  requestSource(number);
+  startTimer(number);  // off until the folder's images are known
   if (!m->present || sourcePath(m)[0] == 0) {
     dropPicture(m);
     InvalidateRect(DesktopWindow, &m->rect, TRUE);
-    startTimer(number);
-    return;
+  }
+}
+
+// The source's answer: a folder's images put in order, then the first picture asked for.
+void takeSource(int number, WallpaperResult* result) {
+  MonitorWallpaper* m = &Monitors[number];
+  m->folder = result->folder;
+  if (result->folder) {
+    m->names = result->names;
+    m->count = result->count;
+    result->names = NULL;
+    if (m->names != NULL) m->order = (int*)malloc((size_t)m->count * sizeof(int));
+    if (m->names == NULL || m->order == NULL) {
+      free(m->names);
+      m->names = NULL;
+      m->count = 0;
+      noteWallpaperPath("the folder ", sourcePath(m), " holds no image");
+    } else {
+      newOrder(m, -1);
+    }
   }
   requestPicture(number);
   startTimer(number);
 }
 
 void takeResult(int number, LONG generation) {
+  if (number < 1 || number > MaxNumberedMonitors) return;
   MonitorWallpaper* m = &Monitors[number];
-  if (number < 1 || number > MaxNumberedMonitors || generation != m->generation) return;
-  HBITMAP picture;
-  char reason[WallpaperReasonSize];
-  if (!takeWallpaperResult(number, generation, &picture, reason)) return;
+  if (generation != m->generation) return;
+  WallpaperResult result;
+  if (!takeWallpaperResult(number, generation, &result)) return;
   m->generation = 0;
+  if (m->reading) {
+    m->reading = FALSE;
+    takeSource(number, &result);
+    return;
+  }
+  HBITMAP picture = result.picture;
+  const char* reason = result.reason;
   const WCHAR* file = currentFile(m);
   if (picture == NULL) {
     char monitor[] = "monitor 0: ";
@@ -299,6 +328,7 @@ void stopWallpaper() {
     dropPicture(m);
     forgetFolder(m);
     m->sourceRead = FALSE;
+    m->reading = FALSE;
     m->generation = 0;
     m->present = FALSE;
   }
@@ -351,10 +381,14 @@ void followWallpaperChange() {
       startTimer(number);
       continue;
     }
-    // A monitor first there now has its source looked at now.
-    if (!m->sourceRead) readSource(number);
     m->failures = 0;
-    requestPicture(number);
+    // A monitor first there now has its source looked at now, as has one whose source's answer
+    // was still to come (a newer request replaces that one).
+    if (!m->sourceRead || m->reading) {
+      requestSource(number);
+    } else {
+      requestPicture(number);
+    }
     startTimer(number);
   }
   InvalidateRect(DesktopWindow, NULL, TRUE);

@@ -22,7 +22,8 @@ BOOL wallpaperInUse();
 // Monitor `number`'s (1..9) ready picture, a DIB section at its size, and its rectangle in the
 // window; false while it has none. The picture stays the module's.
 BOOL wallpaperPicture(int number, RECT* rect, HBITMAP* picture);
-// The colour for what no picture covers; false: PaintDesktop there.
+// The colour for what no picture covers (kValeWallpaperColor, read also when no image is named);
+// false: PaintDesktop there.
 BOOL wallpaperFillColour(COLORREF* colour);
 
 // The window's messages for it; true when the message was the wallpaper's.

@@ -11,7 +11,13 @@
 #include "wallpaper/wallpaper_place.h"
 
 
+enum WallpaperWork {
+  WallpaperMakePicture,  // the picture of the image at `path`
+  WallpaperReadSource    // whether `path` is a folder, and then its images
+};
+
 struct WallpaperRequest {
+  WallpaperWork work;
   WCHAR path[WallpaperPathSize];
   WallpaperStyle style;
   int width, height;     // the monitor, in the window's pixels

@@ -43,7 +43,8 @@ size_t textLength(const WCHAR* text) {
 
 }  // namespace
 
-WallpaperName* listWallpaperFolder(const WCHAR* folder, int* count) {
+WallpaperName* listWallpaperFolder(const WCHAR* folder, int* count, WallpaperCancelled cancelled,
+                                   void* context) {
   *count = 0;
   size_t folderLength = textLength(folder);
   bool slash = folderLength > 0 && (folder[folderLength - 1] == L'\\' || folder[folderLength - 1] == L'/');
@@ -60,7 +61,12 @@ WallpaperName* listWallpaperFolder(const WCHAR* folder, int* count) {
   if (search == INVALID_HANDLE_VALUE) return NULL;
   WallpaperName* names = NULL;
   int used = 0, room = 0;
+  BOOL stopped = FALSE;
   do {
+    if (cancelled(context)) {
+      stopped = TRUE;
+      break;
+    }
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (!isImageName(found.cFileName)) continue;
     size_t nameLength = textLength(found.cFileName);
@@ -79,7 +85,7 @@ WallpaperName* listWallpaperFolder(const WCHAR* folder, int* count) {
     ++used;
   } while (FindNextFileW(search, &found));
   FindClose(search);
-  if (used == 0) {
+  if (used == 0 || stopped) {
     free(names);
     return NULL;
   }

@@ -14,10 +14,9 @@ struct MonitorSlot {
   LONG wanted;      // the newest request's number; the work in flight is cancelled when it moves
   BOOL waiting;     // `request` not begun yet
   WallpaperRequest request;
-  BOOL done;        // `picture` / `reason` hold the result of request number `doneGeneration`
+  BOOL done;        // `result` is that of request number `doneGeneration`
   LONG doneGeneration;
-  HBITMAP picture;
-  char reason[WallpaperReasonSize];
+  WallpaperResult result;
 };
 
 // Shared by the thread and the start that made it; whichever lets go last frees it.
@@ -48,11 +47,17 @@ void copyReason(char* to, const char* from) {
   to[n] = 0;
 }
 
+void forgetResult(WallpaperResult* result) {
+  if (result->picture != NULL) DeleteObject(result->picture);
+  free(result->names);
+  result->picture = NULL;
+  result->names = NULL;
+  result->count = 0;
+}
+
 void letGo(WallpaperWorker* worker) {
   if (InterlockedDecrement(&worker->holders) != 0) return;
-  for (MonitorSlot& slot : worker->slots) {
-    if (slot.picture != NULL) DeleteObject(slot.picture);
-  }
+  for (MonitorSlot& slot : worker->slots) forgetResult(&slot.result);
   DeleteCriticalSection(&worker->lock);
   CloseHandle(worker->wake);
   free(worker);
@@ -79,22 +84,30 @@ int takeRequest(WallpaperWorker* worker, WallpaperRequest* request, LONG* genera
   return found;
 }
 
-void deliver(WallpaperWorker* worker, int number, LONG generation, HBITMAP picture,
-             const char* reason) {
+// Hands the result over to the slot (or drops it when the request was replaced, or at a stop).
+void deliver(WallpaperWorker* worker, int number, LONG generation, WallpaperResult* result) {
   EnterCriticalSection(&worker->lock);
   MonitorSlot& slot = worker->slots[number];
   if (worker->stopping || worker->window == NULL || slot.wanted != generation) {
     LeaveCriticalSection(&worker->lock);
-    if (picture != NULL) DeleteObject(picture);
+    forgetResult(result);
     return;
   }
-  if (slot.picture != NULL) DeleteObject(slot.picture);  // an older result never taken
+  forgetResult(&slot.result);  // an older result never taken
   slot.done = TRUE;
   slot.doneGeneration = generation;
-  slot.picture = picture;
-  copyReason(slot.reason, reason);
+  slot.result = *result;
   PostMessageA(worker->window, WallpaperReadyMessage, (WPARAM)number, (LPARAM)generation);
   LeaveCriticalSection(&worker->lock);
+}
+
+// Whether the path is a folder, and its images then. The disk may be slow or gone: this is why
+// it is looked at here and not on the host's thread.
+void readSource(const WallpaperRequest* request, InFlight* job, WallpaperResult* result) {
+  DWORD attributes = GetFileAttributesW(request->path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  result->folder = TRUE;
+  result->names = listWallpaperFolder(request->path, &result->count, cancelled, job);
 }
 
 DWORD WINAPI wallpaperMain(LPVOID param) {
@@ -114,16 +127,18 @@ DWORD WINAPI wallpaperMain(LPVOID param) {
       WaitForSingleObject(worker->wake, INFINITE);
       continue;
     }
-    char reason[WallpaperReasonSize];
-    HBITMAP picture = NULL;
-    if (factory == NULL) {
-      copyReason(reason, "the system's imaging component is not available");
+    WallpaperResult result;
+    ZeroMemory(&result, sizeof result);
+    InFlight job = {worker, number, generation};
+    if (request->work == WallpaperReadSource) {
+      readSource(request, &job, &result);
+    } else if (factory == NULL) {
+      copyReason(result.reason, "the system's imaging component is not available");
       (void)made;
     } else {
-      InFlight job = {worker, number, generation};
-      picture = makeWallpaperPicture(factory, request, cancelled, &job, reason);
+      result.picture = makeWallpaperPicture(factory, request, cancelled, &job, result.reason);
     }
-    deliver(worker, number, generation, picture, reason);
+    deliver(worker, number, generation, &result);
   }
   free(request);
   if (factory != NULL) factory->Release();
@@ -169,17 +184,15 @@ BOOL requestWallpaper(HWND window, int number, LONG generation, const WallpaperR
   return TRUE;
 }
 
-BOOL takeWallpaperResult(int number, LONG generation, HBITMAP* picture, char* reason) {
-  *picture = NULL;
-  reason[0] = 0;
+BOOL takeWallpaperResult(int number, LONG generation, WallpaperResult* result) {
+  ZeroMemory(result, sizeof *result);
   if (TheWorker == NULL || number < 1 || number > MaxNumberedMonitors) return FALSE;
   EnterCriticalSection(&TheWorker->lock);
   MonitorSlot& slot = TheWorker->slots[number];
   BOOL taken = slot.done && slot.doneGeneration == generation;
   if (taken) {
-    *picture = slot.picture;
-    copyReason(reason, slot.reason);
-    slot.picture = NULL;
+    *result = slot.result;
+    ZeroMemory(&slot.result, sizeof slot.result);
     slot.done = FALSE;
   }
   LeaveCriticalSection(&TheWorker->lock);

@@ -1,12 +1,14 @@
 // The wallpaper's thread: one request slot per monitor (a newer request replaces one not yet
-// begun and cancels one in flight), pictures made one after the other, each posted back to the
-// desktop window as ready. COM is initialised on this thread only.
+// begun and cancels one in flight), pictures made and sources looked at (a slideshow's folder
+// listed) one after the other, each posted back to the desktop window as ready. COM is
+// initialised on this thread only, and every disk access of the wallpaper is made here.
 #ifndef KVALE_WALLPAPER_WALLPAPER_WORKER_H
 #define KVALE_WALLPAPER_WALLPAPER_WORKER_H
 
 #include <windows.h>
 
 #include "wallpaper/wallpaper_decode.h"
+#include "wallpaper/wallpaper_folder.h"
 #include "workarea/monitor_layout.h"
 
 // Posted to the window when a request ended: wParam the monitor number, lParam the request's
@@ -17,9 +19,17 @@ enum { WallpaperReadyMessage = WM_APP + 0x5750 };
 // request). False when no thread could be had.
 BOOL requestWallpaper(HWND window, int number, LONG generation, const WallpaperRequest* request);
 
-// The result of the request `generation` of monitor `number`: true with the picture (null and
-// *reason filled when it failed) when it is that request's; false when it was replaced since.
-BOOL takeWallpaperResult(int number, LONG generation, HBITMAP* picture, char* reason);
+struct WallpaperResult {
+  HBITMAP picture;  // WallpaperMakePicture: null when it failed, and then the reason
+  char reason[WallpaperReasonSize];
+  BOOL folder;      // WallpaperReadSource: the path is a folder (a file or nothing otherwise),
+  WallpaperName* names;  // with these images (null when none), freed by the taker with free()
+  int count;
+};
+
+// The result of the request `generation` of monitor `number`: true, the result the taker's,
+// when it is that request's; false when it was replaced since.
+BOOL takeWallpaperResult(int number, LONG generation, WallpaperResult* result);
 
 // The stop: cancels the work in flight, forgets the requests and waits for the thread, at most
 // the drop's 2 s. A thread that outlives it holds its own reference on the module and frees what

@@ -18,6 +18,7 @@
 #include "harness/module_test.h"
 #include "harness/test_files.h"
 #include "standin/lsapi/standin_api.h"
+#include "wallpaper_formats.h"
 #include "wallpaper_images.h"
 
 namespace {
@@ -70,6 +71,7 @@ class WallpaperTest : public ModuleTest {
   }
 
   void TearDown() override {
+    hooks::slowFolderSteps(0);
     ModuleTest::TearDown();
     hooks::fakeMonitors({});
     removeTree(folder_);
@@ -108,6 +110,20 @@ class WallpaperTest : public ModuleTest {
 
   int invalidations() const {
     return (int)trace::read().matching("InvalidateRect(DESK, {<*>").size();
+  }
+
+  int monitorNotes() const {
+    return (int)trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor<*>").size();
+  }
+
+  // Starts and waits until each of `monitors` has its picture or a reason why it has none.
+  void startForEach(const std::string& config, int monitors) {
+    configure(config);
+    ASSERT_EQ(0, start());
+    ASSERT_NE(nullptr, desktop());
+    EXPECT_TRUE(pumpUntil([&] { return invalidations() + monitorNotes() >= monitors; }, 20000))
+        << invalidations() << " pictures and " << monitorNotes() << " reasons of " << monitors
+        << ": " << trace::read().dump();
   }
 
   void waitForPictures(int pictures) {
@@ -182,7 +198,7 @@ bool imagePoint(const std::string& style, double x, double y, double iw, double 
 // What a style shows at a pixel of an area, with `margin` image pixels of doubt around the
 // quadrant borders and the image's edges; false when it is too near one to say.
 bool expectedColour(const std::string& style, int x, int y, int iw, int ih, int aw, int ah,
-                    double margin, uint32_t* colour) {
+                    double margin, uint32_t* colour, const uint32_t* quadrants = nullptr) {
   double ix, iy;
   bool inside = imagePoint(style, x + 0.5, y + 0.5, iw, ih, aw, ah, &ix, &iy);
   double mx = margin, my = margin;
@@ -200,7 +216,8 @@ bool expectedColour(const std::string& style, int x, int y, int iw, int ih, int 
   if (nearLine(ix, iw / 2.0, mx) || nearLine(iy, ih / 2.0, my) || ix < mx || iy < my ||
       ix > iw - mx || iy > ih - my)
     return false;
-  *colour = quadrant((int)ix, (int)iy, iw, ih);
+  *colour = quadrants == nullptr ? quadrant((int)ix, (int)iy, iw, ih)
+                                  : quadrants[(iy >= ih / 2 ? 2 : 0) + (ix >= iw / 2 ? 1 : 0)];
   return true;
 }
 
@@ -284,6 +301,175 @@ TEST_F(WallpaperTest, DecodesPngJpegBmpAndGif) {
   }
 }
 
+// --- every pixel layout in every style
+
+// A straight-alpha colour over the frame colour, as the picture shows it.
+uint32_t overFrame(uint32_t argb) {
+  uint32_t a = argb >> 24, out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t c = (argb >> shift) & 255, f = (Frame >> shift) & 255;
+    out |= ((c * a + f * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+const uint32_t Opaque = 0xFF000000u;
+const uint32_t FourColours[4] = {Opaque | Red, Opaque | Green, Opaque | Blue, Opaque | Yellow};
+const uint32_t TwoColours[4] = {Opaque | Red, Opaque | Blue, Opaque | Blue, Opaque | Red};
+const uint32_t Greys[4] = {Opaque | 0x303030, Opaque | 0x707070, Opaque | 0xB0B0B0, Opaque | 0xF0F0F0};
+// Clear, half-clear and two opaque quadrants.
+const uint32_t SeeThrough[4] = {0x00000000u | Red, 0x80000000u | Green, Opaque | Blue, Opaque | Yellow};
+
+struct LayoutCase {
+  const char* name;  // also the file's name
+  const uint32_t* quadrants;
+  std::function<bool(const std::string&, int, int, const PixelAt&, std::string*)> write;
+  int tolerance;  // JPEG is lossy, a 16-bit BMP keeps 5 bits a channel,
+  double margin;  // and JPEG's colours bleed over the 8-pixel blocks at a border
+  // The colours to expect are the platform's own reading of the file (CMYK JPEG: which way a
+  // decoder takes the inks is its own, so only its placement is the module's).
+  bool asThePlatformReadsIt;
+};
+
+auto png(PngColourType type, int depth, bool interlaced) {
+  return [=](const std::string& path, int w, int h, const PixelAt& at, std::string* error) {
+    return writePng(path, w, h, type, depth, interlaced, at, error);
+  };
+}
+
+auto bmp(int bits) {
+  return [=](const std::string& path, int w, int h, const PixelAt& at, std::string* error) {
+    return writeBmp(path, w, h, bits, at, error);
+  };
+}
+
+const LayoutCase LayoutCases[] = {
+    {"palette-1.png", TwoColours, png(PngPalette, 1, false), 8, 2.5},
+    {"palette-2.png", FourColours, png(PngPalette, 2, false), 8, 2.5},
+    {"palette-4.png", FourColours, png(PngPalette, 4, false), 8, 2.5},
+    {"palette-8.png", FourColours, png(PngPalette, 8, false), 8, 2.5},
+    {"palette-4-transparent.png", SeeThrough, png(PngPalette, 4, false), 8, 2.5},
+    {"grey-8.png", Greys, png(PngGrey, 8, false), 8, 2.5},
+    {"grey-16.png", Greys, png(PngGrey, 16, false), 8, 2.5},
+    {"rgb-16.png", FourColours, png(PngRgb, 16, false), 8, 2.5},
+    {"rgba-8.png", SeeThrough, png(PngRgba, 8, false), 8, 2.5},
+    {"interlaced-rgb-8.png", FourColours, png(PngRgb, 8, true), 8, 2.5},
+    {"interlaced-palette-4.png", FourColours, png(PngPalette, 4, true), 8, 2.5},
+    {"grey.jpg", Greys, writeJpegGrey, 40, 10},
+    {"cmyk.jpg", FourColours, writeJpegCmyk, 40, 10, true},
+    {"bmp-1.bmp", TwoColours, bmp(1), 8, 2.5},
+    {"bmp-4.bmp", FourColours, bmp(4), 8, 2.5},
+    {"bmp-8.bmp", FourColours, bmp(8), 8, 2.5},
+    {"bmp-16.bmp", FourColours, bmp(16), 10, 2.5},
+    {"bmp-24.bmp", FourColours, bmp(24), 8, 2.5},
+    {"bmp-32.bmp", FourColours, bmp(32), 8, 2.5},
+    {"animated.gif", FourColours,
+     [](const std::string& path, int w, int h, const PixelAt& at, std::string* error) {
+       return writeAnimatedGif(path, w, h, at, [](int, int) { return Opaque | Stale; }, error);
+     },
+     8, 2.5},
+};
+
+// Six monitors in a 3 x 2 grid of the 1024 x 768 screen, numbered 1 (the primary, top left),
+// then by left edge and top: each shows the image in a style of its own.
+struct StyledMonitor {
+  RECT rect;
+  const char* style;
+};
+const StyledMonitor StyledMonitors[] = {
+    {{0, 0, 341, 384}, "fill"},        {{0, 384, 341, 768}, "fit"},
+    {{341, 0, 682, 384}, "stretch"},   {{341, 384, 682, 768}, "tile"},
+    {{682, 0, 1024, 384}, "center"},   {{682, 384, 1024, 768}, "span"},
+};
+
+// Checks every 5th pixel of `check` against the style placed on `area` (both in the window):
+// the first mismatch, or empty.
+std::string compareIn(const std::vector<uint32_t>& pixels, int stride, const RECT& area,
+                      const RECT& check, const std::string& style, int iw, int ih,
+                      const uint32_t* quadrants, int tolerance, double margin) {
+  int aw = area.right - area.left, ah = area.bottom - area.top;
+  std::string model = style == "span" ? "fill" : style;  // span: one fill over the area
+  int checked = 0;
+  for (int y = check.top; y < check.bottom; y += 5)
+    for (int x = check.left; x < check.right; x += 5) {
+      uint32_t want;
+      if (!expectedColour(model, x - area.left, y - area.top, iw, ih, aw, ah, margin, &want,
+                          quadrants))
+        continue;
+      if (want != Frame) want = overFrame(want);  // the image's own colour, over the frame
+      uint32_t seen = pixels[(size_t)y * stride + x];
+      ++checked;
+      if (!closeTo(seen, want, tolerance))
+        return style + " at (" + std::to_string(x) + ", " + std::to_string(y) + "): " + hex6(seen) +
+               ", expected " + hex6(want);
+    }
+  if (checked < 100) return style + ": too few pixels checked: " + std::to_string(checked);
+  return "";
+}
+
+// 360 x 180 on a 341 x 384 monitor: fill crops 99 columns of the image at the left and center
+// 9, both odd, so the crop starts inside a byte of a source of 1, 2 or 4 bits a pixel.
+TEST_F(WallpaperTest, EveryPixelLayoutShowsInEveryStyle) {
+  std::vector<FakeMonitor> monitors;
+  for (const StyledMonitor& m : StyledMonitors) monitors.push_back(FakeMonitor{m.rect, m.rect, m.rect.left == 0 && m.rect.top == 0});
+  hooks::fakeMonitors(monitors);
+  std::string styles = "kValeWallpaperStyle fill\n";
+  for (int n = 2; n <= 6; ++n)
+    styles += "kValeWallpaperStyle" + std::to_string(n) + " " + StyledMonitors[n - 1].style + "\n";
+  const int w = 360, h = 180;
+  for (const LayoutCase& c : LayoutCases) {
+    SCOPED_TRACE(c.name);
+    std::string file = path(c.name);
+    std::string error;
+    const uint32_t* q = c.quadrants;
+    ASSERT_TRUE(c.write(file, w, h, [q](int x, int y) { return q[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)]; },
+                        &error))
+        << error;
+    uint32_t platform[4];
+    if (c.asThePlatformReadsIt) {
+      const int centres[4][2] = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+      ASSERT_TRUE(decodedColours(file, centres, 4, platform, &error)) << error;
+      std::string seen;
+      for (uint32_t colour : platform) seen += " " + hex6(colour & 0xFFFFFF);
+      // Four colours apart, or the placement could not be judged.
+      for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+          ASSERT_FALSE(closeTo(platform[i], platform[j], 2 * c.tolerance)) << "read as" << seen;
+      for (uint32_t& colour : platform) colour |= Opaque;
+      q = platform;
+    }
+    startForEach("kValeAllMonitors on\nkValeWallpaper \"" + file + "\"\n" + styles +
+                     "kValeWallpaperColor 203040\n",
+                 6);
+    EXPECT_EQ(0, monitorNotes()) << trace::read().matching("OutputDebugStringA(<*>").dump();
+    std::vector<uint32_t> pixels = painted();
+    ASSERT_EQ(1024, width_);
+    const RECT window = {0, 0, 1024, 768};
+    for (const StyledMonitor& m : StyledMonitors) {
+      const RECT& area = std::string(m.style) == "span" ? window : m.rect;
+      EXPECT_EQ("", compareIn(pixels, width_, area, m.rect, m.style, w, h, q, c.tolerance, c.margin));
+    }
+    stop();
+  }
+}
+
+// The picture of the fault: a 2000 x 1000 PNG of 4-bit palette in fill on the 1024 x 768 screen
+// (its crop begins at column 333).
+TEST_F(WallpaperTest, AFourBitPaletteImageFillsTheScreen) {
+  std::string file = path("wide-4.png");
+  std::string error;
+  ASSERT_TRUE(writePng(file, 2000, 1000, PngPalette, 4, false,
+                       [](int x, int y) { return FourColours[(y >= 500 ? 2 : 0) + (x >= 1000 ? 1 : 0)]; },
+                       &error))
+      << error;
+  startForEach("kValeWallpaper \"" + file + "\"\nkValeWallpaperColor 203040\n", 1);
+  EXPECT_EQ(0u, trace::read().matching("OutputDebugStringA(<*>").size())
+      << trace::read().matching("OutputDebugStringA(<*>").dump();
+  std::vector<uint32_t> pixels = painted();
+  const RECT window = {0, 0, width_, height_};
+  EXPECT_EQ("", compareIn(pixels, width_, window, window, "fill", 2000, 1000, FourColours, 8, 2.5));
+}
+
 // Orientation 3 turns by a half, 6 a quarter clockwise, 8 a quarter anticlockwise: the picture
 // shows the image righted. Stretch makes every quadrant's place plain.
 TEST_F(WallpaperTest, HonoursTheExifOrientation) {
@@ -332,6 +518,38 @@ TEST_F(WallpaperTest, SpansTheVirtualScreenAndGivesMonitorsTheirOwn) {
   pixels = painted();
   EXPECT_EQ(hex6(Red), hex6(at(pixels, 350, 200)));
   EXPECT_EQ(hex6(Blue), hex6(at(pixels, 860, 400)));
+}
+
+// kValeWallpaperColor without an image: the colour everywhere the window shows, on one monitor
+// and on two, and nothing of the pictures started (no thread, no COM, no bang, no PaintDesktop).
+TEST_F(WallpaperTest, AColourAloneIsPaintedOnEveryMonitor) {
+  const struct {
+    const char* name;
+    bool twoMonitors;
+  } cases[] = {{"one screen", false}, {"two monitors with kValeAllMonitors", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.twoMonitors)
+      hooks::fakeMonitors({FakeMonitor{Landscape, Landscape, true}, FakeMonitor{Portrait, Portrait, false}});
+    size_t comBefore = hooks::comThreads().size();
+    configure(std::string(c.twoMonitors ? "kValeAllMonitors on\n" : "") + "kValeWallpaperColor 336699\n");
+    ASSERT_EQ(0, start());
+    ASSERT_NE(nullptr, desktop());
+    std::vector<uint32_t> pixels = painted();
+    ASSERT_EQ(1024, width_);
+    // Corners and middles of each monitor, and the window's part beside them both.
+    const int points[][2] = {{0, 0}, {699, 399}, {350, 200}, {700, 0}, {1023, 767}, {860, 400}, {100, 600}};
+    for (const auto& p : points)
+      EXPECT_EQ("336699", hex6(at(pixels, p[0], p[1]))) << "at (" << p[0] << ", " << p[1] << ")";
+    EXPECT_EQ(0u, trace::read().matching("PaintDesktop(<*>").size()) << trace::read().dump();
+    EXPECT_EQ(0u, trace::read().matching("CreateThread(<*>").size());
+    EXPECT_EQ(comBefore, hooks::comThreads().size());
+    char name[64];
+    for (int i = 0; i < standinBangCount(); ++i)
+      if (standinBangName(i, name, sizeof name)) EXPECT_NE("!KVALEWALLPAPER", std::string(name));
+    stop();
+    hooks::fakeMonitors({});
+  }
 }
 
 // --- what the host's thread does
@@ -393,7 +611,27 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
        },
        // The decoder's own code follows: Wine takes it for no image (0x88982F07), Windows may
        // find the image damaged.
-       "cut.png: <*>(0x"},
+       "cut.png: <*>step, 0x"},
+      {"bmp cut inside its pixels",
+       [](WallpaperTest* t) {
+         std::string full = t->quadrants("full.bmp", ImageFormat::Bmp, 300, 200);
+         std::string bytes = readFile(full, "");
+         writeFile(t->path("cut.bmp"), bytes.substr(0, bytes.size() / 3));
+         return t->path("cut.bmp");
+       },
+       // The header reads; the pixels fail when the decode step reads them.
+       "cut.bmp: <*>(the decode step, 0x"},
+      {"1-bit bmp cut inside its pixels",
+       [](WallpaperTest* t) {
+         std::string error;
+         writeBmp(t->path("full-1.bmp"), 300, 200, 1,
+                  [](int x, int y) { return (x + y) % 2 ? Red : Blue; }, &error);
+         std::string bytes = readFile(t->path("full-1.bmp"), "");
+         writeFile(t->path("cut-1.bmp"), bytes.substr(0, bytes.size() / 3));
+         return t->path("cut-1.bmp");
+       },
+       // Cropped from whole rows (1 bit a pixel), which the decode step fails to give.
+       "cut-1.bmp: <*>(the decode step, 0x"},
       {"larger than accepted",
        [](WallpaperTest* t) {
          writeHugeBmpHeader(t->path("huge.bmp"), 20000, 10000);
@@ -567,6 +805,57 @@ TEST_F(SlideshowTest, TheBangWithAMonitorStepsThatMonitorAlone) {
   pixels = painted();
   EXPECT_EQ(hex6(Red), hex6(at(pixels, 350, 200)));
   EXPECT_EQ(hex6(Green), hex6(at(pixels, 860, 400)));
+}
+
+// The host's thread never waits on a disk for the wallpaper: a folder that lists slowly (each
+// step of the listing 300 ms, 20 images: 6 s in all) is looked at on the wallpaper's thread, so
+// the start, the bang's next, a bang with another slow folder and one with a folder that is
+// gone all come back at once (each within 3 s, where listing on the host's thread would take
+// 6 s); the pictures come when the listings end, and a stop in the middle of one ends in time.
+TEST_F(SlideshowTest, ASlowFolderIsListedOffTheHostsThread) {
+  for (const char* name : {"slow", "other", "gone"}) makeFolder(path(name));
+  for (int i = 0; i < 20; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "%02d.png", i);
+    solid(std::string("slow\\") + name, ImageFormat::Png, Red);
+    solid(std::string("other\\") + name, ImageFormat::Png, Blue);
+  }
+  removeTree(path("gone"));
+  hooks::slowFolderSteps(300);
+  auto timed = [](const std::function<void()>& what) {
+    DWORD began = GetTickCount();
+    what();
+    return GetTickCount() - began;
+  };
+  auto listings = [] { return trace::read().matching("FindFirstFileW(<*>").size(); };
+  configure("kValeWallpaper \"" + path("slow") + "\"\nkValeWallpaperColor 203040\n");
+  DWORD took = timed([&] { ASSERT_EQ(0, start()); });
+  EXPECT_LT(took, 3000u) << "the start";
+  EXPECT_TRUE(pumpUntil([&] { return listings() >= 1; }, 5000)) << trace::read().dump();
+  EXPECT_LT(timed([&] { execute("!KVALEWALLPAPER next"); }), 3000u) << "next";
+  EXPECT_LT(timed([&] { execute(("!KVALEWALLPAPER \"" + path("gone") + "\"").c_str()); }), 3000u)
+      << "a folder that is gone";
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor 1: <*>gone: the file is not there<*>").size() == 1;
+  }, 5000)) << trace::read().matching("OutputDebugStringA(<*>").dump();
+  EXPECT_LT(timed([&] { execute(("!KVALEWALLPAPER \"" + path("other") + "\"").c_str()); }), 3000u)
+      << "another slow folder";
+  // The other folder's first image, once its listing ended.
+  EXPECT_TRUE(pumpUntil([&] { return invalidations() >= 1; }, 30000)) << trace::read().dump();
+  EXPECT_EQ(hex6(Blue), hex6(centre()));
+  // The listed folder removed, as a drive taken away: next comes back at once, and the
+  // slideshow tries each image on its thread, skipping those gone, until all failed in a row.
+  removeTree(path("other"));
+  EXPECT_LT(timed([&] { execute("!KVALEWALLPAPER next"); }), 3000u) << "next, the folder gone";
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor 1: <*>other<*>.png: the file is not there<*>").size() >= 20;
+  }, 20000)) << trace::read().matching("OutputDebugStringA(<*>").dump();
+  EXPECT_EQ(0u, trace::read().matching("MessageBox<*>").size());
+  // A stop while a slow folder is being listed.
+  size_t before = listings();
+  execute(("!KVALEWALLPAPER \"" + path("slow") + "\"").c_str());
+  EXPECT_TRUE(pumpUntil([&] { return listings() > before; }, 5000));
+  EXPECT_LT(timed([&] { stop(); }), 3000u) << "the stop";
 }
 
 // --- display change: both pictures made again at the new sizes
