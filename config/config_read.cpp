@@ -10,7 +10,10 @@
 
 namespace {
 
-enum { MaxNotes = 1024, PathBufferSize = 2 * (ConfigLineMaxChars + 1) };
+// Notes of the kinds that come at most once (the read limit, the nesting bound) have room of
+// their own beyond MaxNotes: they say why the lines after them are missing, so a file full of
+// other notes must not crowd them out.
+enum { MaxNotes = 1024, OnceNoteRoom = 2, PathBufferSize = 2 * (ConfigLineMaxChars + 1) };
 
 // How the current branch of a conditional stands.
 enum ConditionState {
@@ -54,7 +57,10 @@ struct Reader {
   int loneList;
   Condition conditions[ConfigMaxNesting];
   int conditionCount;
+  // Conditionals past the nesting bound are left out whole; the current branch of the outermost
+  // of them is kept (never counted) so that the lines in it name a branch that did not count.
   int conditionOverflow;
+  int overflowBranch;
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
@@ -92,7 +98,8 @@ void copyCut(char* target, int size, const char* chars, int length) {
 
 void addNote(Reader* r, int kind, int file, int number, const char* chars, int length) {
   ConfigText* c = r->config;
-  if (c->noteCount >= MaxNotes) return;
+  bool once = kind == ConfigNoteReadLimit || kind == ConfigNoteNestedTooDeep;
+  if (c->noteCount >= (once ? MaxNotes + OnceNoteRoom : MaxNotes)) return;
   if (!makeRoom((void**)&c->notes, &r->capacities.notes, c->noteCount, sizeof(ConfigNote))) {
     r->outOfMemory = true;
     return;
@@ -133,8 +140,13 @@ bool counting(const Reader* r) {
           r->conditions[r->conditionCount - 1].state == ConditionCounting);
 }
 
-int currentBranch(const Reader* r) {
+// The innermost branch that was kept: the lines read now sit in it.
+int followedBranch(const Reader* r) {
   return r->conditionCount == 0 ? -1 : r->conditions[r->conditionCount - 1].branch;
+}
+
+int currentBranch(const Reader* r) {
+  return r->conditionOverflow > 0 ? r->overflowBranch : followedBranch(r);
 }
 
 // Keeps one line: the prefix, the key, then `rest` (the blanks and the value after the key).
@@ -145,6 +157,10 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   int count = counted ? c->lineCount : c->uncountedCount;
   int fullKey = r->prefixLength + keyLength;
   if (fullKey > ConfigKeyMaxChars) return;  // a cut key would be another key
+  if (!counted && currentBranch(r) < 0) {  // its branch found no room: it cannot say where it sat
+    noteLimit(r, file, number);
+    return;
+  }
   if (count >= ConfigMaxLines || c->textLength >= ConfigReadMaxBytes) {
     noteLimit(r, file, number);
     return;
@@ -207,9 +223,10 @@ int settingForExpression(void* context, const char* name, int length, char* buff
 int addBranch(Reader* r, int kind, int file, int number, const char* expression, int length,
               int parent) {
   ConfigText* c = r->config;
-  if (c->branchCount >= ConfigMaxLines ||
-      !makeRoom((void**)&c->branches, &r->capacities.branches, c->branchCount,
+  if (c->branchCount >= ConfigMaxLines) return -1;
+  if (!makeRoom((void**)&c->branches, &r->capacities.branches, c->branchCount,
                 sizeof(ConfigBranch))) {
+    r->outOfMemory = true;
     return -1;
   }
   ConfigBranch* branch = &c->branches[c->branchCount];
@@ -257,13 +274,17 @@ void noteNesting(Reader* r, int file, int number) {
 
 void startConditional(Reader* r, int file, int number, const char* expression, int length) {
   if (r->conditionOverflow > 0 || r->conditionCount == ConfigMaxNesting) {
-    // Too deep to follow: the whole conditional is left out.
+    // Too deep to follow: the whole conditional is left out, its expression not read.
     noteNesting(r, file, number);
+    if (r->conditionOverflow == 0) {
+      r->overflowBranch = addBranch(r, ConfigBranchIf, file, number, expression, length,
+                                    followedBranch(r));
+    }
     ++r->conditionOverflow;
     return;
   }
   bool parentCounts = counting(r);
-  int branch = addBranch(r, ConfigBranchIf, file, number, expression, length, currentBranch(r));
+  int branch = addBranch(r, ConfigBranchIf, file, number, expression, length, followedBranch(r));
   Condition* condition = &r->conditions[r->conditionCount++];
   condition->branch = branch;
   condition->state = parentCounts ? evaluateBranch(r, branch, file, number, expression, length)
@@ -271,6 +292,10 @@ void startConditional(Reader* r, int file, int number, const char* expression, i
 }
 
 void nextBranch(Reader* r, int kind, int file, int number, const char* expression, int length) {
+  if (r->conditionOverflow == 1) {  // the next branch of the outermost conditional left out
+    r->overflowBranch = addBranch(r, kind, file, number, expression, length, followedBranch(r));
+    return;
+  }
   if (r->conditionOverflow > 0 || r->conditionCount == 0) return;  // a stray one is ignored
   Condition* condition = &r->conditions[r->conditionCount - 1];
   int parent = condition->branch >= 0 ? r->config->branches[condition->branch].parent : -1;
@@ -289,7 +314,7 @@ void nextBranch(Reader* r, int kind, int file, int number, const char* expressio
 
 void endConditional(Reader* r) {
   if (r->conditionOverflow > 0) {
-    --r->conditionOverflow;
+    if (--r->conditionOverflow == 0) r->overflowBranch = -1;
   } else if (r->conditionCount > 0) {
     --r->conditionCount;
   }
@@ -520,6 +545,7 @@ void clearConfig(ConfigText* config) { memset(config, 0, sizeof *config); }
 bool startReading(Reader* r, ConfigText* config, const ConfigReadOptions* options) {
   memset(r, 0, sizeof *r);
   clearConfig(config);
+  r->overflowBranch = -1;
   r->config = config;
   r->readFile = options != NULL && options->readFile != NULL ? options->readFile
                                                                : configReadFileBytes;

@@ -29,7 +29,8 @@
 // ConfigLineMaxChars characters (the rest of it is ignored), and so does a key with its prefix and
 // value; at most ConfigMaxLines lines are kept; includes nest at most ConfigMaxIncludeDepth files
 // deep; all files together are read up to ConfigReadMaxBytes. Conditions and blocks nest at most
-// ConfigMaxNesting deep, expressions and variables at most ConfigMaxRecursion.
+// ConfigMaxNesting deep (a conditional deeper is left out whole, a block deeper adds no prefix),
+// expressions and variables at most ConfigMaxRecursion.
 #ifndef KVALE_CONFIG_CONFIG_TEXT_H
 #define KVALE_CONFIG_CONFIG_TEXT_H
 
@@ -56,7 +57,10 @@ enum {
 // followed by the original blanks and value: it runs from `start` for `length` characters, the key
 // being the first `keyLength`; the value starts at `valueStart` for `valueLength` (0 when the key
 // stands alone). `file` indexes ConfigText.files; `number` is the physical line there, from 1.
-// `branch` is the innermost conditional branch the line sits in (ConfigText.branches), -1 if none.
+// `branch` is the innermost conditional branch the line sits in (ConfigText.branches), -1 if none;
+// past the nesting bound, the branch of the outermost conditional left out there. An uncounted
+// line always names a branch that did not count (one that found no room for its branch is not
+// kept, and the read limit is noted).
 // `keyHash` is configKeyHash of the key, taken when the line is kept, so that a lookup compares
 // only the keys whose hash and length match.
 typedef struct ConfigLine {
@@ -104,7 +108,8 @@ enum ConfigNoteKind {
   ConfigNoteFileFoundAs         // the first file itself was found in another case (line 0)
 };
 
-// Something the reader met that a user should know of, at a line of a file. `text` holds the
+// Something the reader met that a user should know of, at a line of a file. At most 1024 are kept,
+// and beyond them the read limit's and the nesting bound's, which come once each. `text` holds the
 // include's path, the expression, the name, or the key with the character it runs into, cut to
 // fit.
 typedef struct ConfigNote {

@@ -11,7 +11,9 @@
 // text, within ConfigLineMaxChars, names a file read and a physical line that file has; its key is
 // not empty and holds no blank or reserved character and is none of the structure words; its
 // value is trimmed and holds no ';' outside brackets and quotes; a counted line's branches all
-// counted, an uncounted line sits in a branch that did not; notes name a file read. No file was
+// counted, an uncounted line sits in a branch that did not, also past the nesting bound;
+// branches nest at most one deeper than that bound, the one deeper never counted and noted;
+// notes name a file read. No file was
 // read more often than includes allow (the read budget), and no two open at once share a name.
 // A main file with no structure words and no '$' keeps exactly the lines of a reference reading.
 // For the keys of the first and last line, an absent key, one too long and a null key, with
@@ -216,7 +218,7 @@ int linesOfFile(const ConfigText& config, const Files& files, int settingCount, 
 }
 
 void checkLine(const ConfigText& config, const ConfigLine& line, const Files& files,
-               int settingCount, bool counted, bool deep) {
+               int settingCount, bool counted) {
   FUZZ_CHECK(line.start >= 0 && line.length > 0 && line.start + line.length <= config.textLength);
   FUZZ_CHECK(line.length <= ConfigLineMaxChars);
   FUZZ_CHECK(line.keyLength > 0 && line.keyLength <= line.length);
@@ -236,7 +238,6 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
   if (!value.empty()) FUZZ_CHECK(!isBlank(value[0]) && !isBlank(value[value.size() - 1]));
   FUZZ_CHECK(modelValueEnd(value, 0) == value.size());
   FUZZ_CHECK(line.branch >= -1 && line.branch < config.branchCount);
-  if (deep) return;  // lines past the nesting bound do not count whatever their branch
   if (counted) {
     for (int b = line.branch; b >= 0; b = config.branches[b].parent) {
       FUZZ_CHECK(config.branches[b].counted == 1);
@@ -414,20 +415,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(config.text != 0 && config.text[config.textLength] == 0);
   FUZZ_CHECK(config.lineCount <= ConfigMaxLines && config.uncountedCount <= ConfigMaxLines);
   FUZZ_CHECK(config.fileCount >= 1 && config.fileCount <= files.reads + 2);
-  bool deep = nestedTooDeep(config);
   for (int i = 0; i < config.lineCount; ++i) {
-    checkLine(config, config.lines[i], files, settingCount, true, deep);
+    checkLine(config, config.lines[i], files, settingCount, true);
   }
   for (int i = 0; i < config.uncountedCount; ++i) {
-    checkLine(config, config.uncounted[i], files, settingCount, false, deep);
+    checkLine(config, config.uncounted[i], files, settingCount, false);
   }
   for (int i = 0; i < config.noteCount; ++i) {
     FUZZ_CHECK(config.notes[i].file >= 0 && config.notes[i].file < config.fileCount);
     FUZZ_CHECK(memchr(config.notes[i].text, 0, sizeof config.notes[i].text) != 0);
   }
+  // Branches nest as deep as the bound allows, and one more: the outermost conditional left out
+  // past it, which never counts and is always noted.
+  static std::vector<int> depths;
+  depths.assign((size_t)config.branchCount, 0);
+  bool deep = nestedTooDeep(config);
   for (int i = 0; i < config.branchCount; ++i) {
-    FUZZ_CHECK(memchr(config.branches[i].expression, 0, sizeof config.branches[i].expression) != 0);
-    FUZZ_CHECK(config.branches[i].parent < i);
+    const ConfigBranch& branch = config.branches[i];
+    FUZZ_CHECK(memchr(branch.expression, 0, sizeof branch.expression) != 0);
+    FUZZ_CHECK(branch.parent >= -1 && branch.parent < i);
+    depths[(size_t)i] = branch.parent < 0 ? 1 : depths[(size_t)branch.parent] + 1;
+    FUZZ_CHECK(depths[(size_t)i] <= ConfigMaxNesting + 1);
+    if (depths[(size_t)i] == ConfigMaxNesting + 1) FUZZ_CHECK(branch.counted == 0 && deep);
   }
 
   // A flat main file (no structure, no variables, nothing given) keeps the reference's lines.
