@@ -177,12 +177,15 @@ int readValue(const ConfigText* config, const char* key, char* buffer, int size,
 
 }  // namespace
 
-unsigned configKeyHash(const char* key, int length) {
-  unsigned hash = 2166136261u;  // FNV-1a over the folded bytes
+unsigned configKeyHashOn(unsigned hash, const char* key, int length) {
   for (int i = 0; i < length; ++i) {
     hash = (hash ^ foldTable.lower[(unsigned char)key[i]]) * 16777619u;
   }
   return hash;
+}
+
+unsigned configKeyHash(const char* key, int length) {
+  return configKeyHashOn(2166136261u, key, length);  // FNV-1a over the folded bytes
 }
 
 int configFindKey(const ConfigText* config, const char* key, int keyLength, int fromLine) {
@@ -190,8 +193,32 @@ int configFindKey(const ConfigText* config, const char* key, int keyLength, int 
     return -1;
   }
   if (fromLine < 0) fromLine = 0;
-  // Equal keys have equal hashes, so the full comparison runs only where both match. The key's
-  // hash is taken at the first line of its length: a lookup no line's length matches needs none.
+  if (config->buckets != NULL && config->bucketCount > 0) {
+    // Only the lines of the key's bucket, in reading order. A cursor asks again from just past
+    // the line it was given, which sits in the same bucket: its chain goes on from there.
+    unsigned hash = configKeyHash(key, keyLength);
+    unsigned mask = (unsigned)config->bucketCount - 1;
+    int i;
+    if (fromLine > 0 && fromLine <= config->lineCount &&
+        (config->lines[fromLine - 1].keyHash & mask) == (hash & mask)) {
+      i = config->lines[fromLine - 1].nextInBucket;
+    } else {
+      for (i = config->buckets[hash & mask]; i >= 0 && i < fromLine;) {
+        i = config->lines[i].nextInBucket;
+      }
+    }
+    for (; i >= 0; i = config->lines[i].nextInBucket) {
+      const ConfigLine* line = &config->lines[i];
+      if (line->keyHash == hash && line->keyLength == keyLength &&
+          sameTextIgnoringCase(config->text + line->start, key, keyLength)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  // Without an index: every line from fromLine. Equal keys have equal hashes, so the full
+  // comparison runs only where both match. The key's hash is taken at the first line of its
+  // length: a lookup no line's length matches needs none.
   bool hashed = false;
   unsigned hash = 0;
   for (int i = fromLine; i < config->lineCount; ++i) {

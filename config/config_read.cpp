@@ -45,10 +45,12 @@ struct Reader {
   size_t bytesRead;
   bool limitNoted;
   bool outOfMemory;
-  // Blocks: the prefix in force, and its length before each open block.
+  // Blocks: the prefix in force with its hash, and both before each open block.
   char prefix[ConfigLineMaxChars + 1];
   int prefixLength;
+  unsigned prefixHash;
   int blockLengths[ConfigMaxNesting];
+  unsigned blockHashes[ConfigMaxNesting];
   int blockCount;
   int blockOverflow;
   bool nestingNoted;
@@ -149,6 +151,56 @@ int currentBranch(const Reader* r) {
   return r->conditionOverflow > 0 ? r->overflowBranch : followedBranch(r);
 }
 
+// The counted line `index` joins the end of its bucket's chain.
+void linkLine(ConfigText* c, int index) {
+  ConfigLine* line = &c->lines[index];
+  int bucket = (int)(line->keyHash & (unsigned)(c->bucketCount - 1));
+  int last = c->bucketEnds[bucket];
+  line->nextInBucket = -1;
+  line->previousInBucket = last;
+  if (last >= 0) {
+    c->lines[last].nextInBucket = index;
+  } else {
+    c->buckets[bucket] = index;
+  }
+  c->bucketEnds[bucket] = index;
+}
+
+// One bucket for each line the counted list has room for: when the room grew, the index is made
+// again at the new size (the lines are linked anew, so this costs a line each time room doubles).
+bool indexRoom(Reader* r) {
+  ConfigText* c = r->config;
+  int size = r->capacities.lines;
+  if (c->bucketCount == size) return true;
+  c->bucketCount = 0;  // lookups walk the lines until the index is whole again
+  int* buckets = (int*)realloc(c->buckets, (size_t)size * sizeof(int));
+  if (buckets != NULL) c->buckets = buckets;
+  int* ends = buckets != NULL ? (int*)realloc(c->bucketEnds, (size_t)size * sizeof(int)) : NULL;
+  if (ends == NULL) {
+    r->outOfMemory = true;
+    return false;
+  }
+  c->bucketEnds = ends;
+  memset(c->buckets, 0xff, (size_t)size * sizeof(int));  // all -1
+  memset(c->bucketEnds, 0xff, (size_t)size * sizeof(int));
+  c->bucketCount = size;
+  for (int i = 0; i < c->lineCount; ++i) linkLine(c, i);
+  return true;
+}
+
+// The last counted line leaves its chain (a lone key that became a block's prefix).
+void unlinkLastLine(ConfigText* c) {
+  const ConfigLine* line = &c->lines[c->lineCount - 1];
+  int bucket = (int)(line->keyHash & (unsigned)(c->bucketCount - 1));
+  int previous = line->previousInBucket;
+  if (previous >= 0) {
+    c->lines[previous].nextInBucket = -1;
+  } else {
+    c->buckets[bucket] = -1;
+  }
+  c->bucketEnds[bucket] = previous;
+}
+
 // Keeps one line: the prefix, the key, then `rest` (the blanks and the value after the key).
 void keepLine(Reader* r, int file, int number, const char* key, int keyLength, const char* rest,
               int restLength, int valueOffset, int valueLength) {
@@ -184,6 +236,7 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
     r->outOfMemory = true;
     return;
   }
+  if (counted && !indexRoom(r)) return;
   char* at = c->text + c->textLength;
   memcpy(at, r->prefix, (size_t)r->prefixLength);
   memcpy(at + r->prefixLength, key, (size_t)keyLength);
@@ -195,7 +248,9 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   line->start = c->textLength;
   line->length = length;
   line->keyLength = fullKey;
-  line->keyHash = configKeyHash(at, fullKey);
+  line->keyHash = configKeyHashOn(r->prefixHash, key, keyLength);
+  line->nextInBucket = -1;
+  line->previousInBucket = -1;
   int valueStart = fullKey + valueOffset;
   if (valueStart > length) valueStart = length;
   int kept = length - valueStart;
@@ -204,7 +259,7 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   line->branch = currentBranch(r);
   c->textLength += length;
   if (counted) {
-    ++c->lineCount;
+    linkLine(c, c->lineCount++);
   } else {
     ++c->uncountedCount;
   }
@@ -327,6 +382,7 @@ void openBlock(Reader* r, int file, int number) {
     ++r->blockOverflow;
     return;
   }
+  r->blockHashes[r->blockCount] = r->prefixHash;
   r->blockLengths[r->blockCount++] = r->prefixLength;
   if (r->loneList == 0) return;  // no prefix line before it: a block that adds nothing
   // The lone key just kept, outer prefix included, becomes the prefix instead of a setting.
@@ -335,8 +391,10 @@ void openBlock(Reader* r, int file, int number) {
   ConfigLine* lone = &lines[*count - 1];
   memcpy(r->prefix, c->text + lone->start, (size_t)lone->keyLength);
   r->prefixLength = lone->keyLength;
+  r->prefixHash = lone->keyHash;
   c->textLength = lone->start;
   c->text[c->textLength] = 0;
+  if (r->loneList == 1) unlinkLastLine(c);
   --*count;
 }
 
@@ -345,6 +403,7 @@ void closeBlock(Reader* r) {
     --r->blockOverflow;
   } else if (r->blockCount > 0) {
     r->prefixLength = r->blockLengths[--r->blockCount];
+    r->prefixHash = r->blockHashes[r->blockCount];
   }
 }
 
@@ -546,6 +605,7 @@ bool startReading(Reader* r, ConfigText* config, const ConfigReadOptions* option
   memset(r, 0, sizeof *r);
   clearConfig(config);
   r->overflowBranch = -1;
+  r->prefixHash = configKeyHash("", 0);
   r->config = config;
   r->readFile = options != NULL && options->readFile != NULL ? options->readFile
                                                                : configReadFileBytes;
@@ -709,6 +769,8 @@ void configTextFree(ConfigText* config) {
   if (config == NULL) return;
   free(config->text);
   free(config->lines);
+  free(config->buckets);
+  free(config->bucketEnds);
   free(config->uncounted);
   for (int i = 0; i < config->fileCount; ++i) free(config->files[i]);
   free(config->files);

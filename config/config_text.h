@@ -62,7 +62,9 @@ enum {
 // line always names a branch that did not count (one that found no room for its branch is not
 // kept, and the read limit is noted).
 // `keyHash` is configKeyHash of the key, taken when the line is kept, so that a lookup compares
-// only the keys whose hash and length match.
+// only the keys whose hash and length match. `nextInBucket` and `previousInBucket` chain the
+// counted lines whose hashes share a bucket of ConfigText.buckets, in reading order (-1 at the
+// ends); an uncounted line is in no chain.
 typedef struct ConfigLine {
   int file;
   int number;
@@ -73,6 +75,8 @@ typedef struct ConfigLine {
   int valueLength;
   int branch;
   unsigned keyHash;
+  int nextInBucket;
+  int previousInBucket;
 } ConfigLine;
 
 enum ConfigBranchKind { ConfigBranchIf, ConfigBranchElseIf, ConfigBranchElse };
@@ -146,6 +150,11 @@ typedef struct ConfigText {
   int textCapacity;
   ConfigLine* lines;  // the lines that count, in reading order
   int lineCount;
+  // The lookup's index: for each bucket (keyHash modulo bucketCount, a power of two) its first
+  // and last counted line, -1 when empty. No buckets (null): lookups walk every line.
+  int* buckets;
+  int* bucketEnds;
+  int bucketCount;
   ConfigLine* uncounted;  // lines in branches that did not count (their keys prefixed as well)
   int uncountedCount;
   char** files;  // every file read or tried, as named (joined to the base folder); index 0: the
@@ -189,6 +198,9 @@ int configFindKey(const ConfigText* config, const char* key, int length, int fro
 // A hash of `length` characters of `key` with ASCII letters folded to lower case: keys that are
 // equal without regard to case have equal hashes.
 unsigned configKeyHash(const char* key, int length);
+// The hash of a key that continues one whose hash is `hash`: configKeyHash(a + b) is
+// configKeyHashOn(configKeyHash(a), b), so a block's prefix is hashed once, not on every line.
+unsigned configKeyHashOn(unsigned hash, const char* key, int length);
 
 // The kept texts, as read (variables not expanded).
 ConfigSpan configLineText(const ConfigText* config, int line);   // the whole line, key included
