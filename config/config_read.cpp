@@ -65,11 +65,29 @@ struct Reader {
   int overflowBranch;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// What each byte is to a line's rules, read from a table built at compile time: the scans over a
+// line test one entry per character instead of a chain of comparisons.
+enum { CharBlank = 1, CharEndsKey = 2 };
 
-bool endsKey(char c) {
-  return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
+struct CharKinds {
+  unsigned char of[256];
+};
+
+constexpr CharKinds makeCharKinds() {
+  CharKinds kinds = {};
+  for (int c = 0; c < 256; ++c) {
+    bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    bool endsKey = c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
+    kinds.of[c] = (unsigned char)((blank ? CharBlank : 0) | (endsKey ? CharEndsKey : 0));
+  }
+  return kinds;
 }
+
+constexpr CharKinds charKinds = makeCharKinds();
+
+bool isBlank(char c) { return (charKinds.of[(unsigned char)c] & CharBlank) != 0; }
+
+bool endsKey(char c) { return (charKinds.of[(unsigned char)c] & CharEndsKey) != 0; }
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
@@ -524,7 +542,9 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   while (end > begin && isBlank(end[-1])) --end;
   if (begin == end || *begin == ';') return;
   const char* keyEnd = begin;
-  while (keyEnd < end && !isBlank(*keyEnd) && !endsKey(*keyEnd)) ++keyEnd;
+  while (keyEnd < end && (charKinds.of[(unsigned char)*keyEnd] & (CharBlank | CharEndsKey)) == 0) {
+    ++keyEnd;
+  }
   if (keyEnd < end && endsKey(*keyEnd)) {  // not a setting
     if (keyEnd > begin && counting(r)) {
       addNote(r, ConfigNoteKeyRunsOn, file, number, begin, (int)(keyEnd - begin) + 1);
@@ -534,10 +554,11 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   }
   const char* value = keyEnd;
   while (value < end && isBlank(*value)) ++value;
-  // The value ends at a ';' outside brackets and quotes.
+  // The value ends at a ';' outside brackets and quotes; without any ';' it runs to the end.
   const char* valueEnd = value;
   int depth = 0;
   char quote = 0;
+  if (memchr(value, ';', (size_t)(end - value)) == NULL) valueEnd = end;
   for (; valueEnd < end; ++valueEnd) {
     char c = *valueEnd;
     if (quote != 0) {

@@ -49,6 +49,7 @@ enum { FileCount = 4 };
 struct Files {
   std::string text[FileCount];
   int lineCount[FileCount];  // physical lines of each text (byte order mark left out), counted once
+  const int* linesOfConfigFile;  // the same for each file of the configuration, by its index
   const char* base;
   size_t bytesServed;
   int reads;
@@ -87,6 +88,15 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 bool isReserved(char c) {
   return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
 }
+
+// The characters a kept key never holds, as a table: the check reads one entry per character.
+struct KeyCharTable {
+  bool bad[256];
+  KeyCharTable() {
+    for (int c = 0; c < 256; ++c) bad[c] = isBlank((char)c) || isReserved((char)c) || c == '\n';
+  }
+};
+const KeyCharTable KeyChars;
 
 // The words that make a line structure instead of a setting ({ and } only when alone).
 bool isStructureWord(std::string_view word, bool alone) {
@@ -217,17 +227,29 @@ int linesOfFile(const ConfigText& config, const Files& files, int settingCount, 
   return files.lineCount[index];
 }
 
+// linesOfFile for every file of the configuration, each name looked up once.
+const int* linesOfEachFile(const ConfigText& config, const Files& files, int settingCount) {
+  static std::vector<int> lines;
+  lines.resize((size_t)config.fileCount);
+  for (int i = 0; i < config.fileCount; ++i) {
+    lines[(size_t)i] = linesOfFile(config, files, settingCount, i);
+  }
+  return lines.data();
+}
+
 void checkLine(const ConfigText& config, const ConfigLine& line, const Files& files,
-               int settingCount, bool counted) {
+               bool counted) {
   FUZZ_CHECK(line.start >= 0 && line.length > 0 && line.start + line.length <= config.textLength);
   FUZZ_CHECK(line.length <= ConfigLineMaxChars);
   FUZZ_CHECK(line.keyLength > 0 && line.keyLength <= line.length);
   FUZZ_CHECK(line.valueStart >= line.start + line.keyLength && line.valueLength >= 0 &&
              line.valueStart + line.valueLength <= line.start + line.length);
   FUZZ_CHECK(line.file >= 0 && line.file < config.fileCount);
-  FUZZ_CHECK(line.number >= 1 && line.number <= linesOfFile(config, files, settingCount, line.file));
+  FUZZ_CHECK(line.number >= 1 && line.number <= files.linesOfConfigFile[line.file]);
   std::string_view key(config.text + line.start, (size_t)line.keyLength);
-  for (char c : key) FUZZ_CHECK(!isBlank(c) && !isReserved(c) && c != '\n');
+  bool bad = false;
+  for (char c : key) bad |= KeyChars.bad[(unsigned char)c];
+  FUZZ_CHECK(!bad);
   // A structure word as written never counts as a setting; a block's prefix may spell one
   // ("endi" / "{" / "f" is the key "endif"), and that is a setting like any other.
   if (counted && isStructureWord(key, line.valueLength == 0)) {
@@ -382,6 +404,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.base = (mode & 1) ? "d" : 0;
   files.bytesServed = 0;
   files.reads = 0;
+  files.linesOfConfigFile = 0;
   int part = 0;
   for (size_t i = 2; i < size; ++i) {
     if (data[i] == 0xFF && part + 1 < FileCount) {
@@ -415,11 +438,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(config.text != 0 && config.text[config.textLength] == 0);
   FUZZ_CHECK(config.lineCount <= ConfigMaxLines && config.uncountedCount <= ConfigMaxLines);
   FUZZ_CHECK(config.fileCount >= 1 && config.fileCount <= files.reads + 2);
-  for (int i = 0; i < config.lineCount; ++i) {
-    checkLine(config, config.lines[i], files, settingCount, true);
-  }
+  files.linesOfConfigFile = linesOfEachFile(config, files, settingCount);
+  for (int i = 0; i < config.lineCount; ++i) checkLine(config, config.lines[i], files, true);
   for (int i = 0; i < config.uncountedCount; ++i) {
-    checkLine(config, config.uncounted[i], files, settingCount, false);
+    checkLine(config, config.uncounted[i], files, false);
   }
   for (int i = 0; i < config.noteCount; ++i) {
     FUZZ_CHECK(config.notes[i].file >= 0 && config.notes[i].file < config.fileCount);
