@@ -10,7 +10,22 @@ namespace {
 // Replacements one expansion may make, so that variables that double up at each level end soon.
 enum { MaxReplacements = 4096, TokenBufferSize = ConfigLineMaxChars + 1 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// Blanks as a table built at compile time: a token's scan tests one entry per character.
+struct BlankTable {
+  bool blank[256];
+};
+
+constexpr BlankTable makeBlankTable() {
+  BlankTable table = {};
+  for (int c = 0; c < 256; ++c) {
+    table.blank[c] = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  }
+  return table;
+}
+
+constexpr BlankTable blankTable = makeBlankTable();
+
+bool isBlank(char c) { return blankTable.blank[(unsigned char)c]; }
 
 // Each byte with ASCII letters lowered, read from a table: no branch per character. Built at
 // compile time, so it is ready before any static initialiser could read a configuration.

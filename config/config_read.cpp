@@ -57,6 +57,10 @@ struct Reader {
   // The line just kept when it was a lone key (a block's prefix if `{` follows): 0 none,
   // 1 the counted list, 2 the uncounted one.
   int loneList;
+  // An include's path as written and expanded, and joined to the base folder: in use only until
+  // its file is named (addFile copies the name), so nested includes can take them again.
+  char includePath[PathBufferSize];
+  char includeJoined[PathBufferSize];
   Condition conditions[ConfigMaxNesting];
   int conditionCount;
   // Conditionals past the nesting bound are left out whole; the current branch of the outermost
@@ -443,8 +447,11 @@ bool samePath(const char* a, const char* b) {
 
 // The base folder and the path joined, or the path alone; false when it does not fit.
 bool joinPath(const char* base, const char* path, char* joined, int size) {
+  size_t pathLength = strlen(path);
   if (base == NULL || base[0] == 0 || isAbsolute(path)) {
-    return snprintf(joined, (size_t)size, "%s", path) < size;
+    if (pathLength >= (size_t)size) return false;
+    memcpy(joined, path, pathLength + 1);
+    return true;
   }
   size_t length = strlen(base);
   char last = base[length - 1];
@@ -454,7 +461,12 @@ bool joinPath(const char* base, const char* path, char* joined, int size) {
   } else if (strchr(base, '\\') != NULL && strchr(base, '/') == NULL) {
     separator = "\\";
   }
-  return snprintf(joined, (size_t)size, "%s%s%s", base, separator, path) < size;
+  size_t separatorLength = strlen(separator);
+  if (length + separatorLength + pathLength >= (size_t)size) return false;
+  memcpy(joined, base, length);
+  memcpy(joined + length, separator, separatorLength);
+  memcpy(joined + length + separatorLength, path, pathLength + 1);
+  return true;
 }
 
 void readBytes(Reader* r, int file, char* bytes, size_t length);
@@ -491,13 +503,8 @@ int pathNoteOf(Reader* r, int file, int number, const char* path) {
 void includeFile(Reader* r, int file, int number, const char* value, int valueLength) {
   ConfigSpan value_ = {value, valueLength};
   ConfigSpan token = configFirstToken(value_);
-  char* buffers = (char*)malloc(2 * PathBufferSize);
-  if (buffers == NULL) {
-    r->outOfMemory = true;
-    return;
-  }
-  char* path = buffers;
-  char* joined = buffers + PathBufferSize;
+  char* path = r->includePath;
+  char* joined = r->includeJoined;
   ConfigExpansion found;
   configExpand(r->config, token, path, PathBufferSize, &found);
   if (found.flags & ConfigExpandUndefined) {
@@ -530,9 +537,8 @@ void includeFile(Reader* r, int file, int number, const char* value, int valueLe
     noteLimit(r, file, number);
   } else {
     pathNoteOf(r, file, number, joined);
-    readFileBytes(r, joined, bytes, length);
+    readFileBytes(r, joined, bytes, length);  // the last use of path and joined here
   }
-  free(buffers);
 }
 
 // One physical line [begin, end) of a file.
