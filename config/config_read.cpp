@@ -584,13 +584,16 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   int valueLength = (int)(valueEnd - value);
   int lone = r->loneList;
   r->loneList = 0;
-  if (isWord(begin, keyLength, "if")) {
+  // The structure words are 2 to 7 letters and start with i or e.
+  char first = lowerAscii(*begin);
+  bool word = keyLength >= 2 && keyLength <= 7 && (first == 'i' || first == 'e');
+  if (word && isWord(begin, keyLength, "if")) {
     startConditional(r, file, number, value, valueLength);
-  } else if (isWord(begin, keyLength, "elseif")) {
+  } else if (word && isWord(begin, keyLength, "elseif")) {
     nextBranch(r, ConfigBranchElseIf, file, number, value, valueLength);
-  } else if (isWord(begin, keyLength, "else")) {
+  } else if (word && isWord(begin, keyLength, "else")) {
     nextBranch(r, ConfigBranchElse, file, number, "", 0);
-  } else if (isWord(begin, keyLength, "endif")) {
+  } else if (word && isWord(begin, keyLength, "endif")) {
     endConditional(r);
   } else if (keyLength == 1 && *begin == '{' && valueLength == 0) {
     r->loneList = lone;
@@ -598,7 +601,7 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
     r->loneList = 0;
   } else if (keyLength == 1 && *begin == '}' && valueLength == 0) {
     closeBlock(r);
-  } else if (isWord(begin, keyLength, "include") && counting(r)) {
+  } else if (word && isWord(begin, keyLength, "include") && counting(r)) {
     includeFile(r, file, number, value, valueLength);
   } else {
     keepLine(r, file, number, begin, keyLength, keyEnd, (int)(valueEnd - keyEnd),

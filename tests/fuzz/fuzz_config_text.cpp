@@ -238,7 +238,7 @@ const int* linesOfEachFile(const ConfigText& config, const Files& files, int set
 }
 
 void checkLine(const ConfigText& config, const ConfigLine& line, const Files& files,
-               bool counted) {
+               const char* chainCounted, bool counted) {
   FUZZ_CHECK(line.start >= 0 && line.length > 0 && line.start + line.length <= config.textLength);
   FUZZ_CHECK(line.length <= ConfigLineMaxChars);
   FUZZ_CHECK(line.keyLength > 0 && line.keyLength <= line.length);
@@ -261,10 +261,7 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
   FUZZ_CHECK(modelValueEnd(value, 0) == value.size());
   FUZZ_CHECK(line.branch >= -1 && line.branch < config.branchCount);
   if (counted) {
-    for (int b = line.branch; b >= 0; b = config.branches[b].parent) {
-      FUZZ_CHECK(config.branches[b].counted == 1);
-      FUZZ_CHECK(config.branches[b].parent < b);
-    }
+    FUZZ_CHECK(line.branch < 0 || chainCounted[line.branch]);
   } else {
     FUZZ_CHECK(line.branch >= 0 && config.branches[line.branch].counted == 0);
   }
@@ -438,27 +435,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(config.text != 0 && config.text[config.textLength] == 0);
   FUZZ_CHECK(config.lineCount <= ConfigMaxLines && config.uncountedCount <= ConfigMaxLines);
   FUZZ_CHECK(config.fileCount >= 1 && config.fileCount <= files.reads + 2);
-  files.linesOfConfigFile = linesOfEachFile(config, files, settingCount);
-  for (int i = 0; i < config.lineCount; ++i) checkLine(config, config.lines[i], files, true);
-  for (int i = 0; i < config.uncountedCount; ++i) {
-    checkLine(config, config.uncounted[i], files, false);
-  }
-  for (int i = 0; i < config.noteCount; ++i) {
-    FUZZ_CHECK(config.notes[i].file >= 0 && config.notes[i].file < config.fileCount);
-    FUZZ_CHECK(memchr(config.notes[i].text, 0, sizeof config.notes[i].text) != 0);
-  }
   // Branches nest as deep as the bound allows, and one more: the outermost conditional left out
   // past it, which never counts and is always noted.
   static std::vector<int> depths;
   depths.assign((size_t)config.branchCount, 0);
+  static std::vector<char> chainCounted;  // the branch and all that hold it counted
+  chainCounted.assign((size_t)config.branchCount, 0);
   bool deep = nestedTooDeep(config);
   for (int i = 0; i < config.branchCount; ++i) {
     const ConfigBranch& branch = config.branches[i];
     FUZZ_CHECK(memchr(branch.expression, 0, sizeof branch.expression) != 0);
     FUZZ_CHECK(branch.parent >= -1 && branch.parent < i);
     depths[(size_t)i] = branch.parent < 0 ? 1 : depths[(size_t)branch.parent] + 1;
+    chainCounted[(size_t)i] =
+        branch.counted == 1 && (branch.parent < 0 || chainCounted[(size_t)branch.parent]);
     FUZZ_CHECK(depths[(size_t)i] <= ConfigMaxNesting + 1);
     if (depths[(size_t)i] == ConfigMaxNesting + 1) FUZZ_CHECK(branch.counted == 0 && deep);
+  }
+  files.linesOfConfigFile = linesOfEachFile(config, files, settingCount);
+  for (int i = 0; i < config.lineCount; ++i) {
+    checkLine(config, config.lines[i], files, chainCounted.data(), true);
+  }
+  for (int i = 0; i < config.uncountedCount; ++i) {
+    checkLine(config, config.uncounted[i], files, chainCounted.data(), false);
+  }
+  for (int i = 0; i < config.noteCount; ++i) {
+    FUZZ_CHECK(config.notes[i].file >= 0 && config.notes[i].file < config.fileCount);
+    FUZZ_CHECK(memchr(config.notes[i].text, 0, sizeof config.notes[i].text) != 0);
   }
 
   // A flat main file (no structure, no variables, nothing given) keeps the reference's lines.
