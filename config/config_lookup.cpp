@@ -44,6 +44,9 @@ constexpr FoldTable makeFoldTable() {
 constexpr FoldTable foldTable = makeFoldTable();
 
 bool sameTextIgnoringCase(const char* a, const char* b, int length) {
+  // Keys under a block's prefix run to hundreds of characters, mostly written alike: the bytes
+  // are compared as such first, and folded only when they differ.
+  if (memcmp(a, b, (size_t)length) == 0) return true;
   for (int i = 0; i < length; ++i) {
     if (foldTable.lower[(unsigned char)a[i]] != foldTable.lower[(unsigned char)b[i]]) return false;
   }
@@ -211,12 +214,17 @@ int configFindKey(const ConfigText* config, const char* key, int keyLength, int 
   if (config->buckets != NULL && config->bucketCount > 0) {
     // Only the lines of the key's bucket, in reading order. A cursor asks again from just past
     // the line it was given, which sits in the same bucket: its chain goes on from there.
-    unsigned hash = configKeyHash(key, keyLength);
+    // The line before fromLine, when its key is written exactly as the one asked for, gives the
+    // hash without taking it again.
+    const ConfigLine* before =
+        fromLine > 0 && fromLine <= config->lineCount ? &config->lines[fromLine - 1] : NULL;
+    bool sameAsBefore = before != NULL && before->keyLength == keyLength &&
+                        memcmp(config->text + before->start, key, (size_t)keyLength) == 0;
+    unsigned hash = sameAsBefore ? before->keyHash : configKeyHash(key, keyLength);
     unsigned mask = (unsigned)config->bucketCount - 1;
     int i;
-    if (fromLine > 0 && fromLine <= config->lineCount &&
-        (config->lines[fromLine - 1].keyHash & mask) == (hash & mask)) {
-      i = config->lines[fromLine - 1].nextInBucket;
+    if (before != NULL && (before->keyHash & mask) == (hash & mask)) {
+      i = before->nextInBucket;
     } else {
       for (i = config->buckets[hash & mask]; i >= 0 && i < fromLine;) {
         i = config->lines[i].nextInBucket;

@@ -89,14 +89,9 @@ bool isReserved(char c) {
   return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
 }
 
-// The characters a kept key never holds, as a table: the check reads one entry per character.
-struct KeyCharTable {
-  bool bad[256];
-  KeyCharTable() {
-    for (int c = 0; c < 256; ++c) bad[c] = isBlank((char)c) || isReserved((char)c) || c == '\n';
-  }
-};
-const KeyCharTable KeyChars;
+// The characters a kept key never holds (the blanks, the reserved ones and the line end), each
+// looked for with memchr: keys under nested prefixes run to hundreds of characters.
+const char NotInKeys[] = {' ', '\t', '\r', '\v', '\f', '"', '\'', '[', ']', ';', '$', '\n'};
 
 // The words that make a line structure instead of a setting ({ and } only when alone).
 bool isStructureWord(std::string_view word, bool alone) {
@@ -247,9 +242,7 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
   FUZZ_CHECK(line.file >= 0 && line.file < config.fileCount);
   FUZZ_CHECK(line.number >= 1 && line.number <= files.linesOfConfigFile[line.file]);
   std::string_view key(config.text + line.start, (size_t)line.keyLength);
-  bool bad = false;
-  for (char c : key) bad |= KeyChars.bad[(unsigned char)c];
-  FUZZ_CHECK(!bad);
+  for (char c : NotInKeys) FUZZ_CHECK(memchr(key.data(), c, key.size()) == 0);
   // A structure word as written never counts as a setting; a block's prefix may spell one
   // ("endi" / "{" / "f" is the key "endif"), and that is a setting like any other.
   if (counted && isStructureWord(key, line.valueLength == 0)) {
