@@ -43,6 +43,7 @@ struct Reader {
   int openFiles[ConfigMaxIncludeDepth];
   int openCount;
   size_t bytesRead;
+  size_t readLimit;  // ConfigReadMaxBytes or the caller's smaller bound
   bool limitNoted;
   bool outOfMemory;
   // Blocks: the prefix in force with its hash, and both before each open block.
@@ -235,7 +236,7 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
     noteLimit(r, file, number);
     return;
   }
-  if (count >= ConfigMaxLines || c->textLength >= ConfigReadMaxBytes) {
+  if (count >= ConfigMaxLines || (size_t)c->textLength >= r->readLimit) {
     noteLimit(r, file, number);
     return;
   }
@@ -532,7 +533,7 @@ void includeFile(Reader* r, int file, int number, const char* value, int valueLe
     if (pathNoteOf(r, file, number, joined) != ConfigNoteIncludeAmbiguous) {
       addNote(r, ConfigNoteIncludeUnreadable, file, number, joined, (int)strlen(joined));
     }
-  } else if (r->bytesRead + length > (size_t)ConfigReadMaxBytes) {
+  } else if (r->bytesRead + length > r->readLimit) {
     free(bytes);
     noteLimit(r, file, number);
   } else {
@@ -642,6 +643,10 @@ bool startReading(Reader* r, ConfigText* config, const ConfigReadOptions* option
   r->readContext = options != NULL ? options->readContext : NULL;
   r->pathNote = options != NULL ? options->pathNote : NULL;
   r->baseFolder = options != NULL ? options->baseFolder : NULL;
+  r->readLimit = (size_t)ConfigReadMaxBytes;
+  if (options != NULL && options->readLimit > 0 && options->readLimit < r->readLimit) {
+    r->readLimit = options->readLimit;
+  }
   config->environment = options != NULL && options->environment != NULL
                             ? options->environment
                             : processEnvironment;

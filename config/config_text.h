@@ -28,9 +28,9 @@
 // Bounds: a file larger than ConfigTextMaxBytes is not read; a physical line keeps at most
 // ConfigLineMaxChars characters (the rest of it is ignored), and so does a key with its prefix and
 // value; at most ConfigMaxLines lines are kept; includes nest at most ConfigMaxIncludeDepth files
-// deep; all files together are read up to ConfigReadMaxBytes. Conditions and blocks nest at most
-// ConfigMaxNesting deep (a conditional deeper is left out whole, a block deeper adds no prefix),
-// expressions and variables at most ConfigMaxRecursion.
+// deep; all files together are read up to ConfigReadMaxBytes (or ConfigReadOptions.readLimit).
+// Conditions and blocks nest at most ConfigMaxNesting deep (a conditional deeper is left out
+// whole, a block deeper adds no prefix), expressions and variables at most ConfigMaxRecursion.
 #ifndef KVALE_CONFIG_CONFIG_TEXT_H
 #define KVALE_CONFIG_CONFIG_TEXT_H
 
@@ -142,6 +142,10 @@ typedef struct ConfigReadOptions {
   ConfigPathNote pathNote;      // null: none; asked with readContext
   ConfigEnvironment environment;  // null: the process's environment
   void* environmentContext;
+  // The bytes all files together may bring, and the kept text may hold: 0 (or more than
+  // ConfigReadMaxBytes) reads up to ConfigReadMaxBytes. A caller reading text it does not trust
+  // may bound the work with less; the first file is read whole all the same.
+  size_t readLimit;
 } ConfigReadOptions;
 
 typedef struct ConfigText {

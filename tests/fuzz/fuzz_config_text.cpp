@@ -2,12 +2,13 @@
 // answers the host's services give from it.
 //
 // Input: byte 0 picks the set-up (bit 0: relative includes from the base folder "d"; bit 1: two
-// settings given as the host's own; bit 2: the main text read as text, not as a file), byte 1 one
-// more buffer size for the answers; the rest is split at 0xFF bytes into the files main.rc, a.rc,
+// settings given as the host's own; bit 2: the main text read as text, not as a file; bits 3-4:
+// the read limit, ReadLimits below), byte 1 one more buffer size for the answers; the rest is split at 0xFF bytes into the files main.rc, a.rc,
 // b.rc and c.rc (with the base folder: d/a.rc ...), served from memory in heap blocks of exactly
 // their size. The environment knows HOME and X.
 //
-// Properties: reading ends and returns; every kept line (counted or not) lies inside the kept
+// Properties: reading ends and returns; the files read bring no more than the read limit (the
+// first one aside) and the kept text stays within it by at most one line; every kept line (counted or not) lies inside the kept
 // text, within ConfigLineMaxChars, names a file read and a physical line that file has; its key is
 // not empty and holds no blank or reserved character and is none of the structure words; its
 // value is trimmed and holds no ';' outside brackets and quotes; a counted line's branches all
@@ -76,6 +77,25 @@ int serveFile(void* context, const char* path, char** bytes, size_t* length) {
   *length = text.size();
   files->bytesServed += text.size();
   return 1;
+}
+
+// The reader's bound on the bytes of all files and of the kept text, picked by the input. Includes
+// multiply what a few thousand bytes of input read: under the full ConfigReadMaxBytes the fuzzer
+// kept inputs that read hundreds of kilobytes each, and they took most of its time. The bound is
+// the same code at any size; the full size is the native tests' (config_reader_test.cpp).
+const size_t ReadLimits[] = {65536, 16384, 4096, 1024};
+
+// The bytes of the files the configuration read (its own names, the host's settings aside).
+size_t bytesOfFilesRead(const ConfigText& config, const Files& files) {
+  size_t total = 0;
+  for (int i = 0; i < config.fileCount; ++i) {
+    const char* name = configFileName(&config, i);
+    if (strcmp(name, "--set") == 0) continue;
+    int index = fileIndex(&files, name);
+    FUZZ_CHECK(index >= 0);
+    total += files.text[index].size();
+  }
+  return total;
 }
 
 const char* fakeEnvironment(void*, const char* name) {
@@ -413,6 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.readFile = serveFile;
   options.readContext = &files;
   options.environment = fakeEnvironment;
+  options.readLimit = ReadLimits[(mode >> 3) & 3];
 
   ConfigText config;
   bool asText = (mode & 4) != 0;
@@ -424,8 +445,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(configTextLoadFileWith(&config, "main.rc", &options) == 1);
   }
-  FUZZ_CHECK(files.bytesServed <= (size_t)ConfigReadMaxBytes + (size_t)ConfigTextMaxBytes);
+  size_t limit = options.readLimit;
+  size_t firstSize = files.text[0].size();
+  FUZZ_CHECK(bytesOfFilesRead(config, files) <= (firstSize > limit ? firstSize : limit));
   FUZZ_CHECK(config.text != 0 && config.text[config.textLength] == 0);
+  FUZZ_CHECK((size_t)config.textLength < limit + ConfigLineMaxChars);
   FUZZ_CHECK(config.lineCount <= ConfigMaxLines && config.uncountedCount <= ConfigMaxLines);
   FUZZ_CHECK(config.fileCount >= 1 && config.fileCount <= files.reads + 2);
   // Branches nest as deep as the bound allows, and one more: the outermost conditional left out

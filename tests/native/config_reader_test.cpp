@@ -381,6 +381,57 @@ INSTANTIATE_TEST_SUITE_P(Bound, ConfigReaderNesting, ::testing::ValuesIn(DeepCas
                            return std::string(info.param.name);
                          });
 
+// A caller's read limit: an include that would bring the files past it is not read and the limit
+// is noted once; kept text stops at it too. 0 reads up to ConfigReadMaxBytes.
+struct LimitCase {
+  const char* name;
+  size_t limit;
+  const char* present;  // keys found, one letter each
+  const char* absent;
+  bool noted;
+};
+
+class ConfigReaderLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ConfigReaderLimit, IncludesPastTheLimitAreLeftOut) {
+  const LimitCase& c = GetParam();
+  std::map<std::string, std::string> files = {
+      {"main.rc", "M 1\ninclude a.rc\ninclude b.rc\ninclude c.rc\n"},  // 43 bytes
+      {"a.rc", "A " + std::string(58, 'a') + "\n"},                      // 61 bytes
+      {"b.rc", "B " + std::string(98, 'b') + "\n"},                      // 101 bytes
+      {"c.rc", "C 1\n"}};                                                // 4 bytes
+  ConfigReadOptions options = {};
+  options.readFile = memoryFile;
+  options.readContext = &files;
+  options.readLimit = c.limit;
+  ConfigText config = {};
+  ASSERT_EQ(1, configTextLoadFileWith(&config, "main.rc", &options));
+  for (const char* key = c.present; *key != 0; ++key) {
+    EXPECT_GE(configFindKey(&config, key, 1, 0), 0) << *key << " with limit " << c.limit;
+  }
+  for (const char* key = c.absent; *key != 0; ++key) {
+    EXPECT_EQ(-1, configFindKey(&config, key, 1, 0)) << *key << " with limit " << c.limit;
+  }
+  int limits = 0;
+  for (int i = 0; i < config.noteCount; ++i) limits += config.notes[i].kind == ConfigNoteReadLimit;
+  EXPECT_EQ(c.noted ? 1 : 0, limits) << "with limit " << c.limit;
+  configTextFree(&config);
+}
+
+const LimitCase LimitCases[] = {
+    {"None", 0, "MABC", "", false},
+    {"AllFit", 209, "MABC", "", false},
+    {"OneTooMany", 208, "MAB", "C", true},  // 43 + 61 + 101 + 4 = 209
+    {"SmallerFilesStillFit", 108, "MAC", "B", true},
+    {"FirstFileAlone", 10, "M", "ABC", true},
+    {"AboveTheMaximumIsTheMaximum", (size_t)ConfigReadMaxBytes * 2, "MABC", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bound, ConfigReaderLimit, ::testing::ValuesIn(LimitCases),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // What an expansion reports: the first undefined and the first recursive variable.
 TEST(ConfigReaderVariables, AnExpansionNamesWhatItMissed) {
   const char text[] = "R1 $R2$\nR2 $R1$\nK $Nope$ and $R1$ and $Other$\n";
