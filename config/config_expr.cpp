@@ -145,8 +145,10 @@ Value fail(Parser* p) {
 // Takes `op` when it stands next (blanks skipped before it).
 bool takeOperator(Parser* p, const char* op) {
   skipBlanks(p);
-  int length = (int)strlen(op);
-  if (p->end - p->at < length || memcmp(p->at, op, (size_t)length) != 0) return false;
+  int length = 0;
+  for (; op[length] != 0; ++length) {
+    if (p->end - p->at <= length || p->at[length] != op[length]) return false;
+  }
   p->at += length;
   return true;
 }
@@ -294,10 +296,21 @@ bool equal(const Value& a, const Value& b) {
 Value parseComparison(Parser* p) {
   Value left = parseSum(p);
   if (p->failed) return left;
-  // Two-character operators first.
-  static const char* const Operators[] = {"<>", "<=", ">=", "=", "<", ">"};
-  for (int i = 0; i < 6; ++i) {
-    if (!takeOperator(p, Operators[i])) continue;
+  // Two-character operators first: <> <= >= = < >, told apart by their first two characters.
+  skipBlanks(p);
+  int i = -1;
+  if (p->at < p->end) {
+    char second = p->end - p->at > 1 ? p->at[1] : 0;
+    if (*p->at == '<') {
+      i = second == '>' ? 0 : (second == '=' ? 1 : 4);
+    } else if (*p->at == '>') {
+      i = second == '=' ? 2 : 5;
+    } else if (*p->at == '=') {
+      i = 3;
+    }
+  }
+  if (i >= 0) {
+    p->at += i <= 2 ? 2 : 1;
     Value right = parseSum(p);
     if (p->failed) return right;
     switch (i) {

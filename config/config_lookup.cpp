@@ -10,7 +10,22 @@ namespace {
 // Replacements one expansion may make, so that variables that double up at each level end soon.
 enum { MaxReplacements = 4096, TokenBufferSize = ConfigLineMaxChars + 1 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// Blanks as a table built at compile time: a token's scan tests one entry per character.
+struct BlankTable {
+  bool blank[256];
+};
+
+constexpr BlankTable makeBlankTable() {
+  BlankTable table = {};
+  for (int c = 0; c < 256; ++c) {
+    table.blank[c] = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  }
+  return table;
+}
+
+constexpr BlankTable blankTable = makeBlankTable();
+
+bool isBlank(char c) { return blankTable.blank[(unsigned char)c]; }
 
 // Each byte with ASCII letters lowered, read from a table: no branch per character. Built at
 // compile time, so it is ready before any static initialiser could read a configuration.
@@ -29,6 +44,9 @@ constexpr FoldTable makeFoldTable() {
 constexpr FoldTable foldTable = makeFoldTable();
 
 bool sameTextIgnoringCase(const char* a, const char* b, int length) {
+  // Keys under a block's prefix run to hundreds of characters, mostly written alike: the bytes
+  // are compared as such first, and folded only when they differ.
+  if (memcmp(a, b, (size_t)length) == 0) return true;
   for (int i = 0; i < length; ++i) {
     if (foldTable.lower[(unsigned char)a[i]] != foldTable.lower[(unsigned char)b[i]]) return false;
   }
@@ -177,12 +195,15 @@ int readValue(const ConfigText* config, const char* key, char* buffer, int size,
 
 }  // namespace
 
-unsigned configKeyHash(const char* key, int length) {
-  unsigned hash = 2166136261u;  // FNV-1a over the folded bytes
+unsigned configKeyHashOn(unsigned hash, const char* key, int length) {
   for (int i = 0; i < length; ++i) {
     hash = (hash ^ foldTable.lower[(unsigned char)key[i]]) * 16777619u;
   }
   return hash;
+}
+
+unsigned configKeyHash(const char* key, int length) {
+  return configKeyHashOn(2166136261u, key, length);  // FNV-1a over the folded bytes
 }
 
 int configFindKey(const ConfigText* config, const char* key, int keyLength, int fromLine) {
@@ -190,8 +211,37 @@ int configFindKey(const ConfigText* config, const char* key, int keyLength, int 
     return -1;
   }
   if (fromLine < 0) fromLine = 0;
-  // Equal keys have equal hashes, so the full comparison runs only where both match. The key's
-  // hash is taken at the first line of its length: a lookup no line's length matches needs none.
+  if (config->buckets != NULL && config->bucketCount > 0) {
+    // Only the lines of the key's bucket, in reading order. A cursor asks again from just past
+    // the line it was given, which sits in the same bucket: its chain goes on from there.
+    // The line before fromLine, when its key is written exactly as the one asked for, gives the
+    // hash without taking it again.
+    const ConfigLine* before =
+        fromLine > 0 && fromLine <= config->lineCount ? &config->lines[fromLine - 1] : NULL;
+    bool sameAsBefore = before != NULL && before->keyLength == keyLength &&
+                        memcmp(config->text + before->start, key, (size_t)keyLength) == 0;
+    unsigned hash = sameAsBefore ? before->keyHash : configKeyHash(key, keyLength);
+    unsigned mask = (unsigned)config->bucketCount - 1;
+    int i;
+    if (before != NULL && (before->keyHash & mask) == (hash & mask)) {
+      i = before->nextInBucket;
+    } else {
+      for (i = config->buckets[hash & mask]; i >= 0 && i < fromLine;) {
+        i = config->lines[i].nextInBucket;
+      }
+    }
+    for (; i >= 0; i = config->lines[i].nextInBucket) {
+      const ConfigLine* line = &config->lines[i];
+      if (line->keyHash == hash && line->keyLength == keyLength &&
+          sameTextIgnoringCase(config->text + line->start, key, keyLength)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+  // Without an index: every line from fromLine. Equal keys have equal hashes, so the full
+  // comparison runs only where both match. The key's hash is taken at the first line of its
+  // length: a lookup no line's length matches needs none.
   bool hashed = false;
   unsigned hash = 0;
   for (int i = fromLine; i < config->lineCount; ++i) {

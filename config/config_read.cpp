@@ -10,7 +10,10 @@
 
 namespace {
 
-enum { MaxNotes = 1024, PathBufferSize = 2 * (ConfigLineMaxChars + 1) };
+// Notes of the kinds that come at most once (the read limit, the nesting bound) have room of
+// their own beyond MaxNotes: they say why the lines after them are missing, so a file full of
+// other notes must not crowd them out.
+enum { MaxNotes = 1024, OnceNoteRoom = 2, PathBufferSize = 2 * (ConfigLineMaxChars + 1) };
 
 // How the current branch of a conditional stands.
 enum ConditionState {
@@ -40,28 +43,56 @@ struct Reader {
   int openFiles[ConfigMaxIncludeDepth];
   int openCount;
   size_t bytesRead;
+  size_t readLimit;  // ConfigReadMaxBytes or the caller's smaller bound
   bool limitNoted;
   bool outOfMemory;
-  // Blocks: the prefix in force, and its length before each open block.
+  // Blocks: the prefix in force with its hash, and both before each open block.
   char prefix[ConfigLineMaxChars + 1];
   int prefixLength;
+  unsigned prefixHash;
   int blockLengths[ConfigMaxNesting];
+  unsigned blockHashes[ConfigMaxNesting];
   int blockCount;
   int blockOverflow;
   bool nestingNoted;
   // The line just kept when it was a lone key (a block's prefix if `{` follows): 0 none,
   // 1 the counted list, 2 the uncounted one.
   int loneList;
+  // An include's path as written and expanded, and joined to the base folder: in use only until
+  // its file is named (addFile copies the name), so nested includes can take them again.
+  char includePath[PathBufferSize];
+  char includeJoined[PathBufferSize];
   Condition conditions[ConfigMaxNesting];
   int conditionCount;
+  // Conditionals past the nesting bound are left out whole; the current branch of the outermost
+  // of them is kept (never counted) so that the lines in it name a branch that did not count.
   int conditionOverflow;
+  int overflowBranch;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// What each byte is to a line's rules, read from a table built at compile time: the scans over a
+// line test one entry per character instead of a chain of comparisons.
+enum { CharBlank = 1, CharEndsKey = 2 };
 
-bool endsKey(char c) {
-  return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
+struct CharKinds {
+  unsigned char of[256];
+};
+
+constexpr CharKinds makeCharKinds() {
+  CharKinds kinds = {};
+  for (int c = 0; c < 256; ++c) {
+    bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    bool endsKey = c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
+    kinds.of[c] = (unsigned char)((blank ? CharBlank : 0) | (endsKey ? CharEndsKey : 0));
+  }
+  return kinds;
 }
+
+constexpr CharKinds charKinds = makeCharKinds();
+
+bool isBlank(char c) { return (charKinds.of[(unsigned char)c] & CharBlank) != 0; }
+
+bool endsKey(char c) { return (charKinds.of[(unsigned char)c] & CharEndsKey) != 0; }
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
@@ -92,7 +123,8 @@ void copyCut(char* target, int size, const char* chars, int length) {
 
 void addNote(Reader* r, int kind, int file, int number, const char* chars, int length) {
   ConfigText* c = r->config;
-  if (c->noteCount >= MaxNotes) return;
+  bool once = kind == ConfigNoteReadLimit || kind == ConfigNoteNestedTooDeep;
+  if (c->noteCount >= (once ? MaxNotes + OnceNoteRoom : MaxNotes)) return;
   if (!makeRoom((void**)&c->notes, &r->capacities.notes, c->noteCount, sizeof(ConfigNote))) {
     r->outOfMemory = true;
     return;
@@ -133,8 +165,63 @@ bool counting(const Reader* r) {
           r->conditions[r->conditionCount - 1].state == ConditionCounting);
 }
 
-int currentBranch(const Reader* r) {
+// The innermost branch that was kept: the lines read now sit in it.
+int followedBranch(const Reader* r) {
   return r->conditionCount == 0 ? -1 : r->conditions[r->conditionCount - 1].branch;
+}
+
+int currentBranch(const Reader* r) {
+  return r->conditionOverflow > 0 ? r->overflowBranch : followedBranch(r);
+}
+
+// The counted line `index` joins the end of its bucket's chain.
+void linkLine(ConfigText* c, int index) {
+  ConfigLine* line = &c->lines[index];
+  int bucket = (int)(line->keyHash & (unsigned)(c->bucketCount - 1));
+  int last = c->bucketEnds[bucket];
+  line->nextInBucket = -1;
+  line->previousInBucket = last;
+  if (last >= 0) {
+    c->lines[last].nextInBucket = index;
+  } else {
+    c->buckets[bucket] = index;
+  }
+  c->bucketEnds[bucket] = index;
+}
+
+// One bucket for each line the counted list has room for: when the room grew, the index is made
+// again at the new size (the lines are linked anew, so this costs a line each time room doubles).
+bool indexRoom(Reader* r) {
+  ConfigText* c = r->config;
+  int size = r->capacities.lines;
+  if (c->bucketCount == size) return true;
+  c->bucketCount = 0;  // lookups walk the lines until the index is whole again
+  int* buckets = (int*)realloc(c->buckets, (size_t)size * sizeof(int));
+  if (buckets != NULL) c->buckets = buckets;
+  int* ends = buckets != NULL ? (int*)realloc(c->bucketEnds, (size_t)size * sizeof(int)) : NULL;
+  if (ends == NULL) {
+    r->outOfMemory = true;
+    return false;
+  }
+  c->bucketEnds = ends;
+  memset(c->buckets, 0xff, (size_t)size * sizeof(int));  // all -1
+  memset(c->bucketEnds, 0xff, (size_t)size * sizeof(int));
+  c->bucketCount = size;
+  for (int i = 0; i < c->lineCount; ++i) linkLine(c, i);
+  return true;
+}
+
+// The last counted line leaves its chain (a lone key that became a block's prefix).
+void unlinkLastLine(ConfigText* c) {
+  const ConfigLine* line = &c->lines[c->lineCount - 1];
+  int bucket = (int)(line->keyHash & (unsigned)(c->bucketCount - 1));
+  int previous = line->previousInBucket;
+  if (previous >= 0) {
+    c->lines[previous].nextInBucket = -1;
+  } else {
+    c->buckets[bucket] = -1;
+  }
+  c->bucketEnds[bucket] = previous;
 }
 
 // Keeps one line: the prefix, the key, then `rest` (the blanks and the value after the key).
@@ -145,7 +232,11 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   int count = counted ? c->lineCount : c->uncountedCount;
   int fullKey = r->prefixLength + keyLength;
   if (fullKey > ConfigKeyMaxChars) return;  // a cut key would be another key
-  if (count >= ConfigMaxLines || c->textLength >= ConfigReadMaxBytes) {
+  if (!counted && currentBranch(r) < 0) {  // its branch found no room: it cannot say where it sat
+    noteLimit(r, file, number);
+    return;
+  }
+  if (count >= ConfigMaxLines || (size_t)c->textLength >= r->readLimit) {
     noteLimit(r, file, number);
     return;
   }
@@ -168,6 +259,7 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
     r->outOfMemory = true;
     return;
   }
+  if (counted && !indexRoom(r)) return;
   char* at = c->text + c->textLength;
   memcpy(at, r->prefix, (size_t)r->prefixLength);
   memcpy(at + r->prefixLength, key, (size_t)keyLength);
@@ -179,7 +271,9 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   line->start = c->textLength;
   line->length = length;
   line->keyLength = fullKey;
-  line->keyHash = configKeyHash(at, fullKey);
+  line->keyHash = configKeyHashOn(r->prefixHash, key, keyLength);
+  line->nextInBucket = -1;
+  line->previousInBucket = -1;
   int valueStart = fullKey + valueOffset;
   if (valueStart > length) valueStart = length;
   int kept = length - valueStart;
@@ -188,7 +282,7 @@ void keepLine(Reader* r, int file, int number, const char* key, int keyLength, c
   line->branch = currentBranch(r);
   c->textLength += length;
   if (counted) {
-    ++c->lineCount;
+    linkLine(c, c->lineCount++);
   } else {
     ++c->uncountedCount;
   }
@@ -207,9 +301,10 @@ int settingForExpression(void* context, const char* name, int length, char* buff
 int addBranch(Reader* r, int kind, int file, int number, const char* expression, int length,
               int parent) {
   ConfigText* c = r->config;
-  if (c->branchCount >= ConfigMaxLines ||
-      !makeRoom((void**)&c->branches, &r->capacities.branches, c->branchCount,
+  if (c->branchCount >= ConfigMaxLines) return -1;
+  if (!makeRoom((void**)&c->branches, &r->capacities.branches, c->branchCount,
                 sizeof(ConfigBranch))) {
+    r->outOfMemory = true;
     return -1;
   }
   ConfigBranch* branch = &c->branches[c->branchCount];
@@ -257,13 +352,17 @@ void noteNesting(Reader* r, int file, int number) {
 
 void startConditional(Reader* r, int file, int number, const char* expression, int length) {
   if (r->conditionOverflow > 0 || r->conditionCount == ConfigMaxNesting) {
-    // Too deep to follow: the whole conditional is left out.
+    // Too deep to follow: the whole conditional is left out, its expression not read.
     noteNesting(r, file, number);
+    if (r->conditionOverflow == 0) {
+      r->overflowBranch = addBranch(r, ConfigBranchIf, file, number, expression, length,
+                                    followedBranch(r));
+    }
     ++r->conditionOverflow;
     return;
   }
   bool parentCounts = counting(r);
-  int branch = addBranch(r, ConfigBranchIf, file, number, expression, length, currentBranch(r));
+  int branch = addBranch(r, ConfigBranchIf, file, number, expression, length, followedBranch(r));
   Condition* condition = &r->conditions[r->conditionCount++];
   condition->branch = branch;
   condition->state = parentCounts ? evaluateBranch(r, branch, file, number, expression, length)
@@ -271,6 +370,10 @@ void startConditional(Reader* r, int file, int number, const char* expression, i
 }
 
 void nextBranch(Reader* r, int kind, int file, int number, const char* expression, int length) {
+  if (r->conditionOverflow == 1) {  // the next branch of the outermost conditional left out
+    r->overflowBranch = addBranch(r, kind, file, number, expression, length, followedBranch(r));
+    return;
+  }
   if (r->conditionOverflow > 0 || r->conditionCount == 0) return;  // a stray one is ignored
   Condition* condition = &r->conditions[r->conditionCount - 1];
   int parent = condition->branch >= 0 ? r->config->branches[condition->branch].parent : -1;
@@ -289,7 +392,7 @@ void nextBranch(Reader* r, int kind, int file, int number, const char* expressio
 
 void endConditional(Reader* r) {
   if (r->conditionOverflow > 0) {
-    --r->conditionOverflow;
+    if (--r->conditionOverflow == 0) r->overflowBranch = -1;
   } else if (r->conditionCount > 0) {
     --r->conditionCount;
   }
@@ -302,6 +405,7 @@ void openBlock(Reader* r, int file, int number) {
     ++r->blockOverflow;
     return;
   }
+  r->blockHashes[r->blockCount] = r->prefixHash;
   r->blockLengths[r->blockCount++] = r->prefixLength;
   if (r->loneList == 0) return;  // no prefix line before it: a block that adds nothing
   // The lone key just kept, outer prefix included, becomes the prefix instead of a setting.
@@ -310,8 +414,10 @@ void openBlock(Reader* r, int file, int number) {
   ConfigLine* lone = &lines[*count - 1];
   memcpy(r->prefix, c->text + lone->start, (size_t)lone->keyLength);
   r->prefixLength = lone->keyLength;
+  r->prefixHash = lone->keyHash;
   c->textLength = lone->start;
   c->text[c->textLength] = 0;
+  if (r->loneList == 1) unlinkLastLine(c);
   --*count;
 }
 
@@ -320,6 +426,7 @@ void closeBlock(Reader* r) {
     --r->blockOverflow;
   } else if (r->blockCount > 0) {
     r->prefixLength = r->blockLengths[--r->blockCount];
+    r->prefixHash = r->blockHashes[r->blockCount];
   }
 }
 
@@ -341,8 +448,11 @@ bool samePath(const char* a, const char* b) {
 
 // The base folder and the path joined, or the path alone; false when it does not fit.
 bool joinPath(const char* base, const char* path, char* joined, int size) {
+  size_t pathLength = strlen(path);
   if (base == NULL || base[0] == 0 || isAbsolute(path)) {
-    return snprintf(joined, (size_t)size, "%s", path) < size;
+    if (pathLength >= (size_t)size) return false;
+    memcpy(joined, path, pathLength + 1);
+    return true;
   }
   size_t length = strlen(base);
   char last = base[length - 1];
@@ -352,7 +462,12 @@ bool joinPath(const char* base, const char* path, char* joined, int size) {
   } else if (strchr(base, '\\') != NULL && strchr(base, '/') == NULL) {
     separator = "\\";
   }
-  return snprintf(joined, (size_t)size, "%s%s%s", base, separator, path) < size;
+  size_t separatorLength = strlen(separator);
+  if (length + separatorLength + pathLength >= (size_t)size) return false;
+  memcpy(joined, base, length);
+  memcpy(joined + length, separator, separatorLength);
+  memcpy(joined + length + separatorLength, path, pathLength + 1);
+  return true;
 }
 
 void readBytes(Reader* r, int file, char* bytes, size_t length);
@@ -389,13 +504,8 @@ int pathNoteOf(Reader* r, int file, int number, const char* path) {
 void includeFile(Reader* r, int file, int number, const char* value, int valueLength) {
   ConfigSpan value_ = {value, valueLength};
   ConfigSpan token = configFirstToken(value_);
-  char* buffers = (char*)malloc(2 * PathBufferSize);
-  if (buffers == NULL) {
-    r->outOfMemory = true;
-    return;
-  }
-  char* path = buffers;
-  char* joined = buffers + PathBufferSize;
+  char* path = r->includePath;
+  char* joined = r->includeJoined;
   ConfigExpansion found;
   configExpand(r->config, token, path, PathBufferSize, &found);
   if (found.flags & ConfigExpandUndefined) {
@@ -423,14 +533,13 @@ void includeFile(Reader* r, int file, int number, const char* value, int valueLe
     if (pathNoteOf(r, file, number, joined) != ConfigNoteIncludeAmbiguous) {
       addNote(r, ConfigNoteIncludeUnreadable, file, number, joined, (int)strlen(joined));
     }
-  } else if (r->bytesRead + length > (size_t)ConfigReadMaxBytes) {
+  } else if (r->bytesRead + length > r->readLimit) {
     free(bytes);
     noteLimit(r, file, number);
   } else {
     pathNoteOf(r, file, number, joined);
-    readFileBytes(r, joined, bytes, length);
+    readFileBytes(r, joined, bytes, length);  // the last use of path and joined here
   }
-  free(buffers);
 }
 
 // One physical line [begin, end) of a file.
@@ -440,7 +549,9 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   while (end > begin && isBlank(end[-1])) --end;
   if (begin == end || *begin == ';') return;
   const char* keyEnd = begin;
-  while (keyEnd < end && !isBlank(*keyEnd) && !endsKey(*keyEnd)) ++keyEnd;
+  while (keyEnd < end && (charKinds.of[(unsigned char)*keyEnd] & (CharBlank | CharEndsKey)) == 0) {
+    ++keyEnd;
+  }
   if (keyEnd < end && endsKey(*keyEnd)) {  // not a setting
     if (keyEnd > begin && counting(r)) {
       addNote(r, ConfigNoteKeyRunsOn, file, number, begin, (int)(keyEnd - begin) + 1);
@@ -450,10 +561,11 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   }
   const char* value = keyEnd;
   while (value < end && isBlank(*value)) ++value;
-  // The value ends at a ';' outside brackets and quotes.
+  // The value ends at a ';' outside brackets and quotes; without any ';' it runs to the end.
   const char* valueEnd = value;
   int depth = 0;
   char quote = 0;
+  if (memchr(value, ';', (size_t)(end - value)) == NULL) valueEnd = end;
   for (; valueEnd < end; ++valueEnd) {
     char c = *valueEnd;
     if (quote != 0) {
@@ -473,13 +585,16 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
   int valueLength = (int)(valueEnd - value);
   int lone = r->loneList;
   r->loneList = 0;
-  if (isWord(begin, keyLength, "if")) {
+  // The structure words are 2 to 7 letters and start with i or e.
+  char first = lowerAscii(*begin);
+  bool word = keyLength >= 2 && keyLength <= 7 && (first == 'i' || first == 'e');
+  if (word && isWord(begin, keyLength, "if")) {
     startConditional(r, file, number, value, valueLength);
-  } else if (isWord(begin, keyLength, "elseif")) {
+  } else if (word && isWord(begin, keyLength, "elseif")) {
     nextBranch(r, ConfigBranchElseIf, file, number, value, valueLength);
-  } else if (isWord(begin, keyLength, "else")) {
+  } else if (word && isWord(begin, keyLength, "else")) {
     nextBranch(r, ConfigBranchElse, file, number, "", 0);
-  } else if (isWord(begin, keyLength, "endif")) {
+  } else if (word && isWord(begin, keyLength, "endif")) {
     endConditional(r);
   } else if (keyLength == 1 && *begin == '{' && valueLength == 0) {
     r->loneList = lone;
@@ -487,7 +602,7 @@ void readLine(Reader* r, int file, int number, const char* begin, const char* en
     r->loneList = 0;
   } else if (keyLength == 1 && *begin == '}' && valueLength == 0) {
     closeBlock(r);
-  } else if (isWord(begin, keyLength, "include") && counting(r)) {
+  } else if (word && isWord(begin, keyLength, "include") && counting(r)) {
     includeFile(r, file, number, value, valueLength);
   } else {
     keepLine(r, file, number, begin, keyLength, keyEnd, (int)(valueEnd - keyEnd),
@@ -520,12 +635,18 @@ void clearConfig(ConfigText* config) { memset(config, 0, sizeof *config); }
 bool startReading(Reader* r, ConfigText* config, const ConfigReadOptions* options) {
   memset(r, 0, sizeof *r);
   clearConfig(config);
+  r->overflowBranch = -1;
+  r->prefixHash = configKeyHash("", 0);
   r->config = config;
   r->readFile = options != NULL && options->readFile != NULL ? options->readFile
                                                                : configReadFileBytes;
   r->readContext = options != NULL ? options->readContext : NULL;
   r->pathNote = options != NULL ? options->pathNote : NULL;
   r->baseFolder = options != NULL ? options->baseFolder : NULL;
+  r->readLimit = (size_t)ConfigReadMaxBytes;
+  if (options != NULL && options->readLimit > 0 && options->readLimit < r->readLimit) {
+    r->readLimit = options->readLimit;
+  }
   config->environment = options != NULL && options->environment != NULL
                             ? options->environment
                             : processEnvironment;
@@ -683,6 +804,8 @@ void configTextFree(ConfigText* config) {
   if (config == NULL) return;
   free(config->text);
   free(config->lines);
+  free(config->buckets);
+  free(config->bucketEnds);
   free(config->uncounted);
   for (int i = 0; i < config->fileCount; ++i) free(config->files[i]);
   free(config->files);

@@ -28,8 +28,9 @@
 // Bounds: a file larger than ConfigTextMaxBytes is not read; a physical line keeps at most
 // ConfigLineMaxChars characters (the rest of it is ignored), and so does a key with its prefix and
 // value; at most ConfigMaxLines lines are kept; includes nest at most ConfigMaxIncludeDepth files
-// deep; all files together are read up to ConfigReadMaxBytes. Conditions and blocks nest at most
-// ConfigMaxNesting deep, expressions and variables at most ConfigMaxRecursion.
+// deep; all files together are read up to ConfigReadMaxBytes (or ConfigReadOptions.readLimit).
+// Conditions and blocks nest at most ConfigMaxNesting deep (a conditional deeper is left out
+// whole, a block deeper adds no prefix), expressions and variables at most ConfigMaxRecursion.
 #ifndef KVALE_CONFIG_CONFIG_TEXT_H
 #define KVALE_CONFIG_CONFIG_TEXT_H
 
@@ -56,9 +57,14 @@ enum {
 // followed by the original blanks and value: it runs from `start` for `length` characters, the key
 // being the first `keyLength`; the value starts at `valueStart` for `valueLength` (0 when the key
 // stands alone). `file` indexes ConfigText.files; `number` is the physical line there, from 1.
-// `branch` is the innermost conditional branch the line sits in (ConfigText.branches), -1 if none.
+// `branch` is the innermost conditional branch the line sits in (ConfigText.branches), -1 if none;
+// past the nesting bound, the branch of the outermost conditional left out there. An uncounted
+// line always names a branch that did not count (one that found no room for its branch is not
+// kept, and the read limit is noted).
 // `keyHash` is configKeyHash of the key, taken when the line is kept, so that a lookup compares
-// only the keys whose hash and length match.
+// only the keys whose hash and length match. `nextInBucket` and `previousInBucket` chain the
+// counted lines whose hashes share a bucket of ConfigText.buckets, in reading order (-1 at the
+// ends); an uncounted line is in no chain.
 typedef struct ConfigLine {
   int file;
   int number;
@@ -69,6 +75,8 @@ typedef struct ConfigLine {
   int valueLength;
   int branch;
   unsigned keyHash;
+  int nextInBucket;
+  int previousInBucket;
 } ConfigLine;
 
 enum ConfigBranchKind { ConfigBranchIf, ConfigBranchElseIf, ConfigBranchElse };
@@ -104,7 +112,8 @@ enum ConfigNoteKind {
   ConfigNoteFileFoundAs         // the first file itself was found in another case (line 0)
 };
 
-// Something the reader met that a user should know of, at a line of a file. `text` holds the
+// Something the reader met that a user should know of, at a line of a file. At most 1024 are kept,
+// and beyond them the read limit's and the nesting bound's, which come once each. `text` holds the
 // include's path, the expression, the name, or the key with the character it runs into, cut to
 // fit.
 typedef struct ConfigNote {
@@ -133,6 +142,10 @@ typedef struct ConfigReadOptions {
   ConfigPathNote pathNote;      // null: none; asked with readContext
   ConfigEnvironment environment;  // null: the process's environment
   void* environmentContext;
+  // The bytes all files together may bring, and the kept text may hold: 0 (or more than
+  // ConfigReadMaxBytes) reads up to ConfigReadMaxBytes. A caller reading text it does not trust
+  // may bound the work with less; the first file is read whole all the same.
+  size_t readLimit;
 } ConfigReadOptions;
 
 typedef struct ConfigText {
@@ -141,6 +154,11 @@ typedef struct ConfigText {
   int textCapacity;
   ConfigLine* lines;  // the lines that count, in reading order
   int lineCount;
+  // The lookup's index: for each bucket (keyHash modulo bucketCount, a power of two) its first
+  // and last counted line, -1 when empty. No buckets (null): lookups walk every line.
+  int* buckets;
+  int* bucketEnds;
+  int bucketCount;
   ConfigLine* uncounted;  // lines in branches that did not count (their keys prefixed as well)
   int uncountedCount;
   char** files;  // every file read or tried, as named (joined to the base folder); index 0: the
@@ -184,6 +202,9 @@ int configFindKey(const ConfigText* config, const char* key, int length, int fro
 // A hash of `length` characters of `key` with ASCII letters folded to lower case: keys that are
 // equal without regard to case have equal hashes.
 unsigned configKeyHash(const char* key, int length);
+// The hash of a key that continues one whose hash is `hash`: configKeyHash(a + b) is
+// configKeyHashOn(configKeyHash(a), b), so a block's prefix is hashed once, not on every line.
+unsigned configKeyHashOn(unsigned hash, const char* key, int length);
 
 // The kept texts, as read (variables not expanded).
 ConfigSpan configLineText(const ConfigText* config, int line);   // the whole line, key included

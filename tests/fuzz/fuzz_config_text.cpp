@@ -2,16 +2,19 @@
 // answers the host's services give from it.
 //
 // Input: byte 0 picks the set-up (bit 0: relative includes from the base folder "d"; bit 1: two
-// settings given as the host's own; bit 2: the main text read as text, not as a file), byte 1 one
-// more buffer size for the answers; the rest is split at 0xFF bytes into the files main.rc, a.rc,
+// settings given as the host's own; bit 2: the main text read as text, not as a file; bits 3-4:
+// the read limit, ReadLimits below), byte 1 one more buffer size for the answers; the rest is split at 0xFF bytes into the files main.rc, a.rc,
 // b.rc and c.rc (with the base folder: d/a.rc ...), served from memory in heap blocks of exactly
 // their size. The environment knows HOME and X.
 //
-// Properties: reading ends and returns; every kept line (counted or not) lies inside the kept
+// Properties: reading ends and returns; the files read bring no more than the read limit (the
+// first one aside) and the kept text stays within it by at most one line; every kept line (counted or not) lies inside the kept
 // text, within ConfigLineMaxChars, names a file read and a physical line that file has; its key is
 // not empty and holds no blank or reserved character and is none of the structure words; its
 // value is trimmed and holds no ';' outside brackets and quotes; a counted line's branches all
-// counted, an uncounted line sits in a branch that did not; notes name a file read. No file was
+// counted, an uncounted line sits in a branch that did not, also past the nesting bound;
+// branches nest at most one deeper than that bound, the one deeper never counted and noted;
+// notes name a file read. No file was
 // read more often than includes allow (the read budget), and no two open at once share a name.
 // A main file with no structure words and no '$' keeps exactly the lines of a reference reading.
 // For the keys of the first and last line, an absent key, one too long and a null key, with
@@ -47,6 +50,7 @@ enum { FileCount = 4 };
 struct Files {
   std::string text[FileCount];
   int lineCount[FileCount];  // physical lines of each text (byte order mark left out), counted once
+  const int* linesOfConfigFile;  // the same for each file of the configuration, by its index
   const char* base;
   size_t bytesServed;
   int reads;
@@ -75,6 +79,25 @@ int serveFile(void* context, const char* path, char** bytes, size_t* length) {
   return 1;
 }
 
+// The reader's bound on the bytes of all files and of the kept text, picked by the input. Includes
+// multiply what a few thousand bytes of input read: under the full ConfigReadMaxBytes the fuzzer
+// kept inputs that read hundreds of kilobytes each, and they took most of its time. The bound is
+// the same code at any size; the full size is the native tests' (config_reader_test.cpp).
+const size_t ReadLimits[] = {65536, 16384, 4096, 1024};
+
+// The bytes of the files the configuration read (its own names, the host's settings aside).
+size_t bytesOfFilesRead(const ConfigText& config, const Files& files) {
+  size_t total = 0;
+  for (int i = 0; i < config.fileCount; ++i) {
+    const char* name = configFileName(&config, i);
+    if (strcmp(name, "--set") == 0) continue;
+    int index = fileIndex(&files, name);
+    FUZZ_CHECK(index >= 0);
+    total += files.text[index].size();
+  }
+  return total;
+}
+
 const char* fakeEnvironment(void*, const char* name) {
   if (strcmp(name, "HOME") == 0) return "/home/fuzz";
   if (strcmp(name, "X") == 0) return "x value";
@@ -85,6 +108,10 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 bool isReserved(char c) {
   return c == '"' || c == '\'' || c == '[' || c == ']' || c == ';' || c == '$';
 }
+
+// The characters a kept key never holds (the blanks, the reserved ones and the line end), each
+// looked for with memchr: keys under nested prefixes run to hundreds of characters.
+const char NotInKeys[] = {' ', '\t', '\r', '\v', '\f', '"', '\'', '[', ']', ';', '$', '\n'};
 
 // The words that make a line structure instead of a setting ({ and } only when alone).
 bool isStructureWord(std::string_view word, bool alone) {
@@ -215,17 +242,27 @@ int linesOfFile(const ConfigText& config, const Files& files, int settingCount, 
   return files.lineCount[index];
 }
 
+// linesOfFile for every file of the configuration, each name looked up once.
+const int* linesOfEachFile(const ConfigText& config, const Files& files, int settingCount) {
+  static std::vector<int> lines;
+  lines.resize((size_t)config.fileCount);
+  for (int i = 0; i < config.fileCount; ++i) {
+    lines[(size_t)i] = linesOfFile(config, files, settingCount, i);
+  }
+  return lines.data();
+}
+
 void checkLine(const ConfigText& config, const ConfigLine& line, const Files& files,
-               int settingCount, bool counted, bool deep) {
+               const char* chainCounted, bool counted) {
   FUZZ_CHECK(line.start >= 0 && line.length > 0 && line.start + line.length <= config.textLength);
   FUZZ_CHECK(line.length <= ConfigLineMaxChars);
   FUZZ_CHECK(line.keyLength > 0 && line.keyLength <= line.length);
   FUZZ_CHECK(line.valueStart >= line.start + line.keyLength && line.valueLength >= 0 &&
              line.valueStart + line.valueLength <= line.start + line.length);
   FUZZ_CHECK(line.file >= 0 && line.file < config.fileCount);
-  FUZZ_CHECK(line.number >= 1 && line.number <= linesOfFile(config, files, settingCount, line.file));
+  FUZZ_CHECK(line.number >= 1 && line.number <= files.linesOfConfigFile[line.file]);
   std::string_view key(config.text + line.start, (size_t)line.keyLength);
-  for (char c : key) FUZZ_CHECK(!isBlank(c) && !isReserved(c) && c != '\n');
+  for (char c : NotInKeys) FUZZ_CHECK(memchr(key.data(), c, key.size()) == 0);
   // A structure word as written never counts as a setting; a block's prefix may spell one
   // ("endi" / "{" / "f" is the key "endif"), and that is a setting like any other.
   if (counted && isStructureWord(key, line.valueLength == 0)) {
@@ -236,12 +273,8 @@ void checkLine(const ConfigText& config, const ConfigLine& line, const Files& fi
   if (!value.empty()) FUZZ_CHECK(!isBlank(value[0]) && !isBlank(value[value.size() - 1]));
   FUZZ_CHECK(modelValueEnd(value, 0) == value.size());
   FUZZ_CHECK(line.branch >= -1 && line.branch < config.branchCount);
-  if (deep) return;  // lines past the nesting bound do not count whatever their branch
   if (counted) {
-    for (int b = line.branch; b >= 0; b = config.branches[b].parent) {
-      FUZZ_CHECK(config.branches[b].counted == 1);
-      FUZZ_CHECK(config.branches[b].parent < b);
-    }
+    FUZZ_CHECK(line.branch < 0 || chainCounted[line.branch]);
   } else {
     FUZZ_CHECK(line.branch >= 0 && config.branches[line.branch].counted == 0);
   }
@@ -381,6 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.base = (mode & 1) ? "d" : 0;
   files.bytesServed = 0;
   files.reads = 0;
+  files.linesOfConfigFile = 0;
   int part = 0;
   for (size_t i = 2; i < size; ++i) {
     if (data[i] == 0xFF && part + 1 < FileCount) {
@@ -399,6 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.readFile = serveFile;
   options.readContext = &files;
   options.environment = fakeEnvironment;
+  options.readLimit = ReadLimits[(mode >> 3) & 3];
 
   ConfigText config;
   bool asText = (mode & 4) != 0;
@@ -410,24 +445,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(configTextLoadFileWith(&config, "main.rc", &options) == 1);
   }
-  FUZZ_CHECK(files.bytesServed <= (size_t)ConfigReadMaxBytes + (size_t)ConfigTextMaxBytes);
+  size_t limit = options.readLimit;
+  size_t firstSize = files.text[0].size();
+  FUZZ_CHECK(bytesOfFilesRead(config, files) <= (firstSize > limit ? firstSize : limit));
   FUZZ_CHECK(config.text != 0 && config.text[config.textLength] == 0);
+  FUZZ_CHECK((size_t)config.textLength < limit + ConfigLineMaxChars);
   FUZZ_CHECK(config.lineCount <= ConfigMaxLines && config.uncountedCount <= ConfigMaxLines);
   FUZZ_CHECK(config.fileCount >= 1 && config.fileCount <= files.reads + 2);
+  // Branches nest as deep as the bound allows, and one more: the outermost conditional left out
+  // past it, which never counts and is always noted.
+  static std::vector<int> depths;
+  depths.assign((size_t)config.branchCount, 0);
+  static std::vector<char> chainCounted;  // the branch and all that hold it counted
+  chainCounted.assign((size_t)config.branchCount, 0);
   bool deep = nestedTooDeep(config);
+  for (int i = 0; i < config.branchCount; ++i) {
+    const ConfigBranch& branch = config.branches[i];
+    FUZZ_CHECK(memchr(branch.expression, 0, sizeof branch.expression) != 0);
+    FUZZ_CHECK(branch.parent >= -1 && branch.parent < i);
+    depths[(size_t)i] = branch.parent < 0 ? 1 : depths[(size_t)branch.parent] + 1;
+    chainCounted[(size_t)i] =
+        branch.counted == 1 && (branch.parent < 0 || chainCounted[(size_t)branch.parent]);
+    FUZZ_CHECK(depths[(size_t)i] <= ConfigMaxNesting + 1);
+    if (depths[(size_t)i] == ConfigMaxNesting + 1) FUZZ_CHECK(branch.counted == 0 && deep);
+  }
+  files.linesOfConfigFile = linesOfEachFile(config, files, settingCount);
   for (int i = 0; i < config.lineCount; ++i) {
-    checkLine(config, config.lines[i], files, settingCount, true, deep);
+    checkLine(config, config.lines[i], files, chainCounted.data(), true);
   }
   for (int i = 0; i < config.uncountedCount; ++i) {
-    checkLine(config, config.uncounted[i], files, settingCount, false, deep);
+    checkLine(config, config.uncounted[i], files, chainCounted.data(), false);
   }
   for (int i = 0; i < config.noteCount; ++i) {
     FUZZ_CHECK(config.notes[i].file >= 0 && config.notes[i].file < config.fileCount);
     FUZZ_CHECK(memchr(config.notes[i].text, 0, sizeof config.notes[i].text) != 0);
-  }
-  for (int i = 0; i < config.branchCount; ++i) {
-    FUZZ_CHECK(memchr(config.branches[i].expression, 0, sizeof config.branches[i].expression) != 0);
-    FUZZ_CHECK(config.branches[i].parent < i);
   }
 
   // A flat main file (no structure, no variables, nothing given) keeps the reference's lines.

@@ -325,6 +325,113 @@ TEST(ConfigReaderBranches, LinesKnowTheirBranchAndTheUncountedOnesAreKept) {
   configTextFree(&config);
 }
 
+// A conditional past the nesting bound is left out whole: its lines do not count, each names a
+// branch of it that did not count (not the counted branch around it), and the bound is noted
+// even after a file's worth of other notes.
+struct DeepCase {
+  const char* name;
+  int notesBefore;  // lines that each make a note before the conditionals
+};
+
+class ConfigReaderNesting : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(ConfigReaderNesting, AConditionalPastTheBoundIsLeftOutAndSaysSo) {
+  const DeepCase& c = GetParam();
+  std::string text;
+  for (int i = 0; i < c.notesBefore; ++i) text += "K$ runs on\n";
+  int first = c.notesBefore + 1;  // the line of the first `if`
+  for (int i = 0; i < ConfigMaxNesting; ++i) text += "if 1\n";
+  text += "if 1\nInside yes\nelse\nOther yes\nendif\n";  // one past the bound
+  for (int i = 0; i < ConfigMaxNesting; ++i) text += "endif\n";
+  text += "After yes\n";
+  ConfigText config = {};
+  ASSERT_EQ(1, configTextParse(&config, text.data(), text.size()));
+  int deepIf = first + ConfigMaxNesting;
+  EXPECT_EQ(-1, configFindLine(&config, "Inside", 0));
+  EXPECT_EQ(-1, configFindLine(&config, "Other", 0));
+  int after = configFindLine(&config, "After", 0);
+  ASSERT_GE(after, 0);
+  EXPECT_EQ(-1, config.lines[after].branch);
+  ASSERT_EQ(2, config.uncountedCount);
+  const int kinds[] = {ConfigBranchIf, ConfigBranchElse};
+  for (int i = 0; i < 2; ++i) {
+    const ConfigLine& line = config.uncounted[i];
+    ASSERT_GE(line.branch, 0) << i;
+    const ConfigBranch& branch = config.branches[line.branch];
+    EXPECT_EQ(0, branch.counted) << "line " << line.number;
+    EXPECT_EQ(kinds[i], branch.kind) << "line " << line.number;
+    EXPECT_EQ(deepIf + 2 * i, branch.number) << "line " << line.number;
+    ASSERT_GE(branch.parent, 0);
+    EXPECT_EQ(1, config.branches[branch.parent].counted);
+    EXPECT_EQ(deepIf - 1, config.branches[branch.parent].number);
+  }
+  int nested = -1;
+  for (int i = 0; i < config.noteCount; ++i) {
+    if (config.notes[i].kind == ConfigNoteNestedTooDeep) nested = i;
+  }
+  ASSERT_GE(nested, 0) << config.noteCount << " notes";
+  EXPECT_EQ(deepIf, config.notes[nested].number);
+  configTextFree(&config);
+}
+
+const DeepCase DeepCases[] = {{"Alone", 0}, {"AfterAThousandOtherNotes", 1100}};
+
+INSTANTIATE_TEST_SUITE_P(Bound, ConfigReaderNesting, ::testing::ValuesIn(DeepCases),
+                         [](const ::testing::TestParamInfo<DeepCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A caller's read limit: an include that would bring the files past it is not read and the limit
+// is noted once; kept text stops at it too. 0 reads up to ConfigReadMaxBytes.
+struct LimitCase {
+  const char* name;
+  size_t limit;
+  const char* present;  // keys found, one letter each
+  const char* absent;
+  bool noted;
+};
+
+class ConfigReaderLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ConfigReaderLimit, IncludesPastTheLimitAreLeftOut) {
+  const LimitCase& c = GetParam();
+  std::map<std::string, std::string> files = {
+      {"main.rc", "M 1\ninclude a.rc\ninclude b.rc\ninclude c.rc\n"},  // 43 bytes
+      {"a.rc", "A " + std::string(58, 'a') + "\n"},                      // 61 bytes
+      {"b.rc", "B " + std::string(98, 'b') + "\n"},                      // 101 bytes
+      {"c.rc", "C 1\n"}};                                                // 4 bytes
+  ConfigReadOptions options = {};
+  options.readFile = memoryFile;
+  options.readContext = &files;
+  options.readLimit = c.limit;
+  ConfigText config = {};
+  ASSERT_EQ(1, configTextLoadFileWith(&config, "main.rc", &options));
+  for (const char* key = c.present; *key != 0; ++key) {
+    EXPECT_GE(configFindKey(&config, key, 1, 0), 0) << *key << " with limit " << c.limit;
+  }
+  for (const char* key = c.absent; *key != 0; ++key) {
+    EXPECT_EQ(-1, configFindKey(&config, key, 1, 0)) << *key << " with limit " << c.limit;
+  }
+  int limits = 0;
+  for (int i = 0; i < config.noteCount; ++i) limits += config.notes[i].kind == ConfigNoteReadLimit;
+  EXPECT_EQ(c.noted ? 1 : 0, limits) << "with limit " << c.limit;
+  configTextFree(&config);
+}
+
+const LimitCase LimitCases[] = {
+    {"None", 0, "MABC", "", false},
+    {"AllFit", 209, "MABC", "", false},
+    {"OneTooMany", 208, "MAB", "C", true},  // 43 + 61 + 101 + 4 = 209
+    {"SmallerFilesStillFit", 108, "MAC", "B", true},
+    {"FirstFileAlone", 10, "M", "ABC", true},
+    {"AboveTheMaximumIsTheMaximum", (size_t)ConfigReadMaxBytes * 2, "MABC", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bound, ConfigReaderLimit, ::testing::ValuesIn(LimitCases),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // What an expansion reports: the first undefined and the first recursive variable.
 TEST(ConfigReaderVariables, AnExpansionNamesWhatItMissed) {
   const char text[] = "R1 $R2$\nR2 $R1$\nK $Nope$ and $R1$ and $Other$\n";

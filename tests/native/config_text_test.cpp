@@ -6,6 +6,7 @@
 
 #include <limits.h>
 #include <string.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -129,6 +130,73 @@ TEST_F(ConfigTextTest, PrefixedKeysAreFoundInAnyCaseFirstLineFirst) {
   }
   EXPECT_EQ(configKeyHash("PreKey", 6), configKeyHash("pREkEY", 6));
 }
+
+// The lookup's index against a walk of every line: texts that make it grow many times, that turn
+// lone keys into prefixes between lines of one bucket, and keys that stand on hundreds of lines.
+struct IndexCase {
+  const char* name;
+  int lines;
+  const char* pattern;  // each '@' stands for the line's key: a letter of either case and a number
+};
+
+class ConfigIndexTest : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(ConfigIndexTest, LookupsFindWhatAWalkOfEveryLineFinds) {
+  const IndexCase& c = GetParam();
+  std::string text;
+  for (int i = 0; i < c.lines; ++i) {
+    std::string key = std::string(1, (i % 2) ? 'K' : 'k') + std::to_string(i % 37);
+    for (const char* at = c.pattern; *at != 0; ++at) {
+      if (*at == '@') {
+        text += key;
+      } else {
+        text += *at;
+      }
+    }
+  }
+  ConfigText config = {};
+  ASSERT_EQ(1, configTextParse(&config, text.data(), text.size()));
+  ASSERT_GT(config.lineCount, 0);
+  for (int i = 0; i < config.lineCount; ++i) {
+    const ConfigLine& line = config.lines[i];
+    std::string key(config.text + line.start, (size_t)line.keyLength);
+    // The walk: the first line at or after i whose key is the same without regard to case.
+    int expected = -1;
+    for (int j = i; j < config.lineCount && expected < 0; ++j) {
+      const ConfigLine& other = config.lines[j];
+      if (other.keyLength == line.keyLength &&
+          strncasecmp(config.text + other.start, key.c_str(), key.size()) == 0) {
+        expected = j;
+      }
+    }
+    ASSERT_EQ(expected, configFindLine(&config, key.c_str(), i)) << key << " from " << i;
+    int first = configFindLine(&config, key.c_str(), 0);
+    ASSERT_GE(first, 0) << key;
+    ASSERT_LE(first, i) << key;
+    // From just past the line (the cursor's way) and from a line of another key.
+    int next = configFindLine(&config, key.c_str(), i + 1);
+    ASSERT_TRUE(next == -1 || next > i) << key;
+    for (int j = i + 1; j < (next < 0 ? config.lineCount : next); ++j) {
+      const ConfigLine& other = config.lines[j];
+      ASSERT_FALSE(other.keyLength == line.keyLength &&
+                   strncasecmp(config.text + other.start, key.c_str(), key.size()) == 0)
+          << key << " skipped at " << j;
+    }
+  }
+  EXPECT_EQ(-1, configFindLine(&config, "NoSuchKey", 0));
+  configTextFree(&config);
+}
+
+const IndexCase IndexCases[] = {
+    {"ManyKeysGrowTheIndex", 5000, "@ value\n"},
+    {"LoneKeysBecomePrefixesBetweenLines", 1500, "@ one\n@\n{\nIn x\n}\n"},
+    {"OneKeyOnHundredsOfLines", 700, "Same @\n@\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Index, ConfigIndexTest, ::testing::ValuesIn(IndexCases),
+                         [](const ::testing::TestParamInfo<IndexCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // LCReadNextConfig's cursor: each line of the key once, in order, cut to the buffer; at the end it
 // stays there, so a later read of any key finds nothing.
