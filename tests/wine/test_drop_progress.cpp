@@ -444,10 +444,18 @@ TEST_F(DropProgress, EscEndsTheItemOnceTheWindowWasClicked) {
   sendKey(VK_ESCAPE);
   pumpUntil([] { return escapesToWork > 0; }, 5000);
   EXPECT_EQ(1, escapesToWork) << "Esc did not reach the window that had the keyboard";
+  // Half a second for a wrong ending of the item to show, and the copy seen going on: the bar
+  // only grows while the item lasts, and a loaded disk may hold a piece longer than that.
   int position = bar(progress);
-  pumpFor(500);
+  DWORD escaped = GetTickCount();
+  bool grew = pumpUntil(
+      [&] {
+        return progressWindow() != progress ||
+               (GetTickCount() - escaped >= 500 && bar(progress) > position);
+      },
+      20000);
   ASSERT_EQ(progress, progressWindow()) << "Esc before a click ended the copy";
-  EXPECT_GT(bar(progress), position);
+  EXPECT_TRUE(grew) << "the bar stayed at " << bar(progress) << " for 20 s after Esc";
 
   RECT frame;
   ASSERT_TRUE(GetWindowRect(GetDlgItem(progress, HeadlineId), &frame));
