@@ -355,7 +355,13 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   drop({from});
   HWND progress = waitForLine(AmountId, "[0-9]+ of 1024 MB");
   ASSERT_NE(nullptr, progress);
-  pumpFor(200);
+  // Wine raises a window it has just shown some milliseconds later (later still on a loaded
+  // machine), and the module's updates put it back during its first 2 s: past them it must be
+  // below, and stay there while no change of the foreground comes.
+  DWORD appeared = GetTickCount();
+  bool below = pumpUntil(
+      [&] { return GetTickCount() - appeared >= 2500 && isAbove(work_, progress); }, 10000);
+  ASSERT_EQ(progress, progressWindow()) << "the copy ended too soon";
   // Shown just below the full-screen window, without activation.
   std::string self = fmt::ptr(progress);
   trace::View placed = trace::read()
@@ -370,8 +376,7 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   EXPECT_EQ(1u, placed.matching("ShowWindow(<*>, 4) = 0").size()) << placed.dump();
   EXPECT_EQ(placed.size() - 1, placed.matching(below.c_str()).size()) << placed.dump();
   EXPECT_EQ(work_, GetForegroundWindow());
-  EXPECT_TRUE(isAbove(work_, progress))
-      << "the progress window came above the full-screen one" << zOrder();
+  EXPECT_TRUE(below) << "the progress window came above the full-screen one" << zOrder();
   EXPECT_EQ(0, GetWindowLongW(progress, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ("", line(progress, ItemId)) << "a drop of one item has no count";
   PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
