@@ -359,7 +359,7 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   // machine), and the module's updates put it back during its first 2 s: past them it must be
   // below, and stay there while no change of the foreground comes.
   DWORD appeared = GetTickCount();
-  bool below = pumpUntil(
+  bool settledBelow = pumpUntil(
       [&] { return GetTickCount() - appeared >= 2500 && isAbove(work_, progress); }, 10000);
   ASSERT_EQ(progress, progressWindow()) << "the copy ended too soon";
   // Shown just below the full-screen window, without activation.
@@ -376,7 +376,7 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   EXPECT_EQ(1u, placed.matching("ShowWindow(<*>, 4) = 0").size()) << placed.dump();
   EXPECT_EQ(placed.size() - 1, placed.matching(below.c_str()).size()) << placed.dump();
   EXPECT_EQ(work_, GetForegroundWindow());
-  EXPECT_TRUE(below) << "the progress window came above the full-screen one" << zOrder();
+  EXPECT_TRUE(settledBelow) << "the progress window came above the full-screen one" << zOrder();
   EXPECT_EQ(0, GetWindowLongW(progress, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ("", line(progress, ItemId)) << "a drop of one item has no count";
   PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
