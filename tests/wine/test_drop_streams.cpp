@@ -312,7 +312,8 @@ TEST_P(DropStreamEnded, EndedInTheStreamLeavesNothing) {
       stop();
       DWORD took = GetTickCount() - began;
       std::cout << "[          ] " << c.what << ": the stop took " << took << " ms\n";
-      EXPECT_LT(took, 2000u) << "the stop outran its bound";
+      EXPECT_LT(took, 2000u) << "the stop outran its bound; what the module did:\n"
+                             << trace::read().dump();
     } else {
       HWND progress = NULL;
       ASSERT_TRUE(pumpUntil([&] { return (progress = progressWindow()) != NULL; }, 30000))
