@@ -1,5 +1,6 @@
 #include "drop/drop_item.h"
 
+#include "drop/drop_box.h"
 #include "drop/drop_folder.h"
 #include "drop/drop_replace.h"
 #include "drop/drop_settings.h"
@@ -15,7 +16,7 @@ static LPCWSTR asWide(const DropChar* text) { return (LPCWSTR)text; }
 // No box comes up once the module is stopping: the stop would only have to answer it.
 static void showDropError(const DropControl* control, const char* text) {
   if (control != NULL && *control->stopping) return;
-  MessageBoxA(NULL, text, DropErrorTitle, MB_SYSTEMMODAL | MB_ICONERROR);
+  dropBoxA(text, DropErrorTitle, MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
 DropItemState readDropItem(HDROP drop, UINT index, DropChar* source) {
@@ -77,8 +78,8 @@ void copyDropItem(DropItemState state, const DropChar* source, const DropChar* f
   endItemProgress(control);
   // A cancelled item ends as a failed copy does, without a box.
   if (copied || itemEnded(control)) return;
-  int answer = MessageBoxW(NULL, L"File already exists. Overwrite?", asWide(destination),
-                           MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
+  int answer = dropBoxW(L"File already exists. Overwrite?", asWide(destination),
+                        MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
   if (answer != IDYES || itemEnded(control)) return;
   beginCopy(control, FALSE);
   // The old file stays as it was unless the new copy is complete.

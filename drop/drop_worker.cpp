@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "drop/drop_box.h"
 #include "drop/drop_item.h"
 #include "module/module_thread.h"
 
@@ -78,6 +79,7 @@ static void runJob(DropWorker* worker, DropJob* job) {
 
 static DWORD WINAPI workerMain(LPVOID param) {
   DropWorker* worker = (DropWorker*)param;
+  answerBoxesOnStop(&worker->stopping);
   while (!worker->stopping) {
     DropJob* job = takeJob(worker);
     if (job == NULL) {
@@ -148,24 +150,16 @@ BOOL queueDropForWorker(HDROP drop) {
   return TRUE;
 }
 
-// Each top-level window of the worker's thread: a message box gets No when it asks, else OK;
-// the progress window takes neither.
-static BOOL CALLBACK answerWorkerBox(HWND window, LPARAM) {
-  WPARAM answer = GetDlgItem(window, IDNO) != NULL ? IDNO : IDOK;
-  PostMessageA(window, WM_COMMAND, answer, 0);
-  return TRUE;
-}
-
-static void answerWorkerBoxes(DWORD threadId) { EnumThreadWindows(threadId, answerWorkerBox, 0); }
-
 void stopDropWorker() {
   DropWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
+  // The worker sees the flag between pieces, and a box of its own answers itself (drop_box):
+  // this thread never touches the worker's windows, which the worker may be taking down.
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
-  // Messages sent to this thread are handled meanwhile: the worker's box may be waiting on
-  // one (an activation change) before it can be answered.
-  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, answerWorkerBoxes);
+  // Messages sent to this thread are handled meanwhile: the worker's box or window may be
+  // waiting on one (an activation change) before it can end.
+  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, NULL);
   letGo(worker);
 }

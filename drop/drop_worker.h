@@ -13,9 +13,9 @@ enum { WorkerStopBoundMs = 2000 };
 // be kept or no worker could be had: the caller copies it itself then.
 BOOL queueDropForWorker(HDROP drop);
 
-// The stop: ends the copy in flight, answers an open box of the worker's with No (or OK),
-// forgets the drops still waiting, and returns once the worker has ended, or after
-// WorkerStopBoundMs at most. A worker that outlives it holds its own reference on the module,
+// The stop: ends the copy in flight, has an open box of the worker's answered with No (or OK)
+// by the worker itself, forgets the drops still waiting, and returns once the worker has ended,
+// or after WorkerStopBoundMs at most. A worker that outlives it holds its own reference on the module,
 // so no code is pulled from under it.
 void stopDropWorker();
 

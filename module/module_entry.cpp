@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "desktop/desktop_window.h"
+#include "drop/drop_box.h"
 #include "drop/drop_hold.h"
 #include "drop/drop_worker.h"
 #include "host/lsapi.h"
@@ -25,7 +26,12 @@ static void showStartError(const char* text) {
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+    openDropBoxSlot();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    closeDropBoxSlot();
+  }
   return TRUE;
 }
 
