@@ -125,7 +125,7 @@ static bool isTitleForbidden(DropChar c) {
 
 void makeSafeTitle(const DropChar* title, size_t length, DropChar* out, size_t outSize) {
   if (outSize == 0) return;
-  size_t limit = outSize - 1 < LinkTitleMax ? outSize - 1 : LinkTitleMax;
+  size_t limit = outSize - 1 < (size_t)LinkTitleMax ? outSize - 1 : (size_t)LinkTitleMax;
   size_t at = 0;
   for (size_t i = 0; i < length && title[i] != 0 && at < limit; ++i) {
     DropChar c = title[i];

@@ -228,6 +228,7 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   expected.push_back("bool kValeDpiAware");
   expected.push_back("bool kValeCopyInBackground");
   expected.push_back("bool kValeCopyFolders");
+  expected.push_back("bool kValeDragDrop");
   expected.insert(expected.end(), {"string kValeWallpaper", "string kValeWallpaperStyle",
                                    "string kValeWallpaperColor"});
   for (int monitor = 2; monitor <= 9; ++monitor) {

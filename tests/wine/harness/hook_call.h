@@ -47,6 +47,8 @@ void addProgressHooks(std::vector<HookEntry>* table);  // the progress window's 
 void addHeapHooks(std::vector<HookEntry>* table);
 // The wallpaper's notes, paint and invalidation; its GDI objects and COM start-ups counted.
 void addWallpaperHooks(std::vector<HookEntry>* table);
+// OLE drops: OLE's start and stop, the registration, a move's checks, the drag's menu.
+void addOleHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 
