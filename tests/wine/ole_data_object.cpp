@@ -12,8 +12,8 @@ namespace {
 
 class PatternStream : public IStream {
  public:
-  PatternStream(ULONGLONG size, ULONGLONG endsAt, int delay, volatile LONG* reads)
-      : size_(size < endsAt ? size : endsAt), delay_(delay), reads_(reads) {}
+  PatternStream(ULONGLONG size, ULONGLONG endsAt, int delay, volatile LONG* reads, int crash)
+      : size_(size < endsAt ? size : endsAt), delay_(delay), reads_(reads), crash_(crash) {}
   virtual ~PatternStream() {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_ISequentialStream) {
@@ -32,6 +32,7 @@ class PatternStream : public IStream {
   }
   HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG want, ULONG* got) override {
     if (reads_ != nullptr) InterlockedIncrement(reads_);
+    if (crash_ > 0 && ++readCount_ >= crash_) TerminateProcess(GetCurrentProcess(), 9);
     if (delay_ > 0) Sleep(delay_);
     ULONGLONG left = size_ - at_;
     ULONG n = left < want ? (ULONG)left : want;
@@ -62,6 +63,8 @@ class PatternStream : public IStream {
   ULONGLONG at_ = 0;
   int delay_;
   volatile LONG* reads_;
+  int crash_;
+  int readCount_ = 0;
 };
 
 class DataObject : public IDataObject {
@@ -152,8 +155,9 @@ class DataObject : public IDataObject {
 
 }  // namespace
 
-IStream* makePatternStream(ULONGLONG size, ULONGLONG endsAt, int readDelayMs, volatile LONG* reads) {
-  return new PatternStream(size, endsAt, readDelayMs, reads);
+IStream* makePatternStream(ULONGLONG size, ULONGLONG endsAt, int readDelayMs, volatile LONG* reads,
+                           int crashAfterReads) {
+  return new PatternStream(size, endsAt, readDelayMs, reads, crashAfterReads);
 }
 
 IStorage* makeStorage(const std::string& body) {

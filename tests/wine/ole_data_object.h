@@ -18,8 +18,9 @@ namespace ole {
 
 // An IStream of `size` bytes (byte i is patternByte(i)) that ends after `endsAt` bytes when that
 // is smaller, each Read waiting `readDelayMs` first; the number of Reads is counted in *reads.
+// With crashAfterReads, the process ends abruptly at that Read (a source that crashes).
 IStream* makePatternStream(ULONGLONG size, ULONGLONG endsAt, int readDelayMs,
-                           volatile LONG* reads = nullptr);
+                           volatile LONG* reads = nullptr, int crashAfterReads = 0);
 unsigned char patternByte(ULONGLONG index);
 
 // A compound storage in memory holding one stream "body" with these bytes.
