@@ -106,6 +106,22 @@ drag() {
   for key in $keys; do xdotool keyup "$key"; done
 }
 
+# The drop's menu is up: a window of the host's process placed at the drop point (Wine gives
+# popup menus no class or name of their own on X).
+menu_shown() {
+  local window
+  for window in $(xdotool search --onlyvisible --class kvale-host.exe 2>/dev/null); do
+    xdotool getwindowgeometry "$window" 2>/dev/null | grep -q 'Position: 600,420 ' && return 0
+  done
+  return 1
+}
+# menu_choice KEY: once the menu is up, KEY picks its item.
+menu_choice() {
+  until_true 20 menu_shown || fail "no menu came up for the right-button drag"
+  sleep 0.3
+  xdotool key "$1"
+}
+
 # finish SECONDS: the source ended within SECONDS (it ends once the module let go of its data).
 finish() {
   until_true "$1" source_ended || fail "the source did not end: the module still holds its data"
@@ -226,6 +242,27 @@ run_cases() {
   finish 30
   effects 4 4
   [ -f "$desk/photo.jpg.lnk" ] || fail "Ctrl+Shift made no shortcut"
+  rm -f "$desk/photo.jpg.lnk"
+  drag 1 "alt" files "$(kvale_windows_path "$work/src/photo.jpg")"
+  finish 30
+  effects 4 4
+  [ -f "$desk/photo.jpg.lnk" ] || fail "Alt made no shortcut"
+  rm -f "$desk/photo.jpg.lnk" "$desk/photo.jpg"
+
+  say "$mode: a right-button drag asks: Move here, then Cancel"
+  drag 3 "" files "$(kvale_windows_path "$work/src/photo.jpg")"
+  menu_choice m
+  finish 30
+  until_true 30 test ! -e "$work/src/photo.jpg" || fail "Move here did not move the file"
+  expect_file photo.jpg "a photo"
+  echo "a photo" >"$work/src/photo.jpg"
+  rm -f "$desk/photo.jpg"
+  drag 3 "" files "$(kvale_windows_path "$work/src/photo.jpg")"
+  menu_choice Escape
+  finish 30
+  effects 1 0
+  [ ! -e "$desk/photo.jpg" ] || fail "Cancel copied the file"
+  [ -f "$work/src/photo.jpg" ] || fail "Cancel took the source away"
   expect_clean
 }
 
