@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include "drop/drop_streams.h"
+#include "drop/ole_ids.h"
 
 // Temporary files are named kvlXXXX.tmp by the system, as an overwrite's are.
 static const WCHAR TempPrefix[] = L"kvl";
@@ -69,8 +70,8 @@ BOOL putUnderFinalName(DropControl* control, LPCWSTR temp, LPCWSTR final) {
 
 static BOOL markThroughAttachmentServices(LPCWSTR path, LPCWSTR finalName, LPCWSTR source) {
   IAttachmentExecute* services = NULL;
-  if (FAILED(CoCreateInstance(CLSID_AttachmentServices, NULL, CLSCTX_INPROC_SERVER,
-                              IID_IAttachmentExecute, (void**)&services))) {
+  if (FAILED(CoCreateInstance(IdAttachmentServicesClass, NULL, CLSCTX_INPROC_SERVER,
+                              IdAttachmentExecute, (void**)&services))) {
     return FALSE;
   }
   HRESULT result = IAttachmentExecute_SetClientGuid(services, ModuleClient);

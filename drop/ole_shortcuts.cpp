@@ -8,18 +8,19 @@
 #include "drop/drop_item.h"
 #include "drop/ole_data.h"
 #include "drop/ole_final.h"
+#include "drop/ole_ids.h"
 #include "drop/ole_names.h"
 
 static BOOL saveShellLink(LPCWSTR target, LPCWSTR path) {
   IShellLinkW* link = NULL;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+  if (FAILED(CoCreateInstance(IdShellLinkClass, NULL, CLSCTX_INPROC_SERVER, IdShellLinkW,
                               (void**)&link))) {
     return FALSE;
   }
   IPersistFile* file = NULL;
   HRESULT result = IShellLinkW_SetPath(link, target);
   if (SUCCEEDED(result)) {
-    result = IShellLinkW_QueryInterface(link, IID_IPersistFile, (void**)&file);
+    result = IShellLinkW_QueryInterface(link, IdPersistFile, (void**)&file);
   }
   if (SUCCEEDED(result)) {
     result = IPersistFile_Save(file, path, TRUE);

@@ -10,6 +10,7 @@
 #include "drop/ole_data.h"
 #include "drop/ole_drops.h"
 #include "drop/ole_effect.h"
+#include "drop/ole_ids.h"
 #include "drop/ole_menu.h"
 #include "drop/ole_shortcuts.h"
 #include "drop/ole_virtual.h"
@@ -29,7 +30,7 @@ static DropTarget Target;
 
 static HRESULT STDMETHODCALLTYPE queryInterface(IDropTarget* self, REFIID iid, void** out) {
   if (out == NULL) return E_POINTER;
-  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+  if (IsEqualIID(iid, IdUnknown) || IsEqualIID(iid, IdDropTarget)) {
     *out = self;
     InterlockedIncrement(&Target.references);
     return S_OK;
@@ -145,8 +146,8 @@ BOOL startOleDrops(HWND window) {
     return FALSE;
   }
   Target.registered = TRUE;
-  if (FAILED(CoCreateInstance(CLSID_DragDropHelper, NULL, CLSCTX_INPROC_SERVER,
-                              IID_IDropTargetHelper, (void**)&Target.helper))) {
+  if (FAILED(CoCreateInstance(IdDragDropHelperClass, NULL, CLSCTX_INPROC_SERVER,
+                              IdDropTargetHelper, (void**)&Target.helper))) {
     Target.helper = NULL;  // no drag image: the cursor still says what the drop does
   }
   return TRUE;

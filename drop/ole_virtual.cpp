@@ -12,6 +12,7 @@
 #include "drop/drop_worker.h"
 #include "drop/ole_data.h"
 #include "drop/ole_final.h"
+#include "drop/ole_ids.h"
 #include "drop/ole_names.h"
 
 enum { HostPieceSize = 64 * 1024 };
@@ -314,7 +315,7 @@ static void runOnWorker(DropControl* control, void* context) {
   HRESULT started = CoInitializeEx(NULL, COINIT_MULTITHREADED);
   IDataObject* data = NULL;
   if (SUCCEEDED(started) &&
-      SUCCEEDED(CoGetInterfaceAndReleaseStream(job->marshaled, IID_IDataObject, (void**)&data))) {
+      SUCCEEDED(CoGetInterfaceAndReleaseStream(job->marshaled, IdDataObject, (void**)&data))) {
     job->marshaled = NULL;
     Writer writer = {control, control->buffer, DropPieceSize, NULL};
     writeItems(&writer, job, data);
@@ -346,7 +347,7 @@ BOOL dropVirtualFiles(IDataObject* data) {
     return FALSE;
   }
   if (CopyInBackground &&
-      SUCCEEDED(CoMarshalInterThreadInterfaceInStream(IID_IDataObject, (IUnknown*)data,
+      SUCCEEDED(CoMarshalInterThreadInterfaceInStream(IdDataObject, (IUnknown*)data,
                                                       &job->marshaled))) {
     if (queueWorkForWorker(runOnWorker, forgetJob, job)) return TRUE;
     IStream_Release(job->marshaled);

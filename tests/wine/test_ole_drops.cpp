@@ -535,6 +535,7 @@ TEST_P(OleDrops, TheKeysChooseTheEffect) {
     }
     EXPECT_EQ(c.sourceStays, pathExists(source));
     EXPECT_EQ(std::string(c.made) == "copy" ? "the photo" : NoFile, readFile(copy, NoFile));
+    EXPECT_EQ(NoFile, markOf(copy)) << "a file from a disk was marked";
     EXPECT_EQ(std::string(c.made) == "link" ? source : NoFile, linkTarget(link));
     EXPECT_EQ(0, hooks::pendingScripts());
     EXPECT_EQ("", boxes());
@@ -552,6 +553,63 @@ TEST_P(OleDrops, TheKeysChooseTheEffect) {
     removeTree(link);
     removeTree(source);
   }
+}
+
+// The megabytes the progress window's amount line showed last ("N of 700 MB"), -1 before.
+int shownMegabytes() {
+  int last = -1;
+  for (const std::string& line :
+       trace::read().matching("SetDlgItemTextW(<*>, 102, L\"<*> of 700 MB\") = 1").texts()) {
+    size_t at = line.find("L\"");
+    if (at != std::string::npos) last = atoi(line.c_str() + at + 2);
+  }
+  return last;
+}
+
+// Shift with kValeCopyInBackground, a 700 MB file from another volume: Cancel halfway ends the
+// move as a failed copy does. The source is whole, nothing is left in the folder, and the
+// drop's next file is moved.
+TEST_F(OleDropTest, AMoveCancelledHalfwayKeepsTheSourceWhole) {
+  const LONGLONG size = 700LL * 1024 * 1024;
+  startWith(true);
+  std::string folder = otherVolumeFolder();
+  std::string big = folder + "\\film.mkv", after = folder + "\\after.txt";
+  HANDLE file = CreateFileW(wideText(big).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file) << big << ": error " << GetLastError() << ", folder "
+                                        << pathExists(folder);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
+  ASSERT_TRUE(SetFilePointerEx(file, end, NULL, FILE_BEGIN) && SetEndOfFile(file));
+  CloseHandle(file);
+  ASSERT_TRUE(writeFile(after, "after"));
+  hooks::slowReads(5);  // 700 pieces of 1 MiB: over 3.5 s
+  HDROP paths = makeDrop({big, after});
+  ole::Offer hdrop = {CF_HDROP, -1, TYMED_HGLOBAL, [paths](STGMEDIUM* medium) {
+                        medium->tymed = TYMED_HGLOBAL;
+                        medium->hGlobal = ole::globalOf(GlobalLock((HGLOBAL)paths),
+                                                        GlobalSize((HGLOBAL)paths));
+                        GlobalUnlock((HGLOBAL)paths);
+                        return true;
+                      }};
+  IDataObject* data = ole::makeDataObject({hdrop});
+  EXPECT_EQ((DWORD)DROPEFFECT_COPY, drag(data, MK_SHIFT, AllEffects));  // the worker moves later
+  data->Release();
+  GlobalFree((HGLOBAL)paths);
+  ASSERT_TRUE(pumpUntil([] { return shownMegabytes() >= 350; }, 60000))
+      << "the progress window never showed half of the file: " << shownMegabytes() << " MB";
+  HWND progress = FindWindowW(L"#32770", L"kVale");
+  ASSERT_NE(nullptr, progress);
+  PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+  bool moved = pumpUntil([&] { return readFile(desk_ + "\\after.txt", NoFile) == "after" &&
+                                      !pathExists(after); }, 60000);
+  hooks::slowReads(0);
+  ASSERT_TRUE(moved) << "the next file was not moved: "
+                     << ::testing::PrintToString(folderNames(desk_));
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  ASSERT_TRUE(GetFileAttributesExW(wideText(big).c_str(), GetFileExInfoStandard, &facts));
+  EXPECT_EQ(size, ((LONGLONG)facts.nFileSizeHigh << 32) | facts.nFileSizeLow);
+  EXPECT_EQ(std::vector<std::string>{"after.txt"}, folderNames(desk_));
+  EXPECT_EQ("", boxes());
 }
 
 // A stop while the worker reads a slow stream: ended within the bound, nothing of the item left.
