@@ -85,8 +85,9 @@ IDataObject* virtualFile(const wchar_t* name, ULONGLONG size) {
   return ole::makeDataObject({ole::descriptorOffer({file}), stream});
 }
 
-// The longest wait in ms while the worker writes the 1 GiB stream, or negative with `why`.
-double longestWaitOfVirtualDrop(const BenchContext& context, std::string* why) {
+// The longest wait in ms while the worker writes the 1 GiB stream, or negative with `why`;
+// *dropMs gets the time of DragEnter and Drop themselves, which run on the host's thread.
+double longestWaitOfVirtualDrop(const BenchContext& context, double* dropMs, std::string* why) {
   std::wstring copy = wide(context.desktopFolder) + L"\\kvale-bench-virtual.bin";
   DeleteFileW(copy.c_str());
   if (!startWith(context, true, why)) return -1;
@@ -102,9 +103,11 @@ double longestWaitOfVirtualDrop(const BenchContext& context, std::string* why) {
   IDataObject* data = virtualFile(L"kvale-bench-virtual.bin", VirtualBytes);
   POINTL point = {300, 300};
   DWORD effect = DROPEFFECT_COPY;
+  double before = nowMs();
   caught->DragEnter(data, MK_LBUTTON, point, &effect);
   effect = DROPEFFECT_COPY;
   caught->Drop(data, 0, point, &effect);
+  *dropMs = nowMs() - before;
   // The worker holds the data object until the file is whole and named.
   double deadline = nowMs() + 300000;
   while (ole::references(data) > 1 && nowMs() < deadline) {
@@ -160,11 +163,15 @@ void measureOleDrops(const BenchContext& context, std::vector<Figure>* figures) 
   std::string why;
   const char* label = "longest wait of the host's thread, 1 GiB virtual file (IStream) dropped "
                       "with kValeCopyInBackground";
-  double wait = longestWaitOfVirtualDrop(context, &why);
+  double dropMs = 0;
+  double wait = longestWaitOfVirtualDrop(context, &dropMs, &why);
   if (wait < 0) {
     figures->push_back(figureFailed("ole_drop_wait_background", label, why));
   } else {
     figures->push_back(figureAtMost("ole_drop_wait_background", label, wait, 1, " ms", WaitGoalMs));
+    figures->push_back(figureContext("ole_drop_call", "DragEnter and Drop themselves, on the host's thread "
+                                     "(the descriptor read, the data object marshalled, the "
+                                     "worker started)", formatNumber(dropMs, 1) + " ms"));
   }
   const char* overLabel = "time of one DragOver (the effect chosen at a move of the pointer)";
   double over = dragOverMicroseconds(context, &why);
