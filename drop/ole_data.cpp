@@ -13,6 +13,7 @@ void registerOleFormats() {
   TheOleFormats.contents = (CLIPFORMAT)RegisterClipboardFormatW(L"FileContents");
   TheOleFormats.urlW = (CLIPFORMAT)RegisterClipboardFormatW(L"UniformResourceLocatorW");
   TheOleFormats.urlA = (CLIPFORMAT)RegisterClipboardFormatW(L"UniformResourceLocator");
+  TheOleFormats.idList = (CLIPFORMAT)RegisterClipboardFormatW(L"Shell IDList Array");
 }
 
 static void askFor(FORMATETC* format, CLIPFORMAT kind) {
@@ -59,11 +60,76 @@ void unlockMedium(STGMEDIUM* medium) {
   ZeroMemory(medium, sizeof *medium);
 }
 
+// An item ID list that ends (a zero-sized item) within the `size` bytes from `at`.
+static BOOL idListFits(const BYTE* bytes, SIZE_T size, SIZE_T at) {
+  for (;;) {
+    if (at > size || size - at < sizeof(USHORT)) return FALSE;
+    USHORT itemSize = *(const USHORT*)(bytes + at);  // SHITEMID.cb, unaligned as stored
+    if (itemSize == 0) return TRUE;
+    if (itemSize < sizeof(USHORT)) return FALSE;
+    at += itemSize;
+  }
+}
+
+enum { IdListItemsMax = 65536 };
+
+// The paths of a shell ID list's items (CIDA: a count, the parent's offset, each child's) as a
+// new drop handle; items that are no file of a disk are left out, and null when none is.
+static HDROP dropFromIdList(const BYTE* bytes, SIZE_T size) {
+  if (size < 2 * sizeof(UINT)) return NULL;
+  const CIDA* list = (const CIDA*)bytes;
+  UINT count = list->cidl;
+  if (count == 0 || count > IdListItemsMax || (size / sizeof(UINT)) - 1 < (SIZE_T)count + 1) {
+    return NULL;
+  }
+  if (!idListFits(bytes, size, list->aoffset[0])) return NULL;
+  // The paths, wide, one after another with their terminators, then one more.
+  SIZE_T capacity = sizeof(DROPFILES) + ((SIZE_T)count * MAX_PATH + 1) * sizeof(WCHAR);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, capacity);
+  BYTE* target = memory != NULL ? (BYTE*)GlobalLock(memory) : NULL;
+  if (target == NULL) {
+    if (memory != NULL) GlobalFree(memory);
+    return NULL;
+  }
+  DROPFILES* head = (DROPFILES*)target;
+  head->pFiles = sizeof(DROPFILES);
+  head->fWide = TRUE;
+  WCHAR* at = (WCHAR*)(target + sizeof(DROPFILES));
+  UINT taken = 0;
+  PCIDLIST_ABSOLUTE parent = (PCIDLIST_ABSOLUTE)(bytes + list->aoffset[0]);
+  for (UINT i = 1; i <= count; ++i) {
+    if (!idListFits(bytes, size, list->aoffset[i])) continue;
+    PIDLIST_ABSOLUTE whole = ILCombine(parent, (PCUIDLIST_RELATIVE)(bytes + list->aoffset[i]));
+    if (whole == NULL) continue;
+    WCHAR path[MAX_PATH];
+    if (SHGetPathFromIDListW(whole, path) && path[0] != 0) {
+      size_t length = wcslen(path);
+      memcpy(at, path, (length + 1) * sizeof(WCHAR));
+      at += length + 1;
+      ++taken;
+    }
+    ILFree(whole);
+  }
+  *at = 0;
+  GlobalUnlock(memory);
+  if (taken == 0) {
+    GlobalFree(memory);
+    return NULL;
+  }
+  return (HDROP)memory;
+}
+
 HDROP readDroppedPaths(IDataObject* data) {
   STGMEDIUM medium;
   SIZE_T size;
   const BYTE* bytes = lockMedium(data, CF_HDROP, &medium, &size);
-  if (bytes == NULL) return NULL;
+  if (bytes == NULL) {
+    bytes = lockMedium(data, TheOleFormats.idList, &medium, &size);
+    if (bytes == NULL) return NULL;
+    HDROP made = dropFromIdList(bytes, size);
+    unlockMedium(&medium);
+    return made;
+  }
   // A copy of our own: the source's medium is released now, and the drop engine frees its drop.
   HGLOBAL copy = size >= sizeof(DROPFILES) ? GlobalAlloc(GMEM_MOVEABLE, size) : NULL;
   BYTE* target = copy != NULL ? (BYTE*)GlobalLock(copy) : NULL;
@@ -166,7 +232,7 @@ BOOL readLinkTitle(IDataObject* data, WCHAR* title, size_t titleSize) {
 }
 
 DropKind classifyDropData(IDataObject* data) {
-  if (offers(data, CF_HDROP)) return KindFiles;
+  if (offers(data, CF_HDROP) || offers(data, TheOleFormats.idList)) return KindFiles;
   // An address format is a link even when its address is bad: the drop then says why.
   if (offers(data, TheOleFormats.urlW) || offers(data, TheOleFormats.urlA)) return KindLink;
   if (offers(data, TheOleFormats.descriptorW) || offers(data, TheOleFormats.descriptorA)) {

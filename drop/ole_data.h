@@ -18,6 +18,7 @@ struct OleFormats {
   CLIPFORMAT contents;     // FileContents, one per descriptor item (lindex)
   CLIPFORMAT urlW;         // UniformResourceLocatorW
   CLIPFORMAT urlA;         // UniformResourceLocator
+  CLIPFORMAT idList;       // Shell IDList Array: the shell's items, a parent and its children
 };
 extern OleFormats TheOleFormats;
 void registerOleFormats();
@@ -27,7 +28,8 @@ void registerOleFormats();
 // anything else is refused.
 DropKind classifyDropData(IDataObject* data);
 
-// A copy of the data's CF_HDROP, the caller's to release (DragFinish); null when it has none.
+// A copy of the data's CF_HDROP, or one made from its shell ID list (the items that are files or
+// folders of a disk), the caller's to release (DragFinish); null when it has neither.
 HDROP readDroppedPaths(IDataObject* data);
 
 enum { LinkTextUnits = LinkAddressMax + 64 };

@@ -612,6 +612,50 @@ TEST_F(OleDropTest, AMoveCancelledHalfwayKeepsTheSourceWhole) {
   EXPECT_EQ("", boxes());
 }
 
+// A shell ID list (a parent folder and its items) as the shell offers it, built from paths.
+ole::Offer idListOffer(const std::string& folder, const std::vector<std::string>& names) {
+  std::string bytes;
+  PIDLIST_ABSOLUTE parent = ILCreateFromPathW(wideText(folder).c_str());
+  std::vector<std::string> lists = {std::string((const char*)parent, ILGetSize(parent))};
+  for (const std::string& name : names) {
+    PIDLIST_ABSOLUTE whole = ILCreateFromPathW(wideText(folder + "\\" + name).c_str());
+    PCUITEMID_CHILD last = ILFindLastID(whole);
+    lists.push_back(std::string((const char*)last, ILGetSize(last)));
+    ILFree(whole);
+  }
+  ILFree(parent);
+  UINT count = (UINT)names.size();
+  bytes.append((const char*)&count, sizeof count);
+  UINT offset = (UINT)(sizeof(UINT) * (lists.size() + 1));
+  for (const std::string& list : lists) {
+    bytes.append((const char*)&offset, sizeof offset);
+    offset += (UINT)list.size();
+  }
+  for (const std::string& list : lists) bytes += list;
+  return ole::hglobalOffer(ole::formatNamed(L"Shell IDList Array"), bytes);
+}
+
+// The shell's ID list alone (no CF_HDROP) names files as well; one that points outside its
+// block is refused without a box and writes nothing.
+TEST_P(OleDrops, AShellIdListIsTakenAsFiles) {
+  ASSERT_TRUE(writeFile(src_ + "\\one.txt", "one"));
+  ASSERT_TRUE(writeFile(src_ + "\\two.txt", "two"));
+  EXPECT_EQ((DWORD)DROPEFFECT_COPY, dropOffers({idListOffer(src_, {"one.txt", "two.txt"})}));
+  bool copied = pumpUntil([&] {
+    return readFile(desk_ + "\\one.txt", NoFile) == "one" && readFile(desk_ + "\\two.txt", NoFile) == "two";
+  }, 30000);
+  EXPECT_TRUE(copied) << ::testing::PrintToString(folderNames(desk_));
+  removeTree(desk_ + "\\one.txt");
+  removeTree(desk_ + "\\two.txt");
+  UINT broken[] = {1, 12, 4000};  // one item, its parent at 12, the child far past the end
+  std::string bytes((const char*)broken, sizeof broken);
+  bytes += std::string(4, '\0');
+  EXPECT_EQ((DWORD)DROPEFFECT_NONE,
+            dropOffers({ole::hglobalOffer(ole::formatNamed(L"Shell IDList Array"), bytes)}));
+  EXPECT_EQ(std::vector<std::string>{}, folderNames(desk_));
+  EXPECT_EQ("", boxes());
+}
+
 // A stop while the worker reads a slow stream: ended within the bound, nothing of the item left.
 TEST_F(OleDropTest, AStopDuringAVirtualFileLeavesNothing) {
   startWith(true);

@@ -3,6 +3,7 @@
 // check and flush of a move, the right-button drag's menu (TrackPopupMenu scriptable, so a test
 // chooses an item without a real menu), and quietly the clipboard formats and HGLOBAL calls.
 #include <windows.h>
+#include <shlobj.h>
 
 #include "harness/hook_call.h"
 #include "harness/hooks.h"
@@ -152,6 +153,26 @@ BOOL WINAPI hookGlobalUnlock(HGLOBAL memory) { return realGlobalUnlock(memory); 
 decltype(&GlobalSize) realGlobalSize;
 SIZE_T WINAPI hookGlobalSize(HGLOBAL memory) { return realGlobalSize(memory); }
 
+// The shell ID list's paths: each item traced with the path it gave.
+decltype(&ILCombine) realILCombine;
+PIDLIST_ABSOLUTE WINAPI hookILCombine(PCIDLIST_ABSOLUTE parent, PCUIDLIST_RELATIVE child) {
+  Call call("ILCombine", false);
+  PIDLIST_ABSOLUTE result = call.scripted ? (PIDLIST_ABSOLUTE)call.result() : realILCombine(parent, child);
+  call.done("", "");
+  return result;
+}
+
+decltype(&ILFree) realILFree;
+void WINAPI hookILFree(PIDLIST_RELATIVE list) { realILFree(list); }
+
+decltype(&SHGetPathFromIDListW) realSHGetPathFromIDListW;
+BOOL WINAPI hookSHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) {
+  Call call("SHGetPathFromIDListW");
+  BOOL result = call.scripted ? (BOOL)call.result() : realSHGetPathFromIDListW(list, path);
+  call.done(join({"<*>", result ? fmt::wstr(path) : "<*>"}), num(result));
+  return result;
+}
+
 }  // namespace
 
 IDropTarget* registeredDropTarget() { return lastTarget; }
@@ -178,6 +199,9 @@ void addOleHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", CreatePopupMenu),
       HOOK("user32.dll", DestroyMenu),
       HOOK("user32.dll", RegisterClipboardFormatW),
+      HOOK("shell32.dll", ILCombine),
+      HOOK("shell32.dll", ILFree),
+      HOOK("shell32.dll", SHGetPathFromIDListW),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }
