@@ -79,7 +79,7 @@ IDataObject* virtualFile(const wchar_t* name, ULONGLONG size) {
   ole::Offer stream = {ole::formatNamed(L"FileContents"), 0, TYMED_ISTREAM,
                        [size](STGMEDIUM* medium) {
                          medium->tymed = TYMED_ISTREAM;
-                         medium->pstm = ole::makePatternStream(size, size, 0);
+                         medium->pstm = ole::makeZeroStream(size);
                          return true;
                        }};
   return ole::makeDataObject({ole::descriptorOffer({file}), stream});

@@ -37,7 +37,11 @@ class PatternStream : public IStream {
     ULONGLONG left = size_ - at_;
     ULONG n = left < want ? (ULONG)left : want;
     unsigned char* out = (unsigned char*)buffer;
-    for (ULONG i = 0; i < n; ++i) out[i] = patternByte(at_ + i);
+    if (zeros_) {
+      memset(out, 0, n);
+    } else {
+      for (ULONG i = 0; i < n; ++i) out[i] = patternByte(at_ + i);
+    }
     at_ += n;
     if (got != nullptr) *got = n;
     return n < want ? S_FALSE : S_OK;
@@ -65,6 +69,9 @@ class PatternStream : public IStream {
   volatile LONG* reads_;
   int crash_;
   int readCount_ = 0;
+
+ public:
+  bool zeros_ = false;
 };
 
 class DataObject : public IDataObject {
@@ -158,6 +165,12 @@ class DataObject : public IDataObject {
 IStream* makePatternStream(ULONGLONG size, ULONGLONG endsAt, int readDelayMs, volatile LONG* reads,
                            int crashAfterReads) {
   return new PatternStream(size, endsAt, readDelayMs, reads, crashAfterReads);
+}
+
+IStream* makeZeroStream(ULONGLONG size) {
+  PatternStream* stream = new PatternStream(size, size, 0, nullptr, 0);
+  stream->zeros_ = true;
+  return stream;
 }
 
 IStorage* makeStorage(const std::string& body) {

@@ -22,6 +22,8 @@ namespace ole {
 IStream* makePatternStream(ULONGLONG size, ULONGLONG endsAt, int readDelayMs,
                            volatile LONG* reads = nullptr, int crashAfterReads = 0);
 unsigned char patternByte(ULONGLONG index);
+// An IStream of `size` zero bytes, as cheap to read as a sparse file (for the benchmark).
+IStream* makeZeroStream(ULONGLONG size);
 
 // A compound storage in memory holding one stream "body" with these bytes.
 IStorage* makeStorage(const std::string& body);
