@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     measureClickDelay(context, &figures);
     measureDpiAware(context, &figures);
     measureDropWait(context, &figures);
+    measureOleDrops(context, &figures);
     measureWallpaper(context, &figures);
   }
   printFigures(figures, tsv);

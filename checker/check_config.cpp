@@ -383,6 +383,8 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   // The drop's keys come last; the module reads them as truth values.
   recordQuestion(report, AskBool, KeyCopyInBackground);
   recordQuestion(report, AskBool, KeyCopyFolders);
+  recordQuestion(report, AskBool, KeyDragDrop);
+  report->dragDrop = configReadBool(config, KeyDragDrop, 1);
   checkWallpaper(report, config, screens, screenCount);
   askSource(report, config, SourceTilt);  // the sideways scroll's keys, read last of all
   serveCheckLines(0, 0);

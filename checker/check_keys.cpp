@@ -8,7 +8,7 @@
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
-  DropKeyCount = 2,
+  DropKeyCount = 3,
   WallpaperKeyCount = 3 + 2 * (WallpaperKeyNumbers - 2) + 2,
   // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources) last
   ModuleKeyCount =
@@ -44,7 +44,10 @@ static const char* moduleKey(int index) {
   index -= MonitorKeyCount;
   // The keys read last: kValeDpiAware, the drop's two, the wallpaper's, the sideways scroll's two.
   if (index == 0) return KeyDpiAware;
-  if (index <= DropKeyCount) return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
+  if (index <= DropKeyCount) {
+    const char* const DropKeys[DropKeyCount] = {KeyCopyInBackground, KeyCopyFolders, KeyDragDrop};
+    return DropKeys[index - 1];
+  }
   index -= 1 + DropKeyCount;
   if (index < WallpaperKeyCount) return wallpaperKey(index);
   index -= WallpaperKeyCount;

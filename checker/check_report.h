@@ -120,6 +120,7 @@ struct CheckReport {
   int screensAreMonitors;  // the one screen is the primary of the --monitor layout
   const CheckDrives* drives;  // the native build: paths read as on Windows; null: as they stand
   int folderState;
+  int dragDrop;  // kValeDragDrop: OLE drops taken as well as WM_DROPFILES
   CheckWarning* warnings;
   int warningCount;
   CheckQuestion* questions;

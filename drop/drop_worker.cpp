@@ -17,6 +17,10 @@ struct DropJobItem {
 struct DropJob {
   DropJob* next;
   UINT count;
+  DropAction action;
+  void (*run)(DropControl* control, void* context);  // other work, when not null
+  void (*forget)(void* context);
+  void* context;
   BOOL folderRead;
   DropChar folder[DropPathSize];
   DropJobItem items[1];  // `count` of them
@@ -40,6 +44,7 @@ static DropWorker* TheWorker;
 static void freeJobs(DropJob* job) {
   while (job != NULL) {
     DropJob* next = job->next;
+    if (job->forget != NULL) job->forget(job->context);
     free(job);
     job = next;
   }
@@ -70,10 +75,14 @@ static void runJob(DropWorker* worker, DropJob* job) {
   control.stopping = &worker->stopping;
   control.buffer = worker->buffer;
   control.count = job->count;
+  if (job->run != NULL) {
+    job->run(&control, job->context);
+    return;
+  }
   for (UINT i = 0; i < job->count && !worker->stopping; ++i) {
     control.index = i + 1;
     copyDropItem(job->items[i].state, job->items[i].source, job->folderRead ? job->folder : NULL,
-                 &control);
+                 &control, job->action);
   }
 }
 
@@ -114,12 +123,12 @@ static DropWorker* startWorker() {
 }
 
 // The names of the drop, read on the host's thread; null when there is no memory for them.
-static DropJob* readJob(HDROP drop, UINT count) {
+static DropJob* readJob(HDROP drop, UINT count, DropAction action) {
   if (count > JobItemsMax) return NULL;
-  DropJob* job = (DropJob*)malloc(sizeof(DropJob) + (size_t)(count - 1) * sizeof(DropJobItem));
+  DropJob* job = (DropJob*)calloc(1, sizeof(DropJob) + (size_t)(count - 1) * sizeof(DropJobItem));
   if (job == NULL) return NULL;
-  job->next = NULL;
   job->count = count;
+  job->action = action;
   job->folderRead = readDropFolder(job->folder);
   for (UINT i = 0; i < count; ++i) {
     job->items[i].state = readDropItem(drop, i, job->items[i].source);
@@ -127,17 +136,7 @@ static DropJob* readJob(HDROP drop, UINT count) {
   return job;
 }
 
-BOOL queueDropForWorker(HDROP drop) {
-  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
-  if (count == 0) {
-    DragFinish(drop);
-    return TRUE;
-  }
-  if (TheWorker == NULL) TheWorker = startWorker();
-  if (TheWorker == NULL) return FALSE;
-  DropJob* job = readJob(drop, count);
-  if (job == NULL) return FALSE;
-  DragFinish(drop);
+static void appendJob(DropJob* job) {
   EnterCriticalSection(&TheWorker->lock);
   if (TheWorker->last != NULL) {
     TheWorker->last->next = job;
@@ -147,6 +146,33 @@ BOOL queueDropForWorker(HDROP drop) {
   TheWorker->last = job;
   LeaveCriticalSection(&TheWorker->lock);
   SetEvent(TheWorker->wake);
+}
+
+BOOL queueWorkForWorker(void (*run)(DropControl* control, void* context),
+                        void (*forget)(void* context), void* context) {
+  if (TheWorker == NULL) TheWorker = startWorker();
+  if (TheWorker == NULL) return FALSE;
+  DropJob* job = (DropJob*)calloc(1, sizeof(DropJob));
+  if (job == NULL) return FALSE;
+  job->run = run;
+  job->forget = forget;
+  job->context = context;
+  appendJob(job);
+  return TRUE;
+}
+
+BOOL queueDropForWorker(HDROP drop, DropAction action) {
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
+  if (count == 0) {
+    DragFinish(drop);
+    return TRUE;
+  }
+  if (TheWorker == NULL) TheWorker = startWorker();
+  if (TheWorker == NULL) return FALSE;
+  DropJob* job = readJob(drop, count, action);
+  if (job == NULL) return FALSE;
+  DragFinish(drop);
+  appendJob(job);
   return TRUE;
 }
 

@@ -4,7 +4,9 @@
 #include "desktop/desktop_window.h"
 #include "drop/drop_box.h"
 #include "drop/drop_hold.h"
+#include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
+#include "drop/ole_drops.h"
 #include "host/lsapi.h"
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
@@ -80,6 +82,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   SendMessageA(HostWindow, HM_REGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
   if (GetFileAttributesA(TheSettings.desktopFolder) != INVALID_FILE_ATTRIBUTES) {
     DragAcceptFiles(DesktopWindow, TRUE);
+    if (DragDropOn) startOleDrops(DesktopWindow);  // WM_DROPFILES stays for the older sources
   }
   SetWindowLongPtrA(DesktopWindow, GWLP_USERDATA, SHELL_WINDOW_MARKER);
   SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0,
@@ -91,7 +94,9 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
+  revokeOleDrops();
   stopDropWorker();
+  stopOleDrops();
   stopWallpaper();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {

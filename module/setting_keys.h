@@ -30,6 +30,8 @@ inline constexpr char KeyDpiAware[] = "kValeDpiAware";
 // dropped folders copied whole.
 inline constexpr char KeyCopyInBackground[] = "kValeCopyInBackground";
 inline constexpr char KeyCopyFolders[] = "kValeCopyFolders";
+// Read right after them: the desktop window takes OLE drops as well (drop/ole_drops.h).
+inline constexpr char KeyDragDrop[] = "kValeDragDrop";
 
 // The wallpaper's keys, read after the drop's: the image (or folder) of monitor 1 and of every
 // monitor without its own, its placement and colour, monitors 2 to 9's own (index = monitor

@@ -16,7 +16,7 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_config_text fuzz_exif_orientation
+targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_ole_names fuzz_config_text fuzz_exif_orientation
   fuzz_image_header)
 usage="usage: fuzz.sh --brief | --runs N | --seconds N  [TARGET...]"
 
@@ -74,6 +74,7 @@ max_len() {
     fuzz_binding_line) echo 10000 ;;
     fuzz_config_text) echo 5000 ;;
     fuzz_drop_path) echo 1100 ;;
+    fuzz_ole_names) echo 9000 ;;
     fuzz_image_header) echo 2000 ;;
     *) echo 400 ;;
   esac

@@ -308,6 +308,45 @@ send_drop() {
   say "copied: C:\\kvale-desktop\\kvale-demo-note.txt"
 }
 send_drop
+# OLE drags from another program (kValeDragDrop): drag_source.exe, built with the tests, offers a
+# program's file and a link; the pointer carries each from its window onto the desktop.
+ole_drag() {  # ole_drag FILE-IN-THE-FOLDER KIND ARGS...
+  local made=$WINEPREFIX/drive_c/kvale-desktop/$1 point
+  shift
+  rm -f "$made"
+  wine "$bin/drag_source.exe" "$@" >"$work/source.log" 2>/dev/null &
+  local source_pid=$! tenths
+  for ((tenths = 0; tenths < 300; tenths++)); do
+    grep -q '^ready' "$work/source.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool mousemove 120 120
+  sleep 0.3
+  xdotool mousedown 1
+  for point in "200 200" "320 280" "450 350" "600 420"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $point
+    sleep 0.3
+  done
+  xdotool mouseup 1
+  for ((tenths = 0; tenths < 300; tenths++)); do
+    kill -0 "$source_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$source_pid" 2>/dev/null || true
+  [ -f "$made" ] || fail "the drag from drag_source.exe $2 left no $(basename "$made")"
+}
+if [ -f "$bin/drag_source.exe" ]; then
+  say "a program's file dragged onto the desktop (as a mail attachment is): written, marked as downloaded"
+  ole_drag kvale-demo-attachment.txt memory kvale-demo-attachment.txt "an attachment, dragged by the demo"
+  say "written: C:\\kvale-desktop\\kvale-demo-attachment.txt"
+  say "a link dragged onto the desktop (as from a browser's address bar): an Internet shortcut"
+  ole_drag "kvale demo link.url" link "https://example.com/" "kvale demo link"
+  say "written: C:\\kvale-desktop\\kvale demo link.url"
+else
+  say "(drag_source.exe is built with the tests: the OLE drags are left out)"
+fi
 if [ -n "$screenshot" ]; then
   import -window root "$screenshot" && say "screenshot $screenshot"
 fi

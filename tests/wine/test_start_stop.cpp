@@ -170,6 +170,7 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   // The drop's keys after them.
   lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
   lines.push_back("GetRCBool(\"kValeCopyFolders\", 1) = 0");
+  lines.push_back("GetRCBool(\"kValeDragDrop\", 1) = 0");
   // The wallpaper's keys after them; absent, they ask the platform nothing.
   lines.push_back("GetRCString(\"kValeWallpaper\", <*>, \"\", 260) = <*>");
   lines.push_back("GetRCString(\"kValeWallpaperStyle\", <*>, \"\", 32) = <*>");

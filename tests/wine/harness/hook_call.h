@@ -56,6 +56,8 @@ void watchWaitEnds(HANDLE object);
 void watchEventSet(HANDLE event);
 void watchHandleClosed(HANDLE handle);
 void watchThreadEnds();
+// OLE drops: OLE's start and stop, the registration, a move's checks, the drag's menu.
+void addOleHooks(std::vector<HookEntry>* table);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 

@@ -145,6 +145,11 @@ int liveGdiObjects();
 std::vector<DWORD> comThreads();
 int comOpenCount();
 
+// --- OLE drops
+// The drop target the module registered last (RegisterDragDrop), not referenced; null before.
+// A test hands it a data object directly, as the platform does in a drag.
+IDropTarget* registeredDropTarget();
+
 }  // namespace hooks
 
 #endif

@@ -87,6 +87,7 @@ void install(HMODULE module) {
   addProgressHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   addWallpaperHooks(&installedHooks);
+  addOleHooks(&installedHooks);
   refuseTwoHooksForOne();
   patchHooked(module);
 }
