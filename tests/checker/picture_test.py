@@ -161,6 +161,49 @@ def check_wallpapers(program, work):
               "colour %s, expected %s" % (got, seen))
 
 
+def check_colour_alone(program, work):
+    """kValeWallpaperColor with no image: every monitor the window covers drawn in the colour,
+    and one whose image cannot be shown as well; the work area's tint over it as elsewhere."""
+    config = os.path.join(work, "colour.rc")
+    with open(config, "w") as f:
+        f.write("kValeAllMonitors\nkValeWallpaperColor 20A040\nkValeWallpaper2 C:\\missing.png\n")
+    svg_path = os.path.join(work, "colour.svg")
+    png_path = os.path.join(work, "colour.png")
+    drive = os.path.join(work, "C")
+    os.makedirs(drive, exist_ok=True)
+    subprocess.run([program, "--drive", "C:=" + drive, "--monitor", "1024x768",
+                    "--monitor", "800x600@-800,0", "--picture", svg_path, config],
+                   stdout=subprocess.DEVNULL)
+    root = ET.parse(svg_path).getroot()
+    rects = {}
+    for rect in root.iter(SVG + "rect"):
+        rects.setdefault(rect.get("class"), []).append(rect)
+    fills = sorted((int(r.get("data-number")), r.get("fill"), r.get("width"), r.get("height"))
+                   for r in rects.get("wallpaper-colour", []))
+    check("the colour over each whole monitor",
+          fills == [(1, "#20A040", "1024", "768"), (2, "#20A040", "800", "600")], str(fills))
+    check("no image drawn", len(list(root.iter(SVG + "image"))) == 0)
+    area = rects["work"][0]
+    work_fill, opacity = hex_colour(area.get("fill")), float(area.get("fill-opacity"))
+    subprocess.run(["rsvg-convert", svg_path, "-o", png_path], check=True)
+    width, height, channels, rows = read_png(png_path)
+    box = [float(v) for v in root.get("viewBox").split()]
+
+    def pixel(x, y):
+        px = int((x - box[0]) * width / box[2])
+        py = int((y - box[1]) * height / box[3])
+        return tuple(rows[py][px * channels:px * channels + 3])
+
+    colour = (0x20, 0xA0, 0x40)
+    for what, (x, y) in [("the colour alone on monitor 1", (500, 400)),
+                         ("the colour near monitor 1's corner", (1000, 740)),
+                         ("the colour for monitor 2's missing image", (-700, 500))]:
+        got = pixel(x, y)
+        seen = blend(work_fill, opacity, colour)
+        check(what, all(abs(g - e) <= 10 for g, e in zip(got, seen)),
+              "colour %s, expected %s" % (got, seen))
+
+
 def main():
     program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -234,6 +277,7 @@ def main():
           [(n, "800x600") for n in range(2, 10)], str(sizes))
 
     check_wallpapers(program, work)
+    check_colour_alone(program, work)
 
     for failure in failures:
         print("FAIL " + failure)
