@@ -66,6 +66,11 @@ int freeIconCell(IconOccupancy* occupancy, int column, int row);
 // starting at cell index `from` (0 for the start); 0 when every cell from there on is taken.
 int firstFreeIconCell(const IconOccupancy* occupancy, int from, int* column, int* row);
 
+// Sorts order[0..count) (indexes, as the caller filled it) so that before(context, a, b) holds
+// for no later a before an earlier b: a stable merge sort, scratch holding count ints.
+void sortIconIndexes(int* order, int count, int* scratch, int (*before)(void*, int, int),
+                     void* context);
+
 // Auto arrange: order[0..count) becomes the indexes 0..count-1 sorted by name with
 // compareIconNames, equal names kept in index order (a stable merge sort). scratch holds count
 // ints. names[i] / lengths[i] is item i's name (a null name sorts as empty).

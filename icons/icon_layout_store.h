@@ -1,6 +1,7 @@
 // Kept icon positions, keyed by the monitor layout (each monitor's rectangle) and by the item's
-// name: the layout file's contents in memory. One fixed-size block; the caller allocates it once
-// (about 2.6 MB) and nothing in it allocates. Free of platform headers.
+// name: the layout file's contents in memory. One fixed-size block (about 2.8 MB, most of it the
+// name pool, touched only as far as it is used, so memory reserved and committed on demand costs
+// only what the names take); nothing in it allocates. Free of platform headers.
 #ifndef KVALE_ICONS_ICON_LAYOUT_STORE_H
 #define KVALE_ICONS_ICON_LAYOUT_STORE_H
 

@@ -75,11 +75,12 @@ int placeIcons(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* 
 int placeOneIcon(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* item);
 
 // The user let an icon go with its box's top-left at (x, y), the window's pixels: it goes to the
-// monitor whose work area holds that point (or the nearest one), to the cell under it (snapped)
-// or at that very point (free placement, kept inside the work area); a cell already taken sends a
-// snapped icon to the next free cell. Its old cell is freed first; the new position is recorded.
-// For a drag of several icons, call it for each with its own point (the offsets stay). Gives 1
-// when placed, 0 when no cell is free (the icon then keeps its old place).
+// monitor whose work area holds the box's centre (or the nearest one), to the cell nearest to
+// (x, y), or, with free placement, at that very point kept inside the work area (its cell the
+// nearest one); a cell already taken sends it to the nearest free cell of that monitor. Its old
+// cell is freed first; the new position is recorded and the item counts as kept. For a drag of
+// several icons, call it for each with its own point (the offsets stay). Gives 1 when placed, 0
+// when no cell is free (the icon then keeps its old place).
 int moveIcon(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* item, int x, int y);
 
 // An item went away: frees its cell (its kept positions are the store's: forgetIconName).

@@ -18,7 +18,8 @@ enum IconSourceKind {
   IconSourceWebDav,       // \\host@SSL\..., \\host@port\...
   IconSourceUrl,          // http://, https://, any scheme://, file://host/...
   IconSourceDevice,       // \\?\ or \\.\ paths other than a drive or UNC (GLOBALROOT, pipes ...)
-  IconSourceRemoteDrive   // X:\... on a drive the platform says is remote (a mapped share)
+  IconSourceRemoteDrive,  // X:\... on a drive the platform says is remote (a mapped share)
+  IconSourceUnexpanded    // holds a %NAME%: the caller must expand it and ask again
 };
 
 // Answers whether drive `letter` ('A'..'Z') is remote (a mapped network drive, or one whose kind
@@ -32,7 +33,8 @@ IconSourceKind classifyIconSource(const IconChar* path, int length, IconDriveIsR
                                   void* context);
 
 // 1 when an icon from this kind of place must not be asked for: everything but none, a local
-// drive and a relative path. A rooted path counts as safe only when the caller resolved it.
+// drive and a relative path. A rooted path counts as unsafe: the caller resolves it against the
+// item's own drive and asks again.
 int iconSourceReachesNetwork(IconSourceKind kind);
 
 // The kind as a word for traces and the checker ("unc", "webdav", ...).
