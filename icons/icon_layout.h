@@ -22,6 +22,10 @@
 
 #include "icons/icon_layout_store.h"
 
+// The file's name under the user's local application data folder when kValeIconsLayoutFile names
+// none.
+inline constexpr char IconLayoutDefaultName[] = "kvale\\icon-layout.txt";
+
 enum {
   IconLayoutVersion = 1,
   IconLayoutMaxFileBytes = 4 << 20,  // a longer file is refused unread
