@@ -326,7 +326,7 @@ IconLayoutStatus readIconLayout(IconLayoutStore* store, const char* text, size_t
     return IconLayoutCorrupt;
   }
   if (!ended) {
-    setReason(reason, reasonSize, 0, "cut short: no end line");
+    setReason(reason, reasonSize, 0, "no end line");
     resetIconLayoutStore(store);
     return IconLayoutCutShort;
   }
