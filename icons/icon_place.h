@@ -46,7 +46,7 @@ struct IconPlaceOptions {
   int autoArrange;     // kValeIconsAutoArrange
 };
 
-// The placement of one desktop: its monitors and which cells hold an icon. About 600 KB; the
+// The placement of one desktop: its monitors and which cells hold an icon. About 200 KB; the
 // caller allocates it once.
 struct IconPlacement {
   int monitorCount;
