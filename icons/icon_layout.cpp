@@ -1,7 +1,6 @@
 // The layout file's reader and writer (format in icon_layout.h).
 #include "icons/icon_layout.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -15,13 +14,46 @@ struct Line {
   int number;  // 1-based, for reasons
 };
 
+// Decimal digits of a value into text (room for 21 bytes, terminated); gives their count. The
+// module's texts are made without the C runtime's formatting, which brings imports of its own.
+int formatNumber(long long value, char* text) {
+  char digits[20];
+  int n = 0;
+  unsigned long long v = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                   : static_cast<unsigned long long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  int length = 0;
+  if (value < 0) text[length++] = '-';
+  while (n > 0) text[length++] = digits[--n];
+  text[length] = 0;
+  return length;
+}
+
+// Appends text to out[0..size), cut to fit and terminated.
+void appendText(char* out, int size, int* used, const char* text) {
+  while (*text != 0 && *used + 1 < size) out[(*used)++] = *text++;
+  out[*used] = 0;
+}
+
+void appendNumber(char* out, int size, int* used, long long value) {
+  char text[24];
+  formatNumber(value, text);
+  appendText(out, size, used, text);
+}
+
 void setReason(char* reason, int reasonSize, int line, const char* what) {
   if (reason == 0 || reasonSize <= 0) return;
+  int used = 0;
+  reason[0] = 0;
   if (line > 0) {
-    snprintf(reason, reasonSize, "line %d: %s", line, what);
-  } else {
-    snprintf(reason, reasonSize, "%s", what);
+    appendText(reason, reasonSize, &used, "line ");
+    appendNumber(reason, reasonSize, &used, line);
+    appendText(reason, reasonSize, &used, ": ");
   }
+  appendText(reason, reasonSize, &used, what);
 }
 
 // Reads "[-]digits" at *at (at most 9 digits); 0 when there is none.
@@ -278,8 +310,11 @@ IconLayoutStatus readIconLayout(IconLayoutStore* store, const char* text, size_t
       }
       if (version != IconLayoutVersion) {
         char what[64];
-        snprintf(what, sizeof what, "version %d is newer than this module's %d", version,
-                 IconLayoutVersion);
+        int used = 0;
+        appendText(what, sizeof what, &used, "version ");
+        appendNumber(what, sizeof what, &used, version);
+        appendText(what, sizeof what, &used, " is newer than this module's ");
+        appendNumber(what, sizeof what, &used, IconLayoutVersion);
         setReason(reason, reasonSize, 0, what);
         resetIconLayoutStore(store);
         return IconLayoutNewer;
@@ -368,7 +403,7 @@ void putText(Out* out, const char* text) { put(out, text, strlen(text)); }
 
 void putNumber(Out* out, long long value) {
   char text[24];
-  int n = snprintf(text, sizeof text, "%lld", value);
+  int n = formatNumber(value, text);
   put(out, text, static_cast<size_t>(n));
 }
 
