@@ -59,8 +59,9 @@ struct IconPlacement {
 };
 
 // Sets up the placement for these monitors (at most IconLayoutMaxMonitors; index 0 the primary)
-// with every cell free, and makes their layout the store's current one. 0 when there is no
-// monitor.
+// with every cell free, and makes their layout the store's current one (index 0), where every
+// placement records from then on: call it again after anything else made another layout
+// current (a file read anew). 0 when there is no monitor.
 int beginIconPlacement(IconPlacement* placement, IconLayoutStore* store,
                        const IconPlaceMonitor* monitors, int monitorCount,
                        const IconPlaceOptions* options);
