@@ -17,7 +17,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_ole_names fuzz_config_text fuzz_exif_orientation
-  fuzz_image_header)
+  fuzz_image_header fuzz_icon_layout fuzz_icon_ini)
 usage="usage: fuzz.sh --brief | --runs N | --seconds N  [TARGET...]"
 
 mode=runs
@@ -67,7 +67,8 @@ trap 'rm -rf "$runs"' EXIT
 # configuration has room for a line past its 4095-character limit and many short ones; a drop is
 # two paths of 259 UTF-16 units, two bytes each; a JPEG head holds a whole APP1 segment (65537
 # bytes with its marker) behind a few others. An image header has room for a few
-# segments before the frame.
+# segments before the frame. An icon layout file has room for a few layouts and lines with names
+# of 255 escaped units; an INI text for a value past its 1024-unit bound in UTF-16.
 max_len() {
   case "$1" in
     fuzz_exif_orientation) echo 70000 ;;
@@ -76,6 +77,8 @@ max_len() {
     fuzz_drop_path) echo 1100 ;;
     fuzz_ole_names) echo 9000 ;;
     fuzz_image_header) echo 2000 ;;
+    fuzz_icon_layout) echo 8000 ;;
+    fuzz_icon_ini) echo 4000 ;;
     *) echo 400 ;;
   esac
 }
