@@ -20,6 +20,16 @@ void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int 
 void drawLabel(HDC dc, const IconItem* item, const RECT* box, int iconSize) {
   RECT text = {box->left + Margin, box->top + Margin + iconSize + LabelGap, box->right - Margin,
                box->bottom - Margin};
+  if (item->selected) {
+    // The label's own lines on the highlight, as the shell's desktop marks a selected icon.
+    RECT used = text;
+    DrawTextW(dc, item->displayName, item->displayLength, &used, LabelFormat | DT_CALCRECT);
+    int width = used.right - used.left;
+    used.left = text.left + (text.right - text.left - width) / 2 - 1;
+    used.right = used.left + width + 2;
+    if (used.bottom > text.bottom) used.bottom = text.bottom;
+    FillRect(dc, &used, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
   RECT shadow = text;
   OffsetRect(&shadow, 1, 1);
   // A dark copy one pixel down and right keeps the label readable on any wallpaper.
@@ -52,6 +62,11 @@ void paintIcons(HDC dc) {
     drawPicture(dc, view, picture, box.left + (view->cellWidth - view->iconSize) / 2,
                 box.top + Margin);
     drawLabel(dc, item, &box, view->iconSize);
+    if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
+  }
+  if (view->selecting) {
+    // The selection rectangle: a frame in the highlight colour.
+    FrameRect(dc, &view->band, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   LeaveCriticalSection(&store->lock);
   RestoreDC(dc, saved);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "icons/icon_grid.h"
+#include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
 #include "icons/icon_settings.h"
 #include "icons/icon_view_state.h"
@@ -89,11 +90,7 @@ int readPlaceMonitors(IconPlaceMonitor* monitors) {
   return 1;
 }
 
-void invalidateBox(const IconItem* item) {
-  RECT box;
-  iconBox(item, &box);
-  InvalidateRect(DesktopWindow, &box, TRUE);
-}
+void invalidateBox(const IconItem* item) { invalidateItem(item); }
 
 IconPlaceItem placeItemOf(const IconItem* item) {
   IconPlaceItem place;
@@ -111,6 +108,7 @@ void takeChanges() {
   IconView* view = &TheIconView;
   IconStore* store = view->store;
   iconChangesTaken();
+  BOOL placedOne = FALSE;
   EnterCriticalSection(&store->lock);
   for (int slot = 0; slot < store->used; ++slot) {
     IconItem* item = &store->items[slot];
@@ -129,6 +127,7 @@ void takeChanges() {
     if (!item->placed) {
       IconPlaceItem place = placeItemOf(item);
       if (placeOneIcon(view->placement, view->layouts, &place)) {
+        placedOne = TRUE;
         item->placed = TRUE;
         item->position = place.position;
         item->how = place.how;
@@ -139,6 +138,15 @@ void takeChanges() {
     if (item->placed) invalidateBox(item);
   }
   LeaveCriticalSection(&store->lock);
+  if (placedOne) layoutChanged();
+}
+
+void saveLayout() {
+  IconView* view = &TheIconView;
+  KillTimer(DesktopWindow, IconSaveTimer);
+  if (!view->layoutDirty) return;
+  view->layoutDirty = FALSE;
+  if (view->layoutPath[0] != 0) writeIconLayoutFile(view->layoutPath, view->layouts);
 }
 
 void freeView(IconView* view) {
@@ -157,7 +165,26 @@ void freeView(IconView* view) {
 }  // namespace
 
 void iconBox(const IconItem* item, RECT* box) {
-  SetRect(box, item->x, item->y, item->x + TheIconView.cellWidth, item->y + TheIconView.cellHeight);
+  const IconView* view = &TheIconView;
+  int x = item->x, y = item->y;
+  if (view->dragging && item->selected) {
+    x += view->dragOffset.x;
+    y += view->dragOffset.y;
+  }
+  SetRect(box, x, y, x + view->cellWidth, y + view->cellHeight);
+}
+
+void invalidateItem(const IconItem* item) {
+  RECT box;
+  iconBox(item, &box);
+  InvalidateRect(DesktopWindow, &box, TRUE);
+}
+
+void layoutChanged() {
+  IconView* view = &TheIconView;
+  if (view->layoutPath[0] == 0 || view->layoutDirty) return;
+  view->layoutDirty = TRUE;
+  SetTimer(DesktopWindow, IconSaveTimer, IconSaveDelayMs, NULL);
 }
 
 void startIcons() {
@@ -181,7 +208,17 @@ void startIcons() {
     freeView(view);
     return;
   }
+  view->focusSlot = -1;
+  view->anchorSlot = -1;
+  view->dragWidth = GetSystemMetrics(SM_CXDRAG);
+  view->dragHeight = GetSystemMetrics(SM_CYDRAG);
   resetIconLayoutStore(view->layouts);
+  BOOL rewrite = FALSE;
+  if (iconLayoutPath(s.layoutFile, view->layoutPath)) {
+    rewrite = readIconLayoutFile(view->layoutPath, view->layouts);
+  } else {
+    noteIcons("no folder for the layout file: positions are not kept");
+  }
   IconPlaceMonitor monitors[IconLayoutMaxMonitors];
   int count = readPlaceMonitors(monitors);
   IconPlaceOptions options = {s.freePlacement, s.autoArrange};
@@ -192,23 +229,32 @@ void startIcons() {
     return;
   }
   view->running = TRUE;
+  if (rewrite) layoutChanged();
 }
 
 void stopIcons() {
   IconView* view = &TheIconView;
   if (!view->running) return;
   stopIconWorker();
+  saveLayout();  // the last change, within its second or not
   freeView(view);
 }
 
 BOOL iconsRunning() { return TheIconView.running; }
 
-BOOL iconsWindowMessage(HWND, UINT msg, WPARAM, LPARAM, LRESULT* result) {
+BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!TheIconView.running) return FALSE;
+  *result = 0;
   if (msg == IconsChangedMessage) {
     takeChanges();
-    *result = 0;
     return TRUE;
+  }
+  if (msg == WM_TIMER && wParam == IconSaveTimer) {
+    saveLayout();
+    return TRUE;
+  }
+  if ((msg >= WM_LBUTTONDOWN && msg <= WM_RBUTTONDBLCLK) || msg == WM_MOUSEMOVE) {
+    return iconsMouseMessage(msg, wParam, lParam);
   }
   return FALSE;
 }

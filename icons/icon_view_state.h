@@ -21,11 +21,35 @@ struct IconView {
   HBITMAP pictureBitmap;
   HGDIOBJ pictureBefore;
   DWORD* pictureBits;
+  // Kept positions
+  WCHAR layoutPath[MAX_PATH];  // empty: none kept
+  BOOL layoutDirty;            // to be written (the save timer runs)
+  // The mouse
+  int dragWidth, dragHeight;   // the system's drag rectangle, read at the start
+  int pressed;                 // PressNone, PressIcon, PressEmpty
+  int pressSlot;               // the icon pressed
+  POINT pressAt;
+  BOOL dragging;               // icons moved with the mouse
+  BOOL selecting;              // a selection rectangle drawn
+  RECT band;                   // that rectangle, normalised
+  POINT dragOffset;            // of the moved icons, while dragging
+  int focusSlot;               // -1: none
+  DWORD focusId;
+  int anchorSlot;              // the Shift click's start
 };
+
+enum { PressNone, PressIcon, PressEmpty };
+enum { IconSaveTimer = 0x4943, IconSaveDelayMs = 500 };
 
 extern IconView TheIconView;
 
 // The box of an item (icon and label), the window's pixels.
 void iconBox(const IconItem* item, RECT* box);
+void invalidateItem(const IconItem* item);
+// The kept positions changed: written within a second.
+void layoutChanged();
+
+// The mouse over the icons (icon_input.cpp): true when the icons took the message.
+BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
 #endif

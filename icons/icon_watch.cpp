@@ -4,21 +4,22 @@
 
 namespace {
 
-const DWORD Filter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                     FILE_NOTIFY_CHANGE_ATTRIBUTES;
+const DWORD ItemFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                         FILE_NOTIFY_CHANGE_ATTRIBUTES;
 
 BOOL ask(IconWatch* watch) {
   ZeroMemory(&watch->overlapped, sizeof watch->overlapped);
   watch->overlapped.hEvent = watch->event;
   watch->pending = ReadDirectoryChangesW(watch->folder, watch->buffer, sizeof watch->buffer, FALSE,
-                                         Filter, NULL, &watch->overlapped, NULL);
+                                         watch->filter, NULL, &watch->overlapped, NULL);
   return watch->pending;
 }
 
 }  // namespace
 
-BOOL startIconWatch(IconWatch* watch, const WCHAR* path, int index) {
+static BOOL startWatch(IconWatch* watch, const WCHAR* path, int index, DWORD filter) {
   watch->index = index;
+  watch->filter = filter;
   watch->pending = FALSE;
   watch->event = NULL;
   watch->folder = CreateFileW(path, FILE_LIST_DIRECTORY,
@@ -32,6 +33,33 @@ BOOL startIconWatch(IconWatch* watch, const WCHAR* path, int index) {
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL startIconWatch(IconWatch* watch, const WCHAR* path, int index) {
+  return startWatch(watch, path, index, ItemFilter);
+}
+
+const WCHAR* leafName(const WCHAR* path) {
+  const WCHAR* leaf = path;
+  for (const WCHAR* at = path; *at; ++at) {
+    if ((*at == L'\\' || *at == L'/') && at[1] != 0) leaf = at + 1;
+  }
+  return leaf;
+}
+
+BOOL startParentWatch(IconWatch* watch, const WCHAR* path, int index) {
+  const WCHAR* leaf = leafName(path);
+  size_t length = (size_t)(leaf - path);
+  WCHAR parent[MAX_PATH];
+  if (leaf == path || length >= MAX_PATH) {
+    watch->folder = INVALID_HANDLE_VALUE;
+    watch->event = NULL;
+    watch->pending = FALSE;
+    return FALSE;
+  }
+  memcpy(parent, path, length * sizeof(WCHAR));
+  parent[length] = 0;
+  return startWatch(watch, parent, index, FILE_NOTIFY_CHANGE_DIR_NAME);
 }
 
 void stopIconWatch(IconWatch* watch) {

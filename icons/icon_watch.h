@@ -7,7 +7,9 @@
 
 enum {
   IconWatchBufferBytes = 64 * 1024,
-  IconWatchPollMs = 250  // how often the thread looks whether a folder went away or came back
+  // Only when not even the folder's parent can be watched: how often the thread looks whether
+  // the folder came back.
+  IconWatchPollMs = 1000
 };
 
 struct IconWatch {
@@ -15,6 +17,7 @@ struct IconWatch {
   HANDLE event;
   OVERLAPPED overlapped;
   int index;
+  DWORD filter;
   BOOL pending;
   DWORD buffer[IconWatchBufferBytes / sizeof(DWORD)];
 };
@@ -25,8 +28,14 @@ enum IconWatchResult { IconWatchNews, IconWatchNothing, IconWatchOverflow, IconW
 typedef void (*IconChangeSink)(void* context, int folder, IconChangeKind kind,
                                const WCHAR* fileName);
 
-// Opens the folder and asks for its first changes; false when the folder is not there.
+// Opens the folder and asks for its first changes (names and attributes of its items); false
+// when the folder is not there.
 BOOL startIconWatch(IconWatch* watch, const WCHAR* path, int index);
+// Watches the folder that holds `path` for its folders' names only: how the thread learns that
+// the folder shown went away or came back without looking at it again and again.
+BOOL startParentWatch(IconWatch* watch, const WCHAR* path, int index);
+// The last part of a path ("Desktop" of "C:\users\me\Desktop").
+const WCHAR* leafName(const WCHAR* path);
 void stopIconWatch(IconWatch* watch);
 // The event to wait on; null when not watching.
 HANDLE iconWatchEvent(IconWatch* watch);

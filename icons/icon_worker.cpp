@@ -5,6 +5,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "icons/icon_actions.h"
 #include "icons/icon_ini.h"
 #include "icons/icon_note.h"
 #include "icons/icon_picture.h"
@@ -29,6 +30,9 @@ struct IconWorker {
   IconPainter* painter;
   IShellFolder* shellFolders[IconMaxFolders];
   IconWatch watches[IconMaxFolders];
+  IconWatch parents[IconMaxFolders];  // each folder's parent, for the folder's own name
+  IconAction* action;  // the user's newest request, under the store's lock
+  HWND owner;          // the thread's own hidden window, for the shell's menu and dialogs
   unsigned char scratch[IconIniMaxBytes];
 };
 
@@ -88,6 +92,18 @@ void listFolder(IconWorker* worker, int folder) {
   post(worker);
 }
 
+// The user's request first, whatever else the thread is doing.
+void runRequest(IconWorker* worker) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconAction* action = worker->action;
+  worker->action = NULL;
+  LeaveCriticalSection(&store->lock);
+  if (action == NULL) return;
+  runIconAction(store, action, worker->owner);
+  freeIconAction(action);
+}
+
 // Takes the next item without a picture; false when there is none.
 BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, WCHAR* fileName,
                         DWORD* attributes) {
@@ -116,6 +132,7 @@ void makePictures(IconWorker* worker) {
   WCHAR fileName[NameUnits];
   while (!worker->stopping &&
          nextWithoutPicture(worker, &slot, &id, &folder, fileName, &attributes)) {
+    runRequest(worker);
     IconPicture* picture = NULL;
     const char* why = "";
     if (worker->painter != NULL) {
@@ -223,52 +240,82 @@ void closeFolder(IconWorker* worker, int folder) {
   worker->shellFolders[folder] = NULL;
 }
 
-// One round of waiting: the watches' news, a vanished folder or one that came back, F5, a stop.
+void folderGone(IconWorker* worker, int folder) {
+  IconStore* store = worker->store;
+  if (!store->folderThere[folder]) return;
+  noteIconsWide("the folder ", store->folders[folder], " went away: its icons taken down");
+  closeFolder(worker, folder);
+  dropFolderItems(worker, folder);
+  EnterCriticalSection(&store->lock);
+  store->folderThere[folder] = FALSE;
+  LeaveCriticalSection(&store->lock);
+}
+
+void folderBack(IconWorker* worker, int folder) {
+  IconStore* store = worker->store;
+  if (store->folderThere[folder] || !iconFolderThere(store->folders[folder])) return;
+  noteIconsWide("the folder ", store->folders[folder], " is back: its icons shown again");
+  openFolder(worker, folder);
+}
+
+// What the parent of a folder saw: only the folder's own name counts.
+void followParentChange(void* context, int folder, IconChangeKind kind, const WCHAR* name) {
+  IconWorker* worker = (IconWorker*)context;
+  if (lstrcmpiW(name, leafName(worker->store->folders[folder])) != 0) return;
+  if (kind == IconChangeRemoved) folderGone(worker, folder);
+  else if (kind == IconChangeAdded) folderBack(worker, folder);
+}
+
+// One round of waiting: the watches' news, F5, a stop. A folder whose parent cannot be watched
+// is looked at now and then while it is not there.
 void watchRound(IconWorker* worker) {
   IconStore* store = worker->store;
-  HANDLE handles[IconMaxFolders + 1];
-  int folders[IconMaxFolders];
+  enum { MaxHandles = 1 + 2 * IconMaxFolders };
+  HANDLE handles[MaxHandles];
+  IconWatch* watches[MaxHandles];
   int count = 0;
-  handles[count] = worker->wake;
+  handles[count++] = worker->wake;
+  DWORD timeout = INFINITE;
   for (int folder = 0; folder < store->folderCount; ++folder) {
-    HANDLE event = iconWatchEvent(&worker->watches[folder]);
-    if (event == NULL) continue;
-    folders[count] = folder;
-    handles[++count] = event;
+    IconWatch* both[2] = {&worker->watches[folder], &worker->parents[folder]};
+    for (IconWatch* watch : both) {
+      HANDLE event = iconWatchEvent(watch);
+      if (event == NULL) continue;
+      watches[count] = watch;
+      handles[count++] = event;
+    }
+    if (!store->folderThere[folder] && iconWatchEvent(&worker->parents[folder]) == NULL) {
+      timeout = IconWatchPollMs;
+    }
   }
-  DWORD got = MsgWaitForMultipleObjects(count + 1, handles, FALSE, IconWatchPollMs, QS_ALLINPUT);
+  DWORD got = MsgWaitForMultipleObjects(count, handles, FALSE, timeout, QS_ALLINPUT);
   if (worker->stopping) return;
-  if (got >= WAIT_OBJECT_0 + 1 && got <= WAIT_OBJECT_0 + (DWORD)count) {
-    int folder = folders[got - WAIT_OBJECT_0 - 1];
-    IconWatchResult result = readIconWatch(&worker->watches[folder], followChange, worker);
-    if (result == IconWatchOverflow) {
+  if (got >= WAIT_OBJECT_0 + 1 && got < WAIT_OBJECT_0 + (DWORD)count) {
+    IconWatch* watch = watches[got - WAIT_OBJECT_0];
+    int folder = watch->index;
+    BOOL parent = watch == &worker->parents[folder];
+    IconWatchResult result =
+        readIconWatch(watch, parent ? followParentChange : followChange, worker);
+    if (result == IconWatchOverflow && !parent) {
       noteIconsWide("too many changes at once in ", store->folders[folder], ": read again");
       listFolder(worker, folder);
+    } else if (result == IconWatchOverflow || result == IconWatchLost) {
+      // Told nothing of what happened: the folder itself says whether it is still there.
+      if (!iconFolderThere(store->folders[folder])) folderGone(worker, folder);
+      else folderBack(worker, folder);
     }
     post(worker);
-  } else if (got == WAIT_OBJECT_0 + (DWORD)count + 1) {
+  } else if (got == WAIT_OBJECT_0 + (DWORD)count) {
     MSG msg;  // the apartment's own messages
     while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  } else if (got == WAIT_TIMEOUT) {
+    for (int folder = 0; folder < store->folderCount; ++folder) folderBack(worker, folder);
   }
+  runRequest(worker);
   if (InterlockedExchange(&worker->reread, 0)) {
     for (int folder = 0; folder < store->folderCount; ++folder) {
       dropFolderItems(worker, folder);
       closeFolder(worker, folder);
-      openFolder(worker, folder);
-    }
-  }
-  for (int folder = 0; folder < store->folderCount; ++folder) {
-    BOOL there = store->folderThere[folder];
-    BOOL now = iconFolderThere(store->folders[folder]);
-    if (there && !now) {
-      noteIconsWide("the folder ", store->folders[folder], " went away: its icons taken down");
-      closeFolder(worker, folder);
-      dropFolderItems(worker, folder);
-      EnterCriticalSection(&store->lock);
-      store->folderThere[folder] = FALSE;
-      LeaveCriticalSection(&store->lock);
-    } else if (!there && now) {
-      noteIconsWide("the folder ", store->folders[folder], " is back: its icons shown again");
       openFolder(worker, folder);
     }
   }
@@ -286,17 +333,30 @@ DWORD WINAPI iconsMain(LPVOID param) {
   memcpy(store->folders, folders, sizeof folders);
   LeaveCriticalSection(&store->lock);
   if (count == 0) noteIcons("no folder to show");
+  worker->owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, NULL, NULL,
+                                  NULL, NULL);
   worker->painter = openIconPainter(store->pictureSize);
   if (worker->painter == NULL) noteIcons("the system's image lists are not available");
   makeGenericPictures(worker);
   post(worker);
-  for (int folder = 0; folder < count && !worker->stopping; ++folder) openFolder(worker, folder);
+  for (int folder = 0; folder < count && !worker->stopping; ++folder) {
+    startParentWatch(&worker->parents[folder], folders[folder], folder);
+    openFolder(worker, folder);
+  }
   while (!worker->stopping) {
     makePictures(worker);
     if (!worker->stopping) watchRound(worker);
   }
-  for (int folder = 0; folder < count; ++folder) closeFolder(worker, folder);
+  for (int folder = 0; folder < count; ++folder) {
+    closeFolder(worker, folder);
+    stopIconWatch(&worker->parents[folder]);
+  }
   closeIconPainter(worker->painter);
+  if (worker->owner != NULL) DestroyWindow(worker->owner);
+  EnterCriticalSection(&store->lock);
+  freeIconAction(worker->action);
+  worker->action = NULL;
+  LeaveCriticalSection(&store->lock);
   if (SUCCEEDED(com)) CoUninitialize();
   HMODULE self = worker->thread.self;
   HANDLE wake = worker->wake;
@@ -337,6 +397,21 @@ BOOL startIconWorker(IconStore* store, HWND window, const char* desktopFolder) {
 
 void iconChangesTaken() {
   if (TheWorker != NULL) InterlockedExchange(&TheWorker->posted, 0);
+}
+
+void requestIconAction(IconAction* action) {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) {
+    freeIconAction(action);
+    return;
+  }
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconAction* older = worker->action;
+  worker->action = action;
+  LeaveCriticalSection(&store->lock);
+  freeIconAction(older);  // a request not begun yet gives way to the newer one
+  SetEvent(worker->wake);
 }
 
 void rereadIconFolders() {

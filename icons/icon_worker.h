@@ -14,6 +14,9 @@ enum { IconsChangedMessage = WM_APP + 0x4943 };
 BOOL startIconWorker(IconStore* store, HWND window, const char* desktopFolder);
 // The host's thread took the message: the next change posts again.
 void iconChangesTaken();
+// Hands the thread the user's request (it frees it); a request not begun yet is dropped.
+struct IconAction;
+void requestIconAction(IconAction* action);
 // F5: every folder read again.
 void rereadIconFolders();
 // Ends the thread within 2 s; nothing is posted after it returns.

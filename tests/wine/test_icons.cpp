@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <stdio.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -51,9 +53,10 @@ int threadsOfThisProcess() {
 
 // What one cell shows.
 struct CellLook {
-  bool icon;   // some pixel of the icon's square is not the background
-  bool red;    // the icon's centre is the red test icon
-  bool label;  // the label band holds the label colour
+  bool icon;      // some pixel of the icon's square is not the background
+  bool red;       // the icon's centre is the red test icon
+  bool label;     // the label band holds the label colour
+  bool selected;  // the label band holds the highlight colour
 };
 
 struct Screen {
@@ -62,7 +65,9 @@ struct Screen {
   uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
 
   CellLook look(int column, int row) const {
-    CellLook l = {false, false, false};
+    CellLook l = {false, false, false, false};
+    uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
+    highlight = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
     int left = column * Cell + (Cell - IconSize) / 2, top = row * Cell + IconTop;
     for (int y = top; y < top + IconSize; y += 2) {
       for (int x = left; x < left + IconSize; x += 2) {
@@ -73,6 +78,7 @@ struct Screen {
     for (int y = top + IconSize + 2; y < row * Cell + Cell - 2; ++y) {
       for (int x = column * Cell + 2; x < column * Cell + Cell - 2; ++x) {
         if (closeTo(at(x, y), LabelColour, 70)) l.label = true;
+        if (closeTo(at(x, y), highlight, 6)) l.selected = true;
       }
     }
     return l;
@@ -80,11 +86,11 @@ struct Screen {
 };
 
 struct Census {
-  int icons = 0, red = 0, labelled = 0;
+  int icons = 0, red = 0, labelled = 0, selected = 0;
   std::string sample;
   std::string text() const {
     return sample + " " + std::to_string(icons) + " icons, " + std::to_string(red) + " red, " +
-           std::to_string(labelled) + " labelled";
+           std::to_string(labelled) + " labelled, " + std::to_string(selected) + " selected";
   }
 };
 
@@ -158,6 +164,7 @@ class IconsTest : public ModuleTest {
         c.icons += l.icon;
         c.red += l.red;
         c.labelled += l.icon && l.label;
+        c.selected += l.icon && l.selected;
       }
     }
     return c;
@@ -176,6 +183,51 @@ class IconsTest : public ModuleTest {
     EXPECT_TRUE(reached) << "waited for " << icons << " icons, " << red << " red, all labelled; saw "
                          << last.text() << "\n"
                          << trace::read().only({"OutputDebugStringA", "SHGetFileInfoW", "InvalidateRect", "DrawTextW", "PostMessageA", "CreateFontIndirectW", "WndProc"}).dump();
+  }
+
+  // The top-left of the item's box, from the last label drawn for it (the label itself, not its
+  // shadow one pixel down and right).
+  POINT boxOf(const std::string& name) {
+    POINT box = {-1, -1};
+    std::string head = "DrawTextW(" + fmt::wstr(wideText(name).c_str()) + ", {";
+    for (const trace::Line& line : trace::read().lines) {
+      if (line.text.rfind(head, 0) != 0) continue;
+      int left = 0, top = 0;
+      if (sscanf(line.text.c_str() + head.size(), "%d, %d", &left, &top) != 2) continue;
+      if (box.x < 0 || left < box.x + 2 || left <= box.x) {
+        box.x = left - 2;
+        box.y = top - (IconTop + IconSize + 2);
+      }
+    }
+    return box;
+  }
+
+  POINT iconCentre(const std::string& name) {
+    POINT box = boxOf(name);
+    EXPECT_GE(box.x, 0) << name << " was never drawn";
+    POINT p = {box.x + Cell / 2, box.y + IconTop + IconSize / 2};
+    return p;
+  }
+
+  LRESULT mouse(UINT msg, WPARAM keys, POINT p) {
+    return SendMessageA(desktop(), msg, keys, MAKELPARAM(p.x, p.y));
+  }
+
+  void click(POINT p, WPARAM keys = 0) {
+    mouse(WM_LBUTTONDOWN, keys | MK_LBUTTON, p);
+    mouse(WM_LBUTTONUP, keys, p);
+  }
+
+  std::vector<std::string> ran() {
+    std::vector<std::string> commands;
+    for (const RunRecord& r : runs()) commands.push_back(r.command);
+    return commands;
+  }
+
+  void waitForSelected(int count) {
+    Census last;
+    EXPECT_TRUE(pumpUntil([&] { last = census(); return last.selected == count; }, 5000))
+        << "waited for " << count << " selected; saw " << last.text();
   }
 
   int folderReads() const {
@@ -299,6 +351,143 @@ TEST_F(IconsTest, HundredStartsAndStopsWithPicturesInFlightLeaveNothing) {
   EXPECT_EQ(0, hooks::liveGdiObjects());
   EXPECT_EQ(0, hooks::liveIcons());
   EXPECT_EQ(0, hooks::comOpenCount());
+}
+
+}  // namespace
+
+namespace {
+
+const char* const ButtonOne = "*kValeMButton1 [.none; b1-press; b1-click; b1-double]\n"
+                              "kValeDoubleClickTime 50\n";
+
+TEST_F(IconsTest, ClicksSelectAndTheEmptyDesktopKeepsItsBindings) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) ASSERT_TRUE(writeFile(in(name), name));
+  startIcons(ButtonOne);
+  waitForIcons(3, 0);
+  POINT a = iconCentre("a.txt"), b = iconCentre("b.txt"), c = iconCentre("c.txt");
+  // Top to bottom in the first column, whatever order the folder listed them in.
+  POINT top = a, bottom = a;
+  for (POINT p : {a, b, c}) {
+    if (p.y < top.y) top = p;
+    if (p.y > bottom.y) bottom = p;
+  }
+  clearRuns();
+  click(a);
+  waitForSelected(1);
+  click(b, MK_CONTROL);
+  waitForSelected(2);
+  click(a, MK_CONTROL);
+  waitForSelected(1);
+  click(top);
+  click(bottom, MK_SHIFT);
+  waitForSelected(3);
+  pumpFor(200);  // longer than the double-click time: a click binding would have run
+  EXPECT_EQ(std::vector<std::string>{}, ran()) << "a click on an icon ran a binding";
+
+  // The empty desktop: its press and click bindings as ever, the selection cleared.
+  POINT empty = {600, 500};
+  click(empty);
+  waitForSelected(0);
+  EXPECT_TRUE(pumpUntil([&] { return ran().size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string>{"b1-press", "b1-click"}), ran());
+
+  // A drag from the empty desktop draws the rectangle: it selects what it touches, the press
+  // binding ran and the click binding does not.
+  clearRuns();
+  POINT from = {Cell + 30, 3 * Cell - 10}, to = {10, 10};
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, {Cell / 2, Cell});
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+  mouse(WM_LBUTTONUP, 0, to);
+  waitForSelected(3);
+  pumpFor(200);
+  EXPECT_EQ(std::vector<std::string>{"b1-press"}, ran());
+}
+
+TEST_F(IconsTest, ADoubleClickOpensTheItemByItsIdListAndRunsNoBinding) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons(ButtonOne);
+  waitForIcons(2, 0);
+  POINT a = iconCentre("a.txt");
+  hooks::script("ShellExecuteExW", TRUE);  // nothing is started for real
+  clearRuns();
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, a);
+  mouse(WM_LBUTTONUP, 0, a);
+  mouse(WM_LBUTTONDBLCLK, MK_LBUTTON, a);
+  mouse(WM_LBUTTONUP, 0, a);
+  std::string opened = "ShellExecuteExW(<*>, " + fmt::wstr(wideText(in("a.txt")).c_str()) + ", <*>";
+  EXPECT_TRUE(pumpUntil([&] { return trace::read().matching(opened.c_str()).size() == 1; }))
+      << trace::read().matching("ShellExecuteExW(<*>").dump();
+  // The item's ID list, its default verb, from the icons' thread.
+  EXPECT_EQ(1u, trace::read().matching("ShellExecuteExW(0xc, <*>, NULL, 1) = 1").size())
+      << trace::read().matching("ShellExecuteExW(<*>").dump();
+  EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
+  pumpFor(200);
+  EXPECT_EQ(std::vector<std::string>{}, ran());
+}
+
+TEST_F(IconsTest, ADraggedIconSnapsToItsNewCellAndIsThereAfterARestart) {
+  std::string layout = root_ + "\\layout\\icons.txt";
+  std::string keys = "kValeIconsLayoutFile \"" + layout + "\"\n";
+  ASSERT_TRUE(writeShortcut(in("red.lnk"), root_, redIcon_));
+  startIcons(keys);
+  waitForIcons(1, 1);
+  POINT from = iconCentre("red");
+  ASSERT_EQ(0, from.x - Cell / 2);  // the first cell
+  POINT to = {from.x + 3 * Cell + 20, from.y + 2 * Cell - 15};
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, {from.x + 40, from.y + 40});
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+  mouse(WM_LBUTTONUP, 0, to);
+  Census last;
+  auto redAt = [&](int column, int row) {
+    Screen s = painted();
+    return s.look(column, row).red && !s.look(0, 0).icon;
+  };
+  EXPECT_TRUE(pumpUntil([&] { return redAt(3, 2); })) << "the icon is not at cell 3, 2";
+  // Written within a second of the change, as the layout file's format has it.
+  std::string text;
+  EXPECT_TRUE(pumpUntil([&] {
+    text = readFile(layout, "");
+    return text.find(" 3 2 0 0 red\n") != std::string::npos;
+  }, 3000)) << text;
+  EXPECT_FALSE(pathExists(layout + ".new"));
+  stop();
+  startIcons(keys);
+  EXPECT_TRUE(pumpUntil([&] { return redAt(3, 2); })) << "the icon did not come back to cell 3, 2";
+}
+
+TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  startIcons(ButtonOne);
+  waitForIcons(1, 0);
+  POINT a = iconCentre("a.txt");
+  clearRuns();
+  mouse(WM_RBUTTONDOWN, MK_RBUTTON, a);
+  mouse(WM_RBUTTONUP, 0, a);
+  HWND menu = NULL;
+  EXPECT_TRUE(pumpUntil([&] {
+    menu = FindWindowA("#32768", NULL);
+    return menu != NULL && IsWindowVisible(menu);
+  })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  ASSERT_NE(nullptr, menu);
+  EXPECT_NE(GetCurrentThreadId(), GetWindowThreadProcessId(menu, NULL));
+  HMENU items = (HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0);
+  std::string texts;
+  for (int i = 0; i < GetMenuItemCount(items); ++i) {
+    char text[64] = "";
+    GetMenuStringA(items, i, text, sizeof text, MF_BYPOSITION);
+    texts += std::string(text) + "|";
+  }
+  EXPECT_NE(std::string::npos, texts.find("Delete")) << texts;
+  EXPECT_NE(std::string::npos, texts.find("Open")) << texts;
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("TrackPopupMenuEx(<*>) = 0").size() == 1;
+  })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  EXPECT_EQ(std::vector<std::string>{}, ran());
+  EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
 }
 
 }  // namespace

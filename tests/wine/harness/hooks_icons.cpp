@@ -261,6 +261,66 @@ HFONT WINAPI hookCreateFontIndirectW(const LOGFONTW* font) {
   return result;
 }
 
+
+// --- the user's acts on icons: opening, the shell's menu, the keyboard focus
+
+// The item opened is shown by the path of its ID list.
+decltype(&ShellExecuteExW) realShellExecuteExW;
+BOOL WINAPI hookShellExecuteExW(SHELLEXECUTEINFOW* info) {
+  Call call("ShellExecuteExW");
+  WCHAR path[MAX_PATH] = L"";
+  if (info != NULL && (info->fMask & SEE_MASK_IDLIST) && info->lpIDList != NULL) {
+    SHGetPathFromIDListW((PCIDLIST_ABSOLUTE)info->lpIDList, path);
+  }
+  BOOL result = call.scripted ? (BOOL)call.result() : realShellExecuteExW(info);
+  call.done(info != NULL ? join({hex(info->fMask), wstr(path), wstr(info->lpVerb), num(info->nShow)})
+                         : "NULL",
+            num(result));
+  return result;
+}
+
+decltype(&TrackPopupMenuEx) realTrackPopupMenuEx;
+BOOL WINAPI hookTrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner,
+                                 LPTPMPARAMS params) {
+  Call call("TrackPopupMenuEx");
+  BOOL result = call.scripted ? (BOOL)call.result()
+                              : realTrackPopupMenuEx(menu, flags, x, y, owner, params);
+  call.done(join({hex(flags), num(x), num(y)}), num(result));
+  return result;
+}
+
+#define PASS_ON(Result, name, params, args)       \
+  decltype(&name) real##name;                     \
+  Result WINAPI hook##name params {               \
+    Call call(#name);                             \
+    Result result = call.scripted ? (Result)call.result() : real##name args; \
+    call.done("", "");                            \
+    return result;                                \
+  }
+#define PASS_QUIET(Result, name, params, args)    \
+  decltype(&name) real##name;                     \
+  Result WINAPI hook##name params {               \
+    Call call(#name, false);                      \
+    Result result = real##name args;              \
+    call.done("", "");                            \
+    return result;                                \
+  }
+
+PASS_ON(HMENU, CreatePopupMenu, (), ())
+PASS_ON(BOOL, DestroyMenu, (HMENU menu), (menu))
+PASS_ON(HWND, CreateWindowExW, (DWORD ex, LPCWSTR cls, LPCWSTR title, DWORD style, int x, int y,
+                                int w, int h, HWND parent, HMENU menu, HINSTANCE instance,
+                                LPVOID param),
+        (ex, cls, title, style, x, y, w, h, parent, menu, instance, param))
+PASS_ON(BOOL, SetForegroundWindow, (HWND window), (window))
+PASS_ON(HWND, SetFocus, (HWND window), (window))
+PASS_ON(HWND, GetFocus, (), ())
+PASS_ON(DWORD, GetEnvironmentVariableW, (LPCWSTR name, LPWSTR value, DWORD size),
+        (name, value, size))
+PASS_QUIET(BOOL, ClientToScreen, (HWND window, LPPOINT point), (window, point))
+PASS_QUIET(BOOL, DrawFocusRect, (HDC dc, const RECT* r), (dc, r))
+PASS_QUIET(BOOL, PtInRect, (const RECT* r, POINT p), (r, p))
+
 }  // namespace
 
 int liveIcons() {
@@ -304,6 +364,18 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", DrawTextW),
       HOOK("user32.dll", OffsetRect),
       HOOK("gdi32.dll", CreateFontIndirectW),
+      HOOK("shell32.dll", ShellExecuteExW),
+      HOOK("user32.dll", TrackPopupMenuEx),
+      HOOK("user32.dll", CreatePopupMenu),
+      HOOK("user32.dll", DestroyMenu),
+      HOOK("user32.dll", CreateWindowExW),
+      HOOK("user32.dll", SetForegroundWindow),
+      HOOK("user32.dll", SetFocus),
+      HOOK("user32.dll", GetFocus),
+      HOOK("kernel32.dll", GetEnvironmentVariableW),
+      HOOK("user32.dll", ClientToScreen),
+      HOOK("user32.dll", DrawFocusRect),
+      HOOK("user32.dll", PtInRect),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }
