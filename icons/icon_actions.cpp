@@ -1,5 +1,6 @@
 #include "icons/icon_actions.h"
 
+#include <oleidl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <stdlib.h>
@@ -97,6 +98,105 @@ void showMenu(IconStore* store, const IconAction* action, HWND owner) {
   shellFolder->Release();
 }
 
+// The selection as a double-terminated list of full paths, as SHFileOperationW takes it; null
+// when the heap refuses. *units gets the list's length with both terminators.
+WCHAR* pathList(IconStore* store, const IconAction* action, size_t* units) {
+  size_t total = 1;
+  for (int i = 0; i < action->count; ++i) {
+    total += wcslen(store->folders[action->items[i].folder]) + 1 + wcslen(action->items[i].fileName) + 1;
+  }
+  WCHAR* list = (WCHAR*)calloc(total + 1, sizeof(WCHAR));
+  if (list == NULL) return NULL;
+  WCHAR* at = list;
+  for (int i = 0; i < action->count; ++i) {
+    WCHAR path[PathUnits];
+    if (!fullPath(store, &action->items[i], path)) continue;
+    size_t n = wcslen(path);
+    memcpy(at, path, (n + 1) * sizeof(WCHAR));
+    at += n + 1;
+  }
+  *at = 0;
+  *units = (size_t)(at - list) + 1;
+  return list;
+}
+
+void deleteItems(IconStore* store, const IconAction* action, HWND owner, BOOL recycle) {
+  size_t units = 0;
+  WCHAR* list = pathList(store, action, &units);
+  if (list == NULL) return;
+  SHFILEOPSTRUCTW operation;
+  ZeroMemory(&operation, sizeof operation);
+  operation.hwnd = owner;
+  operation.wFunc = FO_DELETE;
+  operation.pFrom = list;
+  operation.fFlags = recycle ? FOF_ALLOWUNDO : 0;
+  int failed = SHFileOperationW(&operation);
+  if (failed != 0 && !operation.fAnyOperationsAborted) noteIcons("the delete failed");
+  free(list);
+}
+
+// The new name keeps the extension the shown name leaves out (a shortcut's ".lnk").
+void renameItem(IconStore* store, const IconAction* action, HWND owner) {
+  const IconActionItem* item = &action->items[0];
+  WCHAR from[PathUnits + 1], to[PathUnits + 1];
+  if (action->newName[0] == 0 || !fullPath(store, item, from)) return;
+  const WCHAR* folder = store->folders[item->folder];
+  const WCHAR* hidden = L"";
+  const WCHAR* dot = wcsrchr(item->fileName, L'.');
+  if (dot != NULL && lstrcmpiW(dot, L".lnk") == 0) hidden = dot;
+  if (wcslen(folder) + 1 + wcslen(action->newName) + wcslen(hidden) + 1 > PathUnits) return;
+  wcscpy(to, folder);
+  wcscat(to, L"\\");
+  wcscat(to, action->newName);
+  wcscat(to, hidden);
+  from[wcslen(from) + 1] = 0;
+  to[wcslen(to) + 1] = 0;
+  if (lstrcmpW(from, to) == 0) return;
+  // A name that is taken: the shell's own message, and nothing changes.
+  if (GetFileAttributesW(to) != INVALID_FILE_ATTRIBUTES && lstrcmpiW(from, to) != 0) {
+    MessageBoxW(owner, L"A file with the name you specified already exists. Specify a different file name.",
+                L"Error Renaming File", MB_OK | MB_ICONERROR);
+    return;
+  }
+  SHFILEOPSTRUCTW operation;
+  ZeroMemory(&operation, sizeof operation);
+  operation.hwnd = owner;
+  operation.wFunc = FO_RENAME;
+  operation.pFrom = from;
+  operation.pTo = to;
+  operation.fFlags = FOF_ALLOWUNDO;
+  if (SHFileOperationW(&operation) != 0) noteIconsWide("renaming ", item->fileName, " failed");
+}
+
+// CF_HDROP and "Preferred DropEffect", the formats the shell's own copy and cut put there.
+void copyToClipboard(IconStore* store, const IconAction* action, HWND owner) {
+  size_t units = 0;
+  WCHAR* list = pathList(store, action, &units);
+  if (list == NULL) return;
+  HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + units * sizeof(WCHAR));
+  HGLOBAL effect = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+  if (drop != NULL && effect != NULL) {
+    DROPFILES* files = (DROPFILES*)GlobalLock(drop);
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    memcpy((char*)files + sizeof(DROPFILES), list, units * sizeof(WCHAR));
+    GlobalUnlock(drop);
+    DWORD* value = (DWORD*)GlobalLock(effect);
+    *value = action->cut ? DROPEFFECT_MOVE : (DROPEFFECT_COPY | DROPEFFECT_LINK);
+    GlobalUnlock(effect);
+    UINT preferred = RegisterClipboardFormatW(L"Preferred DropEffect");
+    if (OpenClipboard(owner)) {
+      EmptyClipboard();
+      if (SetClipboardData(CF_HDROP, drop) != NULL) drop = NULL;
+      if (preferred != 0 && SetClipboardData(preferred, effect) != NULL) effect = NULL;
+      CloseClipboard();
+    }
+  }
+  if (drop != NULL) GlobalFree(drop);
+  if (effect != NULL) GlobalFree(effect);
+  free(list);
+}
+
 }  // namespace
 
 IconAction* makeIconAction(IconStore* store, IconActionKind kind, POINT at) {
@@ -115,6 +215,17 @@ IconAction* makeIconAction(IconStore* store, IconActionKind kind, POINT at) {
   return action;
 }
 
+IconAction* makeIconRenameAction(const IconItem* item, const WCHAR* newName) {
+  IconAction* action = (IconAction*)calloc(1, sizeof(IconAction));
+  if (action == NULL) return NULL;
+  action->kind = IconActionRename;
+  wcsncpy(action->newName, newName, MAX_PATH - 1);
+  action->items[0].folder = item->folder;
+  action->items[0].fileName = copyWide(item->fileName);
+  action->count = action->items[0].fileName != NULL ? 1 : 0;
+  return action;
+}
+
 void freeIconAction(IconAction* action) {
   if (action == NULL) return;
   for (int i = 0; i < action->count; ++i) free(action->items[i].fileName);
@@ -125,4 +236,8 @@ void runIconAction(IconStore* store, const IconAction* action, HWND owner) {
   if (action->count == 0) return;
   if (action->kind == IconActionOpen) openItems(store, action, owner);
   if (action->kind == IconActionMenu) showMenu(store, action, owner);
+  if (action->kind == IconActionRecycle) deleteItems(store, action, owner, TRUE);
+  if (action->kind == IconActionDelete) deleteItems(store, action, owner, FALSE);
+  if (action->kind == IconActionRename) renameItem(store, action, owner);
+  if (action->kind == IconActionCopy) copyToClipboard(store, action, owner);
 }

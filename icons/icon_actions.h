@@ -10,7 +10,15 @@
 
 enum { IconActionMaxItems = 1024 };
 
-enum IconActionKind { IconActionNone, IconActionOpen, IconActionMenu };
+enum IconActionKind {
+  IconActionNone,
+  IconActionOpen,     // each with its default verb
+  IconActionMenu,     // the shell's context menu at `at`
+  IconActionRecycle,  // Delete: to the Recycle Bin
+  IconActionDelete,   // Shift+Delete: the shell asks, then deletes for good
+  IconActionRename,   // F2's edit box: the first item gets `newName`
+  IconActionCopy,     // Ctrl+C / Ctrl+X: the shell's clipboard formats (`cut` for Ctrl+X)
+};
 
 struct IconActionItem {
   int folder;
@@ -20,6 +28,8 @@ struct IconActionItem {
 struct IconAction {
   IconActionKind kind;
   POINT at;  // the menu's point, screen coordinates
+  BOOL cut;
+  WCHAR newName[MAX_PATH];
   int count;
   IconActionItem items[IconActionMaxItems];
 };
@@ -27,6 +37,8 @@ struct IconAction {
 // The host's thread: a request of the selected items (at most IconActionMaxItems), under the
 // store's lock. Null when the heap refuses.
 IconAction* makeIconAction(IconStore* store, IconActionKind kind, POINT at);
+// F2's request: the one item and its new name as typed.
+IconAction* makeIconRenameAction(const IconItem* item, const WCHAR* newName);
 void freeIconAction(IconAction* action);
 
 // The icons' thread: does it. `owner` is a window of this thread for the menu.

@@ -235,6 +235,7 @@ void startIcons() {
 void stopIcons() {
   IconView* view = &TheIconView;
   if (!view->running) return;
+  stopIconKeys();
   stopIconWorker();
   saveLayout();  // the last change, within its second or not
   freeView(view);
@@ -256,5 +257,6 @@ BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
   if ((msg >= WM_LBUTTONDOWN && msg <= WM_RBUTTONDBLCLK) || msg == WM_MOUSEMOVE) {
     return iconsMouseMessage(msg, wParam, lParam);
   }
+  if (msg == WM_KEYDOWN || msg == WM_CHAR) return iconsKeyMessage(msg, wParam);
   return FALSE;
 }

@@ -51,5 +51,8 @@ void layoutChanged();
 
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+// The keyboard (icon_keys.cpp), once the window has the focus; and its end at the stop.
+BOOL iconsKeyMessage(UINT msg, WPARAM wParam);
+void stopIconKeys();
 
 #endif

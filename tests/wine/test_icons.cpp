@@ -10,6 +10,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -488,6 +489,166 @@ TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {
   })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
   EXPECT_EQ(std::vector<std::string>{}, ran());
   EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard state the module's GetKeyState reads on this, the host's, thread.
+void holdKeys(std::initializer_list<int> keys) {
+  BYTE state[256] = {};
+  for (int key : keys) state[key] = 0x80;
+  SetKeyboardState(state);
+}
+
+class IconKeysTest : public IconsTest {
+ protected:
+  void TearDown() override {
+    holdKeys({});
+    IconsTest::TearDown();
+  }
+
+  void key(WPARAM code) { SendMessageA(desktop(), WM_KEYDOWN, code, 0); }
+  void typed(char c) { SendMessageA(desktop(), WM_CHAR, (WPARAM)c, 0); }
+
+  // Whether the cell at the item's box is drawn selected.
+  bool selectedCell(const std::string& name) {
+    POINT box = boxOf(name);
+    return painted().look(box.x / Cell, box.y / Cell).selected;
+  }
+};
+
+TEST_F(IconKeysTest, TheKeyboardComesWithAClickAndSelectsMovesAndTypesAhead) {
+  for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
+    ASSERT_TRUE(writeFile(in(name), name));
+  }
+  startIcons();
+  waitForIcons(3, 0);
+  EXPECT_NE(desktop(), GetFocus()) << "the desktop took the focus before any icon was clicked";
+  POINT alpha = iconCentre("alpha.txt");
+  click(alpha);
+  EXPECT_EQ(desktop(), GetFocus());
+  waitForSelected(1);
+  holdKeys({VK_CONTROL});
+  key('A');
+  holdKeys({});
+  waitForSelected(3);
+  key(VK_ESCAPE);
+  waitForSelected(0);
+  // Down from alpha: the next icon of its column, alone.
+  key(VK_DOWN);
+  waitForSelected(1);
+  EXPECT_FALSE(selectedCell("alpha.txt"));
+  // Typing the first letters selects the first match.
+  typed('g');
+  typed('A');
+  EXPECT_TRUE(pumpUntil([&] { return selectedCell("gamma.txt"); }));
+  waitForSelected(1);
+  typed('x');  // no name starts with "gax": the selection stays
+  waitForSelected(1);
+  // F5 reads the folder again.
+  int before = folderReads();
+  key(VK_F5);
+  EXPECT_TRUE(pumpUntil([&] { return folderReads() == before + 1; }));
+  waitForIcons(3, 0);
+}
+
+TEST_F(IconKeysTest, F2RenamesInPlaceAndATakenNameChangesNothing) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons();
+  waitForIcons(2, 0);
+  auto renameTo = [&](const std::string& name, WPARAM end) {
+    key(VK_F2);
+    HWND edit = FindWindowExA(desktop(), NULL, "Edit", NULL);
+    EXPECT_NE(nullptr, edit) << "no edit box over the label";
+    if (edit == nullptr) return;
+    EXPECT_EQ(edit, GetFocus());
+    SetWindowTextW(edit, wideText(name).c_str());
+    SendMessageA(edit, WM_KEYDOWN, end, 0);
+    EXPECT_EQ(nullptr, FindWindowExA(desktop(), NULL, "Edit", NULL));
+  };
+  click(iconCentre("a.txt"));
+  renameTo("c.txt", VK_RETURN);
+  EXPECT_TRUE(pumpUntil([&] { return pathExists(in("c.txt")) && !pathExists(in("a.txt")); }))
+      << trace::read().matching("SHFileOperationW(<*>").dump();
+  EXPECT_TRUE(pumpUntil([&] { return trace::read().matching("DrawTextW(L\"c.txt\"<*>").size() > 0; }));
+  // Esc keeps the name.
+  click(iconCentre("c.txt"));
+  renameTo("z.txt", VK_ESCAPE);
+  pumpFor(300);
+  EXPECT_TRUE(pathExists(in("c.txt")));
+  EXPECT_FALSE(pathExists(in("z.txt")));
+  // A name that is taken: a message, and both files as they were.
+  renameTo("b.txt", VK_RETURN);
+  EXPECT_TRUE(pumpUntil([&] { return trace::read().matching("MessageBoxW(<*>").size() == 1; }))
+      << trace::read().only({"MessageBox", "SHFileOperationW"}).dump();
+  EXPECT_EQ("a", readFile(in("c.txt"), "missing"));
+  EXPECT_EQ("b", readFile(in("b.txt"), "missing"));
+}
+
+TEST_F(IconKeysTest, DeleteRecyclesShiftDeleteDeletesAndCtrlCPutsTheShellsFormats) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons();
+  waitForIcons(2, 0);
+  // The shell's own operation is what the module asks for; it is answered here, so that no
+  // confirmation comes up and nothing of the user's Recycle Bin is touched.
+  hooks::script("SHFileOperationW", 0, 2);
+  click(iconCentre("a.txt"));
+  key(VK_DELETE);
+  std::string a = fmt::wstr(wideText(in("a.txt")).c_str());
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching(("SHFileOperationW(3, {" + a + "}, NULL, 0x40) = 0").c_str()).size() == 1;
+  })) << trace::read().matching("SHFileOperationW(<*>").dump();
+  holdKeys({VK_SHIFT});
+  key(VK_DELETE);
+  holdKeys({});
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching(("SHFileOperationW(3, {" + a + "}, NULL, 0x0) = 0").c_str()).size() == 1;
+  })) << trace::read().matching("SHFileOperationW(<*>").dump();
+
+  holdKeys({VK_CONTROL});
+  key('A');
+  key('C');
+  holdKeys({});
+  std::vector<std::string> onClipboard;
+  EXPECT_TRUE(pumpUntil([&] {
+    onClipboard.clear();
+    if (!OpenClipboard(NULL)) return false;
+    HDROP drop = (HDROP)GetClipboardData(CF_HDROP);
+    UINT count = drop != NULL ? DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0) : 0;
+    for (UINT i = 0; i < count; ++i) {
+      WCHAR path[MAX_PATH];
+      DragQueryFileW(drop, i, path, MAX_PATH);
+      onClipboard.push_back(utf8Text(path));
+    }
+    bool effect = GetClipboardData(RegisterClipboardFormatA("Preferred DropEffect")) != NULL;
+    CloseClipboard();
+    return onClipboard.size() == 2 && effect;
+  }));
+  std::sort(onClipboard.begin(), onClipboard.end());
+  EXPECT_EQ((std::vector<std::string>{in("a.txt"), in("b.txt")}), onClipboard);
+}
+
+TEST_F(IconKeysTest, CtrlVCopiesTheClipboardsFilesIntoTheFolder) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  std::string outside = root_ + "\\pasted.txt";
+  ASSERT_TRUE(writeFile(outside, "pasted"));
+  startIcons();
+  waitForIcons(1, 0);
+  click(iconCentre("a.txt"));
+  ASSERT_TRUE(OpenClipboard(NULL));
+  EmptyClipboard();
+  SetClipboardData(CF_HDROP, makeDrop({outside}));
+  CloseClipboard();
+  holdKeys({VK_CONTROL});
+  key('V');
+  holdKeys({});
+  EXPECT_TRUE(pumpUntil([&] { return readFile(in("pasted.txt"), "") == "pasted"; }));
+  waitForIcons(2, 0);
+  EXPECT_TRUE(pathExists(outside));
 }
 
 }  // namespace

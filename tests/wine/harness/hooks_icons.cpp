@@ -321,6 +321,53 @@ PASS_QUIET(BOOL, ClientToScreen, (HWND window, LPPOINT point), (window, point))
 PASS_QUIET(BOOL, DrawFocusRect, (HDC dc, const RECT* r), (dc, r))
 PASS_QUIET(BOOL, PtInRect, (const RECT* r, POINT p), (r, p))
 
+// The shell's file operations: what, from where, to where, with which flags.
+std::string pathList(const WCHAR* list) {
+  if (list == NULL) return "NULL";
+  std::string text = "{";
+  for (const WCHAR* at = list; *at; at += wcslen(at) + 1) {
+    if (text.size() > 1) text += ", ";
+    text += wstr(at);
+  }
+  return text + "}";
+}
+
+decltype(&SHFileOperationW) realSHFileOperationW;
+int WINAPI hookSHFileOperationW(LPSHFILEOPSTRUCTW operation) {
+  Call call("SHFileOperationW");
+  int result = call.scripted ? (int)call.result() : realSHFileOperationW(operation);
+  call.done(join({num(operation->wFunc), pathList(operation->pFrom), pathList(operation->pTo),
+                  hex(operation->fFlags)}),
+            num(result));
+  return result;
+}
+
+decltype(&GetKeyState) realGetKeyState;
+SHORT WINAPI hookGetKeyState(int key) {
+  Call call("GetKeyState", false);
+  SHORT result = call.scripted ? (SHORT)call.result() : realGetKeyState(key);
+  call.done("", "");
+  return result;
+}
+
+PASS_ON(BOOL, OpenClipboard, (HWND window), (window))
+PASS_ON(BOOL, CloseClipboard, (), ())
+PASS_ON(BOOL, EmptyClipboard, (), ())
+PASS_ON(HANDLE, GetClipboardData, (UINT format), (format))
+PASS_ON(HANDLE, SetClipboardData, (UINT format, HANDLE data), (format, data))
+PASS_ON(BOOL, IsClipboardFormatAvailable, (UINT format), (format))
+PASS_QUIET(UINT, RegisterClipboardFormatW, (LPCWSTR name), (name))
+PASS_QUIET(HGLOBAL, GlobalAlloc, (UINT flags, SIZE_T size), (flags, size))
+PASS_QUIET(HGLOBAL, GlobalFree, (HGLOBAL block), (block))
+PASS_QUIET(LPVOID, GlobalLock, (HGLOBAL block), (block))
+PASS_QUIET(BOOL, GlobalUnlock, (HGLOBAL block), (block))
+PASS_QUIET(SIZE_T, GlobalSize, (HGLOBAL block), (block))
+PASS_QUIET(int, lstrcmpW, (LPCWSTR a, LPCWSTR b), (a, b))
+PASS_QUIET(LRESULT, CallWindowProcW, (WNDPROC proc, HWND window, UINT msg, WPARAM w, LPARAM l),
+           (proc, window, msg, w, l))
+PASS_QUIET(LRESULT, SendMessageW, (HWND window, UINT msg, WPARAM w, LPARAM l), (window, msg, w, l))
+PASS_QUIET(int, GetWindowTextW, (HWND window, LPWSTR text, int size), (window, text, size))
+
 }  // namespace
 
 int liveIcons() {
@@ -376,6 +423,24 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", ClientToScreen),
       HOOK("user32.dll", DrawFocusRect),
       HOOK("user32.dll", PtInRect),
+      HOOK("shell32.dll", SHFileOperationW),
+      HOOK("user32.dll", GetKeyState),
+      HOOK("user32.dll", OpenClipboard),
+      HOOK("user32.dll", CloseClipboard),
+      HOOK("user32.dll", EmptyClipboard),
+      HOOK("user32.dll", GetClipboardData),
+      HOOK("user32.dll", SetClipboardData),
+      HOOK("user32.dll", IsClipboardFormatAvailable),
+      HOOK("user32.dll", RegisterClipboardFormatW),
+      HOOK("kernel32.dll", GlobalAlloc),
+      HOOK("kernel32.dll", GlobalFree),
+      HOOK("kernel32.dll", GlobalLock),
+      HOOK("kernel32.dll", GlobalUnlock),
+      HOOK("kernel32.dll", GlobalSize),
+      HOOK("kernel32.dll", lstrcmpW),
+      HOOK("user32.dll", CallWindowProcW),
+      HOOK("user32.dll", SendMessageW),
+      HOOK("user32.dll", GetWindowTextW),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }
