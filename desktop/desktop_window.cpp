@@ -6,6 +6,7 @@
 #include "desktop/version_answer.h"
 #include "drop/drop_copy.h"
 #include "host/lsapi.h"
+#include "icons/icon_view.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "mouse/binding_table.h"
@@ -82,6 +83,8 @@ static void followDpiChange() {
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT iconAnswer = 0;
+  if (iconsWindowMessage(hwnd, msg, wParam, lParam, &iconAnswer)) return iconAnswer;
   switch (msg) {
     case WM_ACTIVATE:
     case WM_SETFOCUS:

@@ -47,6 +47,10 @@ void addProgressHooks(std::vector<HookEntry>* table);  // the progress window's 
 void addHeapHooks(std::vector<HookEntry>* table);
 // The wallpaper's notes, paint and invalidation; its GDI objects and COM start-ups counted.
 void addWallpaperHooks(std::vector<HookEntry>* table);
+// The icons' shell, file watch, pictures and labels; icon handles counted.
+void addIconHooks(std::vector<HookEntry>* table);
+// A GDI object the module made, counted with the wallpaper's (liveGdiObjects).
+void countGdiObject(HGDIOBJ object);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 

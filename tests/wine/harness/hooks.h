@@ -135,6 +135,13 @@ int liveGdiObjects();
 std::vector<DWORD> comThreads();
 int comOpenCount();
 
+// --- the icons' shell calls and icon handles (hooks_icons.cpp)
+// Icons the module drew (DrawIconEx) and has not destroyed since.
+int liveIcons();
+// The shell calls (SHGetFileInfoW, SHGetImageList, SHParseDisplayName, SHGetDesktopFolder,
+// SHGetKnownFolderPath, CoCreateInstance) the module made on this thread, by name, in order.
+std::vector<std::string> shellCallsOnThread(DWORD thread);
+
 }  // namespace hooks
 
 #endif
