@@ -358,6 +358,7 @@ void writeCheckJson(FILE* out, const CheckReport* report) {
   writeWorkArea(out, report);
   writeMonitors(out, report);
   writeCheckWallpaperJson(out, report);
+  writeCheckIconsJson(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

@@ -10,9 +10,12 @@ enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
   DropKeyCount = 2,
   WallpaperKeyCount = 3 + 2 * (WallpaperKeyNumbers - 2) + 2,
-  // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources) last
-  ModuleKeyCount =
-      6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount + WallpaperKeyCount,
+  TiltKeyCount = 2 * (BindingSourceCount - FirstReadSources),
+  IconKeyCount = 8,
+  // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources), then
+  // the icons' keys last
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount +
+                   WallpaperKeyCount + IconKeyCount,
   CompareLimit = 64
 };
 
@@ -48,6 +51,12 @@ static const char* moduleKey(int index) {
   index -= 1 + DropKeyCount;
   if (index < WallpaperKeyCount) return wallpaperKey(index);
   index -= WallpaperKeyCount;
+  if (index >= TiltKeyCount) {
+    static const char* const IconKeys[IconKeyCount] = {
+        KeyIcons,         KeyIconSize,      KeyIconSpacing, KeyIconsAutoArrange,
+        KeyIconsFreePlacement, KeyIconTextColor, KeyIconFont, KeyIconsLayoutFile};
+    return IconKeys[index - TiltKeyCount];
+  }
   int source = FirstReadSources + index / 2;
   return index % 2 == 0 ? SourceKeys[source].disableKey : SourceKeys[source].bindingKey;
 }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "module/setting_keys.h"
+#include "checker/check_icons.h"
 #include "checker/check_monitors.h"
 #include "checker/check_paths.h"
 #include "checker/check_place.h"
@@ -131,6 +132,7 @@ struct CheckReport {
   CheckMonitorReport monitors;  // several monitors: the layout is set before the check
   CheckScaleReport scale;       // kValeDpiAware
   CheckWallpaperReport wallpaper;  // the wallpaper keys
+  CheckIconsReport icons;          // the icon keys, the folder's items and where each goes
 };
 
 enum { CheckPlaceTextSize = 300 };

@@ -276,6 +276,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeCheckMonitorsText(out, report);
   writeCheckScaleText(out, report);
   writeCheckWallpaperText(out, report);
+  writeCheckIconsText(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

@@ -7,8 +7,7 @@
 namespace {
 
 const char Magic[] = "kvale-icon-layout";
-// |dx|, |dy| of a freely placed icon (far more than a cell) and the cells a grid can have.
-enum { MaxOffset = 4096, MaxCell = 65536 };
+enum { MaxOffset = IconLayoutMaxOffset, MaxCell = IconLayoutMaxCell };
 
 struct Line {
   const char* text;
@@ -326,7 +325,7 @@ IconLayoutStatus readIconLayout(IconLayoutStore* store, const char* text, size_t
     return IconLayoutCorrupt;
   }
   if (!ended) {
-    setReason(reason, reasonSize, 0, "cut short: no end line");
+    setReason(reason, reasonSize, 0, "no end line");
     resetIconLayoutStore(store);
     return IconLayoutCutShort;
   }

@@ -25,8 +25,12 @@ struct IconMonitorLayout {
   WorkRect monitors[IconLayoutMaxMonitors];
 };
 
+// The largest |dx| and |dy| a position holds, and the cells a grid can have (IconGridMaxCells).
+enum { IconLayoutMaxOffset = 65536, IconLayoutMaxCell = 65536 };
+
 // Where an item stands in one layout: cell (column, row) of a monitor's grid, and, with free
-// placement, the icon's offset in pixels from that cell's top-left (0, 0 when snapped).
+// placement, the icon's offset in pixels from that cell's top-left (0, 0 when snapped), within
+// IconLayoutMaxOffset.
 struct IconPosition {
   int monitor;
   int column;

@@ -57,25 +57,50 @@ int firstFreeAnywhere(const IconPlacement* p, int preferred, IconPosition* posit
   return 0;
 }
 
-// The free cell of `monitor` whose top-left is nearest to (x, y); 0 when it is full.
+// The free cell of `monitor` whose top-left is nearest to (x, y), the first in column order among
+// equally near ones; 0 when it is full. Searched in rings of cells around the nearest cell, so a
+// drop or a drag next to free cells costs a few cells, not the whole grid.
 int nearestFreeOn(const IconPlacement* p, int monitor, int x, int y, IconPosition* position) {
   const IconGrid& grid = gridOf(p, monitor);
+  int c0, r0;
+  if (!snapToIconCell(&grid, x, y, &c0, &r0)) return 0;
+  const IconOccupancy* taken = &p->taken[monitor];
+  int64_t ox = static_cast<int64_t>(x) - (static_cast<int64_t>(grid.area.left) + static_cast<int64_t>(c0) * grid.cellWidth);
+  int64_t oy = static_cast<int64_t>(y) - (static_cast<int64_t>(grid.area.top) + static_cast<int64_t>(r0) * grid.cellHeight);
+  if (ox < 0) ox = -ox;
+  if (oy < 0) oy = -oy;
   int64_t best = -1;
-  for (int c = 0; c < grid.columns; ++c) {
-    int64_t ddx = static_cast<int64_t>(grid.area.left) + static_cast<int64_t>(c) * grid.cellWidth - x;
-    for (int r = 0; r < grid.rows; ++r) {
-      if (isIconCellTaken(&p->taken[monitor], c, r)) continue;
-      int64_t ddy =
-          static_cast<int64_t>(grid.area.top) + static_cast<int64_t>(r) * grid.cellHeight - y;
-      int64_t d = ddx * ddx + ddy * ddy;
-      if (best < 0 || d < best) {
-        best = d;
-        IconPosition found = {monitor, c, r, 0, 0};
-        *position = found;
+  int bestIndex = 0;
+  int rings = grid.columns > grid.rows ? grid.columns : grid.rows;
+  for (int k = 0; k <= rings; ++k) {
+    // Every cell of ring k is at least this far: k cells across or down, less the point's offset.
+    int64_t ax = static_cast<int64_t>(k) * grid.cellWidth - ox;
+    int64_t ay = static_cast<int64_t>(k) * grid.cellHeight - oy;
+    int64_t low = ax < ay ? ax : ay;
+    if (low < 0) low = 0;
+    if (best >= 0 && low * low > best) break;
+    for (int dc = -k; dc <= k; ++dc) {
+      int edge = dc == -k || dc == k;
+      for (int dr = -k; dr <= k; dr += edge ? 1 : 2 * k) {
+        int c = c0 + dc, r = r0 + dr;
+        if (c < 0 || r < 0 || c >= grid.columns || r >= grid.rows) continue;
+        if (isIconCellTaken(taken, c, r)) continue;
+        int64_t ddx = static_cast<int64_t>(grid.area.left) + static_cast<int64_t>(c) * grid.cellWidth - x;
+        int64_t ddy = static_cast<int64_t>(grid.area.top) + static_cast<int64_t>(r) * grid.cellHeight - y;
+        int64_t d = ddx * ddx + ddy * ddy;
+        int index = c * grid.rows + r;
+        if (best < 0 || d < best || (d == best && index < bestIndex)) {
+          best = d;
+          bestIndex = index;
+        }
+        if (k == 0) break;
       }
     }
   }
-  return best >= 0;
+  if (best < 0) return 0;
+  IconPosition found = {monitor, bestIndex / grid.rows, bestIndex % grid.rows, 0, 0};
+  *position = found;
+  return 1;
 }
 
 // The monitor whose work area holds (x, y), else the nearest to it; -1 when none has a cell.
@@ -287,13 +312,7 @@ int moveIcon(IconPlacement* p, IconLayoutStore* store, IconPlaceItem* item, int 
       if (x < grid.area.left) x = grid.area.left;
       if (y < grid.area.top) y = grid.area.top;
     }
-    int column, row;
-    if (snapToIconCell(&grid, x, y, &column, &row) && !isIconCellTaken(&p->taken[m], column, row)) {
-      IconPosition found = {m, column, row, 0, 0};
-      position = found;
-    } else if (!nearestFreeOn(p, m, x, y, &position)) {
-      m = -1;
-    }
+    if (!nearestFreeOn(p, m, x, y, &position)) m = -1;
   }
   if (m < 0) {
     if (wasPlaced) markIconCell(&p->taken[item->position.monitor], item->position.column, item->position.row);
@@ -302,8 +321,13 @@ int moveIcon(IconPlacement* p, IconLayoutStore* store, IconPlaceItem* item, int 
   if (p->options.freePlacement) {
     WorkRect cell;
     iconCellRect(&gridOf(p, m), position.column, position.row, &cell);
-    position.dx = x - cell.left;
-    position.dy = y - cell.top;
+    // An offset beyond what the layout file keeps (a free cell far away) snaps instead.
+    int64_t dx = static_cast<int64_t>(x) - cell.left, dy = static_cast<int64_t>(y) - cell.top;
+    if (dx >= -IconLayoutMaxOffset && dx <= IconLayoutMaxOffset && dy >= -IconLayoutMaxOffset &&
+        dy <= IconLayoutMaxOffset) {
+      position.dx = static_cast<int>(dx);
+      position.dy = static_cast<int>(dy);
+    }
   }
   take(p, store, item, position, IconPlaceKept);  // placed by the user: kept from now on
   return 1;

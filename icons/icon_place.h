@@ -46,7 +46,7 @@ struct IconPlaceOptions {
   int autoArrange;     // kValeIconsAutoArrange
 };
 
-// The placement of one desktop: its monitors and which cells hold an icon. About 600 KB; the
+// The placement of one desktop: its monitors and which cells hold an icon. About 200 KB; the
 // caller allocates it once.
 struct IconPlacement {
   int monitorCount;
@@ -75,9 +75,9 @@ int placeIcons(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* 
 int placeOneIcon(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* item);
 
 // The user let an icon go with its box's top-left at (x, y), the window's pixels: it goes to the
-// monitor whose work area holds the box's centre (or the nearest one), to the cell nearest to
-// (x, y), or, with free placement, at that very point kept inside the work area (its cell the
-// nearest one); a cell already taken sends it to the nearest free cell of that monitor. Its old
+// monitor whose work area holds the box's centre (or the nearest one), to the free cell whose
+// top-left is nearest to (x, y) (the first in column order among equally near ones), or, with
+// free placement, at that very point kept inside the work area, its cell the nearest free one. Its old
 // cell is freed first; the new position is recorded and the item counts as kept. For a drag of
 // several icons, call it for each with its own point (the offsets stay). Gives 1 when placed, 0
 // when no cell is free (the icon then keeps its old place).

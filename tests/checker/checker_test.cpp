@@ -236,9 +236,13 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   }
   expected.push_back("int kValeWallpaperInterval");
   expected.push_back("bool kValeWallpaperShuffle");
-  // The sideways scroll's keys come last of all.
+  // The sideways scroll's keys, then the icons' keys last of all.
   expected.insert(expected.end(),
                   {"bool kValeDisableMWheelTilt", "open", "next *kValeMWheelTilt", "close"});
+  expected.insert(expected.end(),
+                  {"bool kValeIcons", "int kValeIconSize", "line kValeIconSpacing",
+                   "bool kValeIconsAutoArrange", "bool kValeIconsFreePlacement",
+                   "string kValeIconTextColor", "line kValeIconFont", "string kValeIconsLayoutFile"});
   EXPECT_EQ(expected, asked);
 }
 
@@ -275,7 +279,8 @@ const KeyCase KeyCases[] = {
     {"*KVALEDISABLEDOUBLECLICK on", "test.rc:1: *KVALEDISABLEDOUBLECLICK is not a key of the module; nearest: kValeDisableDoubleClick"},
     {"kvaledisablembutton1 false", ""},  // the host compares keys without regard to case
     {"OtherModuleKey on", ""},
-    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: *kValeMButton1, *kValeMButton2, *kValeMButton3"},
+    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: kValeIcons"},
+    {"kValeIconSise 32", "test.rc:1: kValeIconSise is not a key of the module; nearest: kValeIconSize"},
     // The usual slips: the star and the M of the binding keys, a key cut short, a near spelling.
     {"*kValeWheel .none [!VolUp] [!VolDown]", "test.rc:1: *kValeWheel is not a key of the module; nearest: *kValeMWheelScroll, *kValeMWheelTilt"},
     {"*kValeButton1 [a;b;c]", "test.rc:1: *kValeButton1 is not a key of the module; nearest: *kValeMButton1"},

@@ -2,6 +2,7 @@
 // and dropped items, drags, free placement and auto arrange.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +360,112 @@ TEST(MapIconMonitor, FollowsAMonitorBySizeCornerOrNumber) {
   }
   EXPECT_EQ(-1, mapIconMonitor(&two, 2, &two));
   EXPECT_EQ(-1, mapIconMonitor(&two, -1, &two));
+}
+
+}  // namespace
+
+namespace {
+
+// A small generator, so that every run meets the same cases.
+unsigned nextRandom(unsigned* state) {
+  *state = *state * 1103515245u + 12345u;
+  return (*state >> 8) & 0xFFFFFF;
+}
+
+// The free cell nearest to (x, y) by looking at every cell, the first in column order among
+// equally near ones: what the placement's ring search must find.
+bool bruteNearest(const IconPlacement* p, int monitor, int x, int y, int* column, int* row) {
+  const IconGrid& g = p->monitors[monitor].grid;
+  long long best = -1;
+  for (int c = 0; c < g.columns; ++c) {
+    for (int r = 0; r < g.rows; ++r) {
+      if (isIconCellTaken(&p->taken[monitor], c, r)) continue;
+      long long dx = (long long)g.area.left + (long long)c * g.cellWidth - x;
+      long long dy = (long long)g.area.top + (long long)r * g.cellHeight - y;
+      long long d = dx * dx + dy * dy;
+      if (best < 0 || d < best) {
+        best = d;
+        *column = c;
+        *row = r;
+      }
+    }
+  }
+  return best >= 0;
+}
+
+TEST(PlaceIcons, RandomDesktopsKeepEveryCellToOneIconAndMovesFindTheNearestFreeCell) {
+  unsigned state = 2026;
+  for (int round = 0; round < 60; ++round) {
+    Desk desk;
+    desk.options.freePlacement = round % 3 == 0;
+    int cell = 40 + (int)(nextRandom(&state) % 80);
+    int width = 200 + (int)(nextRandom(&state) % 700), height = 150 + (int)(nextRandom(&state) % 500);
+    WorkRect first = {0, 0, width, height};
+    WorkRect second = {width, 0, width + 300 + (int)(nextRandom(&state) % 400), 400};
+    std::vector<IconPlaceMonitor> monitors;
+    for (WorkRect r : {first, second}) {
+      IconPlaceMonitor m;
+      m.rect = r;
+      makeIconGrid(&r, cell, cell, &m.grid);
+      monitors.push_back(m);
+    }
+    desk.begin(monitors);
+    int cells = monitors[0].grid.columns * monitors[0].grid.rows +
+                monitors[1].grid.columns * monitors[1].grid.rows;
+    int count = 1 + (int)(nextRandom(&state) % (cells + 10));
+    std::vector<std::u16string> names = numbered(count);
+    for (int i = 0; i < count; ++i) {
+      if (nextRandom(&state) % 2 == 0) {
+        IconPosition kept = {(int)(nextRandom(&state) % 3), (int)(nextRandom(&state) % 20),
+                             (int)(nextRandom(&state) % 12), 0, 0};
+        desk.keep(names[i], kept);
+      }
+    }
+    int placed = desk.place(names);
+    ASSERT_EQ(count < cells ? count : cells, placed) << round;
+    std::vector<std::vector<int>> owner(2);
+    for (int m = 0; m < 2; ++m) owner[m].assign(IconGridMaxCells, -1);
+    for (int i = 0; i < count; ++i) {
+      const IconPlaceItem& it = desk.items[i];
+      if (it.how == IconPlaceNone) continue;
+      const IconGrid& g = monitors[it.position.monitor].grid;
+      ASSERT_LT(it.position.column, g.columns) << round;
+      ASSERT_LT(it.position.row, g.rows) << round;
+      int index = it.position.column * g.rows + it.position.row;
+      ASSERT_EQ(-1, owner[it.position.monitor][index]) << round << ": two icons on one cell";
+      owner[it.position.monitor][index] = i;
+      ASSERT_TRUE(isIconCellTaken(&desk.placement->taken[it.position.monitor], it.position.column,
+                                  it.position.row));
+    }
+    // Moves to random points: where a free cell is left, to the one the full search finds.
+    for (int move = 0; move < 20; ++move) {
+      int i = (int)(nextRandom(&state) % count);
+      IconPlaceItem& it = desk.items[i];
+      if (it.how == IconPlaceNone) continue;
+      // A point whose icon's centre lies on monitor m (its box may reach past its edges).
+      int m = (int)(nextRandom(&state) % 2);
+      const IconGrid& g = monitors[m].grid;
+      int spanX = g.area.right - g.area.left - cell / 2, spanY = g.area.bottom - g.area.top - cell / 2;
+      int x = g.area.left - cell / 2 + (int)(nextRandom(&state) % (spanX + cell / 2));
+      int y = g.area.top - cell / 2 + (int)(nextRandom(&state) % (spanY + cell / 2));
+      IconPlaceItem before = it;
+      releaseIcon(desk.placement.get(), &it);
+      int tx = x, ty = y;
+      if (desk.options.freePlacement) {
+        tx = std::min(std::max(x, (int)g.area.left), (int)g.area.right - g.cellWidth);
+        ty = std::min(std::max(y, (int)g.area.top), (int)g.area.bottom - g.cellHeight);
+      }
+      int column, row;
+      bool any = bruteNearest(desk.placement.get(), m, tx, ty, &column, &row);
+      markIconCell(&desk.placement->taken[before.position.monitor], before.position.column,
+                   before.position.row);
+      ASSERT_EQ(any, moveIcon(desk.placement.get(), desk.store.get(), &it, x, y) != 0) << round;
+      if (!any) continue;
+      EXPECT_EQ(m, it.position.monitor) << round << " " << x << "," << y;
+      EXPECT_EQ(column, it.position.column) << round << " " << x << "," << y;
+      EXPECT_EQ(row, it.position.row) << round << " " << x << "," << y;
+    }
+  }
 }
 
 }  // namespace
