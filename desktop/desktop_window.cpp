@@ -55,6 +55,7 @@ static void followDisplayChange(LPARAM lParam) {
   applyWorkArea();
   followMonitorChange();
   followWallpaperChange();
+  followIconsDisplayChange();
 }
 
 // The message's size is in the window's pixels, while the work areas count in the host's units:
@@ -72,6 +73,7 @@ static void followAwareDisplayChange() {
   followMonitorChange();
   leaveDpiContext(previous);
   followWallpaperChange();
+  followIconsDisplayChange();
 }
 
 // A new scale changes no pixel of the screen: the window keeps covering it, whatever rectangle
@@ -80,6 +82,7 @@ static void followDpiChange() {
   readAwareCover();
   pinToBottom();
   followWallpaperChange();  // the pictures made again for the new pixels
+  followIconsDisplayChange();
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

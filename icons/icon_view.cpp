@@ -9,6 +9,7 @@
 #include "icons/icon_settings.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
+#include "module/dpi_context.h"
 #include "module/module_state.h"
 
 IconView TheIconView;
@@ -30,6 +31,7 @@ HFONT makeLabelFont() {
     font.lfFaceName[LF_FACESIZE - 1] = 0;
   }
   if (s.fontPoints > 0) font.lfHeight = -MulDiv(s.fontPoints, 96, 72);
+  font.lfHeight = MulDiv(font.lfHeight, TheIconView.scalePercent, 100);
   return CreateFontIndirectW(&font);
 }
 
@@ -62,32 +64,6 @@ BOOL makePictureSurface(IconView* view) {
   if (view->pictureBitmap == NULL || bits == NULL || view->pictureDc == NULL) return FALSE;
   view->pictureBefore = SelectObject(view->pictureDc, view->pictureBitmap);
   return TRUE;
-}
-
-void toWork(const RECT* r, WorkRect* w) {
-  w->left = r->left;
-  w->top = r->top;
-  w->right = r->right;
-  w->bottom = r->bottom;
-}
-
-// The monitors the icons stand on: the primary's work area, in the window's pixels.
-int readPlaceMonitors(IconPlaceMonitor* monitors) {
-  const RECT* cover = desktopRect();
-  RECT screen = ScreenRect;
-  RECT work = screen;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  IconPlaceMonitor* m = &monitors[0];
-  ZeroMemory(m, sizeof *m);
-  toWork(&screen, &m->rect);
-  WorkRect area;
-  toWork(&work, &area);
-  area.left -= cover->left;
-  area.right -= cover->left;
-  area.top -= cover->top;
-  area.bottom -= cover->top;
-  makeIconGrid(&area, TheIconView.cellWidth, TheIconView.cellHeight, &m->grid);
-  return 1;
 }
 
 void invalidateBox(const IconItem* item) { invalidateItem(item); }
@@ -192,11 +168,21 @@ void startIcons() {
   ZeroMemory(view, sizeof *view);
   if (!TheIconSettings.on) return;
   const IconSettings& s = TheIconSettings;
-  view->iconSize = s.iconSize;
+  view->scalePercent = 100;
+  if (AwareWindowOn && ScreenRect.right > ScreenRect.left) {
+    // The window's pixels per the host's unit: the primary's scale.
+    view->scalePercent = (int)((AwareCoverRect.right - AwareCoverRect.left) * 100 /
+                               (ScreenRect.right - ScreenRect.left));
+    if (view->scalePercent < 100) view->scalePercent = 100;
+  }
+  view->iconSize = s.iconSize * view->scalePercent / 100;
+  if (view->iconSize > IconSizeMax) view->iconSize = IconSizeMax;
   view->font = makeLabelFont();
   view->labelHeight = labelHeightOf(view->font);
   int spacingX = s.spacingX > 0 ? s.spacingX : GetSystemMetrics(SM_CXICONSPACING);
   int spacingY = s.spacingY > 0 ? s.spacingY : GetSystemMetrics(SM_CYICONSPACING);
+  spacingX = spacingX * view->scalePercent / 100;
+  spacingY = spacingY * view->scalePercent / 100;
   iconCellSize(view->iconSize, view->labelHeight, spacingX, spacingY, &view->cellWidth,
                &view->cellHeight);
   view->store = makeIconStore(view->iconSize);
@@ -220,7 +206,7 @@ void startIcons() {
     noteIcons("no folder for the layout file: positions are not kept");
   }
   IconPlaceMonitor monitors[IconLayoutMaxMonitors];
-  int count = readPlaceMonitors(monitors);
+  int count = readIconMonitors(monitors);
   IconPlaceOptions options = {s.freePlacement, s.autoArrange};
   beginIconPlacement(view->placement, view->layouts, monitors, count, &options);
   if (!startIconWorker(view->store, DesktopWindow, TheSettings.desktopFolder)) {
@@ -242,6 +228,46 @@ void stopIcons() {
 }
 
 BOOL iconsRunning() { return TheIconView.running; }
+
+void followIconsDisplayChange() {
+  IconView* view = &TheIconView;
+  if (!view->running) return;
+  IconPlaceMonitor monitors[IconLayoutMaxMonitors];
+  int count = readIconMonitors(monitors);
+  IconPlaceOptions options = {TheIconSettings.freePlacement, TheIconSettings.autoArrange};
+  beginIconPlacement(view->placement, view->layouts, monitors, count, &options);
+  IconStore* store = view->store;
+  EnterCriticalSection(&store->lock);
+  // Every icon placed afresh for the monitors of now: kept positions of this layout win, those
+  // of a monitor that is gone go to free cells and come back with it.
+  IconPlaceItem* places = (IconPlaceItem*)calloc(store->used > 0 ? store->used : 1,
+                                                 sizeof(IconPlaceItem));
+  int* slots = (int*)calloc(store->used > 0 ? store->used : 1, sizeof(int));
+  int n = 0;
+  for (int slot = 0; places != NULL && slots != NULL && slot < store->used; ++slot) {
+    IconItem* item = &store->items[slot];
+    if (item->id == 0 || item->gone) continue;
+    places[n].name = (const IconChar*)item->displayName;
+    places[n].nameLength = item->displayLength;
+    slots[n++] = slot;
+  }
+  if (places != NULL && slots != NULL) {
+    placeIcons(view->placement, view->layouts, places, n);
+    for (int i = 0; i < n; ++i) {
+      IconItem* item = &store->items[slots[i]];
+      item->placed = places[i].how != IconPlaceNone;
+      item->position = places[i].position;
+      item->how = places[i].how;
+      item->x = places[i].x;
+      item->y = places[i].y;
+    }
+  }
+  free(places);
+  free(slots);
+  LeaveCriticalSection(&store->lock);
+  InvalidateRect(DesktopWindow, NULL, TRUE);
+  layoutChanged();
+}
 
 BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (!TheIconView.running) return FALSE;

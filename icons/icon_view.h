@@ -11,6 +11,9 @@ void startIcons();
 void stopIcons();
 BOOL iconsRunning();
 
+// After a display change or a new scale: the grids made anew, every icon placed again.
+void followIconsDisplayChange();
+
 // The desktop window's messages: true when the icons took it (*result is the answer).
 BOOL iconsWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 

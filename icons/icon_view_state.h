@@ -13,6 +13,7 @@ struct IconView {
   IconStore* store;
   IconLayoutStore* layouts;   // kept positions (heap, one block)
   IconPlacement* placement;   // (heap, one block)
+  int scalePercent;           // the primary's scale with kValeDpiAware, else 100
   int iconSize;               // pixels of a picture
   int cellWidth, cellHeight;  // the box of an icon and its label
   int labelHeight;
@@ -48,6 +49,9 @@ void iconBox(const IconItem* item, RECT* box);
 void invalidateItem(const IconItem* item);
 // The kept positions changed: written within a second.
 void layoutChanged();
+
+// The monitors the icons stand on, index 0 the primary (icon_monitors.cpp); gives how many.
+int readIconMonitors(IconPlaceMonitor* monitors);
 
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -186,26 +186,24 @@ class IconsTest : public ModuleTest {
                          << trace::read().only({"OutputDebugStringA", "SHGetFileInfoW", "InvalidateRect", "DrawTextW", "PostMessageA", "CreateFontIndirectW", "WndProc"}).dump();
   }
 
-  // The top-left of the item's box, from the last label drawn for it (the label itself, not its
-  // shadow one pixel down and right).
+  // The top-left of the item's box, from the last label drawn for it (the label itself comes
+  // after its shadow one pixel down and right).
   POINT boxOf(const std::string& name) {
-    POINT box = {-1, -1};
+    POINT box = {-100000, -100000};
     std::string head = "DrawTextW(" + fmt::wstr(wideText(name).c_str()) + ", {";
     for (const trace::Line& line : trace::read().lines) {
       if (line.text.rfind(head, 0) != 0) continue;
       int left = 0, top = 0;
       if (sscanf(line.text.c_str() + head.size(), "%d, %d", &left, &top) != 2) continue;
-      if (box.x < 0 || left < box.x + 2 || left <= box.x) {
-        box.x = left - 2;
-        box.y = top - (IconTop + IconSize + 2);
-      }
+      box.x = left - 2;
+      box.y = top - (IconTop + IconSize + 2);
     }
     return box;
   }
 
   POINT iconCentre(const std::string& name) {
     POINT box = boxOf(name);
-    EXPECT_GE(box.x, 0) << name << " was never drawn";
+    EXPECT_GT(box.x, -100000) << name << " was never drawn";
     POINT p = {box.x + Cell / 2, box.y + IconTop + IconSize / 2};
     return p;
   }
@@ -649,6 +647,57 @@ TEST_F(IconKeysTest, CtrlVCopiesTheClipboardsFilesIntoTheFolder) {
   EXPECT_TRUE(pumpUntil([&] { return readFile(in("pasted.txt"), "") == "pasted"; }));
   waitForIcons(2, 0);
   EXPECT_TRUE(pathExists(outside));
+}
+
+}  // namespace
+
+namespace {
+
+using hooks::FakeMonitor;
+
+class IconMonitorsTest : public IconsTest {
+ protected:
+  void TearDown() override {
+    IconsTest::TearDown();
+    hooks::fakeMonitors({});
+  }
+};
+
+// Two monitors side by side within the display, so that every pixel of the window is painted.
+const RECT Primary = {0, 0, 512, 768}, Second = {512, 0, 1024, 768};
+
+TEST_F(IconMonitorsTest, AnIconKeptOnMonitorTwoGoesToThePrimaryWhileItIsGoneAndBackAfter) {
+  if (screenWidth() != 1024 || screenHeight() != 768) GTEST_SKIP() << "written for 1024 x 768";
+  std::string layout = root_ + "\\icons.txt";
+  ASSERT_TRUE(writeFile(layout,
+                        "kvale-icon-layout 1\n"
+                        "layout 0,0,512,768 512,0,1024,768\n"
+                        "item 1 2 1 0 0 a.txt\n"
+                        "end 1 1\n"));
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  hooks::fakeMonitors({FakeMonitor{Primary, Primary, true}, FakeMonitor{Second, Second, false}});
+  startIcons("kValeAllMonitors\nkValeIconsLayoutFile \"" + layout + "\"\n");
+  auto drawnAt = [&](const std::string& name, int x, int y) {
+    return pumpUntil([&] {
+      RedrawWindow(desktop(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      POINT box = boxOf(name);
+      return box.x == x && box.y == y;
+    });
+  };
+  // Cell 2, 1 of monitor 2; b takes the primary's first.
+  EXPECT_TRUE(drawnAt("a.txt", 512 + 2 * Cell, Cell)) << boxOf("a.txt").x << "," << boxOf("a.txt").y;
+  EXPECT_TRUE(drawnAt("b.txt", 0, 0)) << boxOf("b.txt").x << "," << boxOf("b.txt").y;
+  // Monitor 2 unplugged: the window is the primary's alone, a goes to a free cell there.
+  hooks::fakeMonitors({FakeMonitor{Primary, Primary, true}});
+  SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(512, 768));
+  EXPECT_TRUE(drawnAt("a.txt", 0, Cell)) << boxOf("a.txt").x << "," << boxOf("a.txt").y;
+  EXPECT_TRUE(drawnAt("b.txt", 0, 0)) << boxOf("b.txt").x << "," << boxOf("b.txt").y;
+  // Plugged again: back where it was.
+  hooks::fakeMonitors({FakeMonitor{Primary, Primary, true}, FakeMonitor{Second, Second, false}});
+  SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(512, 768));
+  EXPECT_TRUE(drawnAt("a.txt", 512 + 2 * Cell, Cell)) << boxOf("a.txt").x << "," << boxOf("a.txt").y;
+  EXPECT_TRUE(drawnAt("b.txt", 0, 0)) << boxOf("b.txt").x << "," << boxOf("b.txt").y;
 }
 
 }  // namespace
