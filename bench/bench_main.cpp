@@ -4,7 +4,8 @@
 //
 // Options: --start-rounds N, --large-lines N, --wheel-rounds N, --wheel-block N, --clicks N,
 // --click-time MS, --tsv; --two-monitors measures only the figures of a display with two
-// monitors (the start with kValeAllMonitors, its calls, events), and needs such a display.
+// monitors (the start with kValeAllMonitors, its calls, events), and needs such a display;
+// --icons only the icons' figures.
 // Exit status 0 when every figure was measured (goals met or not).
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,7 +34,7 @@ static std::string platformName() {
 }
 
 static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv,
-                         bool* twoMonitors) {
+                         bool* twoMonitors, bool* iconsOnly) {
   struct Numeric {
     const char* name;
     int* value;
@@ -51,6 +52,10 @@ static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv
     }
     if (strcmp(argv[i], "--two-monitors") == 0) {
       *twoMonitors = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--icons") == 0) {
+      *iconsOnly = true;
       continue;
     }
     bool known = false;
@@ -116,7 +121,8 @@ int main(int argc, char** argv) {
   BenchContext context;
   bool tsv = false;
   bool twoMonitors = false;
-  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors)) return 2;
+  bool iconsOnly = false;
+  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors, &iconsOnly)) return 2;
   std::string why;
   if (!prepare(&context, &why)) {
     fprintf(stderr, "kvale-bench: %s\n", why.c_str());
@@ -125,6 +131,8 @@ int main(int argc, char** argv) {
   std::vector<Figure> figures;
   if (twoMonitors) {
     measureTwoMonitors(context, &figures);
+  } else if (iconsOnly) {
+    measureIcons(context, &figures);
   } else {
     measureSize(context, &figures);
     measureStart(context, &figures);
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
     measureDpiAware(context, &figures);
     measureDropWait(context, &figures);
     measureWallpaper(context, &figures);
+    measureIcons(context, &figures);
   }
   printFigures(figures, tsv);
   for (const Figure& f : figures) {

@@ -17,18 +17,45 @@ void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int 
                 picture->size, blend);
 }
 
-void drawLabel(HDC dc, const IconItem* item, const RECT* box, int iconSize) {
+// A label that fits on one line is drawn as one run of text, centred; a longer one is broken
+// into two lines, the second cut with an ellipsis.
+void drawLabel(HDC dc, IconItem* item, const RECT* box, int iconSize) {
   RECT text = {box->left + Margin, box->top + Margin + iconSize + LabelGap, box->right - Margin,
                box->bottom - Margin};
+  int room = text.right - text.left;
+  if (item->labelWidth == 0) {
+    SIZE size = {0, 0};
+    GetTextExtentPoint32W(dc, item->displayName, item->displayLength, &size);
+    item->labelWidth = size.cx > 0 ? (int)size.cx : 1;
+  }
+  BOOL oneLine = item->labelWidth <= room;
   if (item->selected) {
     // The label's own lines on the highlight, as the shell's desktop marks a selected icon.
     RECT used = text;
-    DrawTextW(dc, item->displayName, item->displayLength, &used, LabelFormat | DT_CALCRECT);
-    int width = used.right - used.left;
-    used.left = text.left + (text.right - text.left - width) / 2 - 1;
+    int width = item->labelWidth;
+    if (!oneLine) {
+      DrawTextW(dc, item->displayName, item->displayLength, &used, LabelFormat | DT_CALCRECT);
+      width = used.right - used.left;
+    } else {
+      TEXTMETRICW metrics;
+      GetTextMetricsW(dc, &metrics);
+      used.bottom = used.top + metrics.tmHeight;
+    }
+    used.left = text.left + (room - width) / 2 - 1;
     used.right = used.left + width + 2;
     if (used.bottom > text.bottom) used.bottom = text.bottom;
     FillRect(dc, &used, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+  if (oneLine) {
+    int x = text.left + (room - item->labelWidth) / 2;
+    RECT shadow = text;
+    OffsetRect(&shadow, 1, 1);
+    SetTextColor(dc, RGB(0, 0, 0));
+    ExtTextOutW(dc, x + 1, text.top + 1, ETO_CLIPPED, &shadow, item->displayName,
+                item->displayLength, NULL);
+    SetTextColor(dc, TheIconSettings.textColor);
+    ExtTextOutW(dc, x, text.top, ETO_CLIPPED, &text, item->displayName, item->displayLength, NULL);
+    return;
   }
   RECT shadow = text;
   OffsetRect(&shadow, 1, 1);
@@ -52,7 +79,7 @@ void paintIcons(HDC dc) {
   IconStore* store = view->store;
   EnterCriticalSection(&store->lock);
   for (int slot = 0; slot < store->used; ++slot) {
-    const IconItem* item = &store->items[slot];
+    IconItem* item = &store->items[slot];
     if (item->id == 0 || item->gone || !item->placed) continue;
     RECT box, part;
     iconBox(item, &box);

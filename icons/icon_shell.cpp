@@ -230,6 +230,10 @@ IconPicture* itemPicture(IconPainter* painter, const WCHAR* folder, const WCHAR*
   return pictureOfIndex(painter, path, 0, 0);
 }
 
+IconPicture* typeIconPicture(IconPainter* painter, const WCHAR* name) {
+  return pictureOfIndex(painter, name, FILE_ATTRIBUTE_NORMAL, SHGFI_USEFILEATTRIBUTES);
+}
+
 IconPicture* genericPicture(IconPainter* painter, BOOL folder) {
   // A made-up name: the shell answers by kind, and no item of the folder is named to it.
   return pictureOfIndex(painter, folder ? L"folder" : L"file.kvale-generic",

@@ -31,6 +31,8 @@ BOOL iconFromNetwork(const WCHAR* folder, const WCHAR* fileName, DWORD attribute
 
 // The item's own picture (null: the generic one of its kind stands).
 IconPicture* itemPicture(IconPainter* painter, const WCHAR* folder, const WCHAR* fileName);
+// The picture of a file type, asked by a made-up name of that type (nothing on disk looked at).
+IconPicture* typeIconPicture(IconPainter* painter, const WCHAR* name);
 // The generic picture of a file or a folder, asked by kind alone (nothing on disk is looked at).
 IconPicture* genericPicture(IconPainter* painter, BOOL folder);
 

@@ -50,6 +50,7 @@ void letGoIconStore(IconStore* store) {
   for (int slot = 0; slot < store->used; ++slot) {
     if (store->items[slot].id != 0) removeIconItem(store, &store->items[slot]);
   }
+  for (int type = 0; type < store->typeCount; ++type) freeIconPicture(store->typePictures[type]);
   freeIconPicture(store->genericFile);
   freeIconPicture(store->genericFolder);
   DeleteCriticalSection(&store->lock);
@@ -82,7 +83,7 @@ IconItem* addIconItem(IconStore* store, int folder, const WCHAR* fileName,
 
 void removeIconItem(IconStore* store, IconItem* item) {
   freeNames(item);
-  freeIconPicture(item->picture);
+  if (!item->pictureShared) freeIconPicture(item->picture);
   ZeroMemory(item, sizeof *item);
   while (store->used > 0 && store->items[store->used - 1].id == 0) --store->used;
 }

@@ -12,7 +12,9 @@
 enum {
   IconMaxItems = 16384,  // slots; a folder with more shows the first ones and says so
   IconMaxFolders = 2,    // the user's Desktop and the Public Desktop
-  IconFolderPathSize = MAX_PATH
+  IconFolderPathSize = MAX_PATH,
+  IconTypeSlots = 256,   // file types with a picture of their own kept
+  IconTypeUnits = 16     // the longest extension kept, with its terminator
 };
 
 // A picture: size x size pixels of premultiplied BGRA, top row first.
@@ -30,6 +32,7 @@ struct IconItem {
   DWORD attributes;      // the file's
   BOOL pictureMade;      // the thread has looked at it (picture null: the generic one stands)
   IconPicture* picture;  // its own (heap), null until made or when the generic one is its
+  BOOL pictureShared;    // `picture` is its type's, the store's (not freed with the item)
   BOOL genericFolder;    // which generic picture stands for it
   BOOL changed;          // new, or its picture changed: the host's thread has not looked yet
   BOOL gone;             // deleted from its folder: the host's thread takes it away
@@ -39,6 +42,7 @@ struct IconItem {
   IconPosition position; // where the placement put it
   int how;               // and how (IconPlaceHow)
   BOOL selected;
+  int labelWidth;        // the label on one line, measured at its first paint (0: not yet)
 };
 
 struct IconStore {
@@ -52,6 +56,11 @@ struct IconStore {
   IconPicture* genericFile;    // made by the thread first
   IconPicture* genericFolder;
   int pictureSize;             // pixels of every picture
+  // The pictures of file types whose icon is the type's own (a text file, a document): one for
+  // all items of the type.
+  int typeCount;
+  WCHAR typeNames[IconTypeSlots][IconTypeUnits];
+  IconPicture* typePictures[IconTypeSlots];
   volatile LONG holders;       // the thread and the host's side; the last frees
 };
 

@@ -125,17 +125,70 @@ BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, W
   return found;
 }
 
+// Files whose icon is their type's, whatever the file holds: every item of such a type shares
+// one picture, made once from the type alone. Programs, icons, cursors, shortcuts and internet
+// shortcuts carry icons of their own, as can folders marked for a desktop.ini.
+const WCHAR* const OwnIconTypes[] = {L"exe", L"ico", L"cur", L"ani", L"lnk", L"url", L"dll",
+                                     L"scr", L"cpl", L"msc", L"icl", L"pif", L"msi", L"appref-ms"};
+
+// The item's type when its picture is the type's; null otherwise.
+const WCHAR* sharedType(const WCHAR* fileName, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NULL;
+  const WCHAR* dot = wcsrchr(fileName, L'.');
+  if (dot == NULL || dot[1] == 0 || wcslen(dot + 1) >= IconTypeUnits) return NULL;
+  for (const WCHAR* own : OwnIconTypes) {
+    if (lstrcmpiW(dot + 1, own) == 0) return NULL;
+  }
+  return dot + 1;
+}
+
+// Under the lock: the type's picture, null when not made yet.
+IconPicture* typePicture(IconStore* store, const WCHAR* type) {
+  for (int at = 0; at < store->typeCount; ++at) {
+    if (lstrcmpiW(store->typeNames[at], type) == 0) return store->typePictures[at];
+  }
+  return NULL;
+}
+
+// The type's picture, made on first use; null when it cannot be made or kept.
+IconPicture* pictureOfType(IconWorker* worker, const WCHAR* type) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconPicture* known = typePicture(store, type);
+  BOOL room = store->typeCount < IconTypeSlots;
+  LeaveCriticalSection(&store->lock);
+  if (known != NULL || !room) return known;
+  WCHAR name[IconTypeUnits + 8];
+  wcscpy(name, L"x.");
+  wcscat(name, type);
+  IconPicture* made = typeIconPicture(worker->painter, name);
+  if (made == NULL) return NULL;
+  EnterCriticalSection(&store->lock);
+  wcscpy(store->typeNames[store->typeCount], type);
+  store->typePictures[store->typeCount++] = made;
+  LeaveCriticalSection(&store->lock);
+  return made;
+}
+
 void makePictures(IconWorker* worker) {
   IconStore* store = worker->store;
   int slot = 0, folder = 0;
   DWORD id = 0, attributes = 0;
   WCHAR fileName[NameUnits];
+  int made = 0;
   while (!worker->stopping &&
          nextWithoutPicture(worker, &slot, &id, &folder, fileName, &attributes)) {
+    ++made;
     runRequest(worker);
     IconPicture* picture = NULL;
+    BOOL shared = FALSE;
     const char* why = "";
-    if (worker->painter != NULL) {
+    const WCHAR* type = sharedType(fileName, attributes);
+    if (worker->painter != NULL && type != NULL) {
+      picture = pictureOfType(worker, type);
+      shared = picture != NULL;
+    }
+    if (worker->painter != NULL && !shared) {
       if (iconFromNetwork(store->folders[folder], fileName, attributes, worker->scratch, &why)) {
         char after[96];
         strcpy(after, ": from the network (");
@@ -150,13 +203,31 @@ void makePictures(IconWorker* worker) {
     IconItem* item = iconItemById(store, slot, id);
     if (item != NULL) {
       item->picture = picture;
+      item->pictureShared = shared;
       item->pictureMade = TRUE;
       item->changed = TRUE;
       picture = NULL;
     }
     LeaveCriticalSection(&store->lock);
-    freeIconPicture(picture);  // its item went meanwhile
+    if (!shared) freeIconPicture(picture);  // its item went meanwhile
     post(worker);
+  }
+  if (made > 0 && !worker->stopping) {
+    // Said once a round of pictures is done: what a look at the debug output, or a benchmark,
+    // can tell "every icon shown" by.
+    int items = 0;
+    EnterCriticalSection(&store->lock);
+    for (int at = 0; at < store->used; ++at) items += store->items[at].id != 0 && !store->items[at].gone;
+    LeaveCriticalSection(&store->lock);
+    char count[48];
+    char* end = count + sizeof count;
+    char* at = end;
+    *--at = 0;
+    do {
+      *--at = (char)('0' + items % 10);
+      items /= 10;
+    } while (items > 0 && at > count);
+    noteIcons("every picture made, items: ", at);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
@@ -183,18 +184,22 @@ class IconsTest : public ModuleTest {
         bound);
     EXPECT_TRUE(reached) << "waited for " << icons << " icons, " << red << " red, all labelled; saw "
                          << last.text() << "\n"
-                         << trace::read().only({"OutputDebugStringA", "SHGetFileInfoW", "InvalidateRect", "DrawTextW", "PostMessageA", "CreateFontIndirectW", "WndProc"}).dump();
+                         << trace::read().only({"OutputDebugStringA", "SHGetFileInfoW"}).dump();
   }
 
   // The top-left of the item's box, from the last label drawn for it (the label itself comes
   // after its shadow one pixel down and right).
   POINT boxOf(const std::string& name) {
     POINT box = {-100000, -100000};
-    std::string head = "DrawTextW(" + fmt::wstr(wideText(name).c_str()) + ", {";
+    std::string text = fmt::wstr(wideText(name).c_str()) + ", {";
     for (const trace::Line& line : trace::read().lines) {
-      if (line.text.rfind(head, 0) != 0) continue;
+      size_t at = std::string::npos;
+      for (const char* drawer : {"DrawTextW(", "ExtTextOutW("}) {
+        if (line.text.rfind(drawer + text, 0) == 0) at = strlen(drawer) + text.size();
+      }
+      if (at == std::string::npos) continue;
       int left = 0, top = 0;
-      if (sscanf(line.text.c_str() + head.size(), "%d, %d", &left, &top) != 2) continue;
+      if (sscanf(line.text.c_str() + at, "%d, %d", &left, &top) != 2) continue;
       box.x = left - 2;
       box.y = top - (IconTop + IconSize + 2);
     }
@@ -247,11 +252,11 @@ TEST_F(IconsTest, ShowsEachItemWithItsPictureAndLabelAndLeavesOutHiddenOnes) {
   startIcons();
   waitForIcons(4, 1);
   // The shortcut is shown as the shell names it, without ".lnk"; what is left out is never drawn.
-  trace::View labels = trace::read().matching("DrawTextW(<*>");
-  EXPECT_GT(labels.matching("DrawTextW(L\"red\", <*>").size(), 0u) << labels.dump();
-  EXPECT_EQ(0u, labels.matching("DrawTextW(L\"red.lnk\", <*>").size()) << labels.dump();
-  EXPECT_EQ(0u, labels.matching("DrawTextW(L\"hidden<*>").size()) << labels.dump();
-  EXPECT_EQ(0u, labels.matching("DrawTextW(L\"desktop<*>").size()) << labels.dump();
+  trace::View labels = trace::read().only({"DrawTextW(", "ExtTextOutW("});
+  EXPECT_GT(labels.matching("<*>(L\"red\", <*>").size(), 0u) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"red.lnk\", <*>").size()) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"hidden<*>").size()) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"desktop<*>").size()) << labels.dump();
   // Listing, names and pictures all came from the icons' thread.
   EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
   EXPECT_GT(trace::read().matching("SHGetFileInfoW(<*>").size(), 0u);
@@ -302,8 +307,8 @@ TEST_F(IconsTest, FollowsFilesMadeRenamedAndDeletedWithoutReadingTheFolderAgain)
   waitForIcons(3, 1);
   ASSERT_TRUE(MoveFileW(wideText(in("a.txt")).c_str(), wideText(in("renamed.txt")).c_str()));
   EXPECT_TRUE(pumpUntil([&] {
-    return trace::read().matching("DrawTextW(L\"renamed<*>").size() > 0;
-  })) << trace::read().matching("DrawTextW(<*>").dump();
+    return trace::read().only({"DrawTextW(", "ExtTextOutW("}).matching("<*>(L\"renamed<*>").size() > 0;
+  })) << trace::read().only({"DrawTextW(", "ExtTextOutW("}).dump();
   waitForIcons(3, 1);
   ASSERT_TRUE(DeleteFileW(wideText(in("new.lnk")).c_str()));
   waitForIcons(2, 0);
@@ -571,7 +576,9 @@ TEST_F(IconKeysTest, F2RenamesInPlaceAndATakenNameChangesNothing) {
   renameTo("c.txt", VK_RETURN);
   EXPECT_TRUE(pumpUntil([&] { return pathExists(in("c.txt")) && !pathExists(in("a.txt")); }))
       << trace::read().matching("SHFileOperationW(<*>").dump();
-  EXPECT_TRUE(pumpUntil([&] { return trace::read().matching("DrawTextW(L\"c.txt\"<*>").size() > 0; }));
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().only({"DrawTextW(", "ExtTextOutW("}).matching("<*>(L\"c.txt\"<*>").size() > 0;
+  }));
   // Esc keeps the name.
   click(iconCentre("c.txt"));
   renameTo("z.txt", VK_ESCAPE);

@@ -243,6 +243,24 @@ int WINAPI hookDrawTextW(HDC dc, LPCWSTR text, int length, LPRECT r, UINT format
   return result;
 }
 
+// A label's one line: its text and clip rectangle as DrawTextW's are shown.
+decltype(&ExtTextOutW) realExtTextOutW;
+BOOL WINAPI hookExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, LPCWSTR text,
+                            UINT length, const INT* dx) {
+  Call call("ExtTextOutW");
+  BOOL result = realExtTextOutW(dc, x, y, options, r, text, length, dx);
+  call.done(join({fmt::wstrn(text, length), fmt::rect(r), num(x), num(y)}), num(result));
+  return result;
+}
+
+decltype(&GetTextExtentPoint32W) realGetTextExtentPoint32W;
+BOOL WINAPI hookGetTextExtentPoint32W(HDC dc, LPCWSTR text, int length, LPSIZE size) {
+  Call call("GetTextExtentPoint32W", false);
+  BOOL result = realGetTextExtentPoint32W(dc, text, length, size);
+  call.done("", "");
+  return result;
+}
+
 decltype(&OffsetRect) realOffsetRect;
 BOOL WINAPI hookOffsetRect(LPRECT r, int dx, int dy) {
   Call call("OffsetRect", false);
@@ -411,6 +429,8 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", DrawTextW),
       HOOK("user32.dll", OffsetRect),
       HOOK("gdi32.dll", CreateFontIndirectW),
+      HOOK("gdi32.dll", ExtTextOutW),
+      HOOK("gdi32.dll", GetTextExtentPoint32W),
       HOOK("shell32.dll", ShellExecuteExW),
       HOOK("user32.dll", TrackPopupMenuEx),
       HOOK("user32.dll", CreatePopupMenu),
