@@ -114,10 +114,13 @@ class IconsTest : public ModuleTest {
 
   std::string in(const std::string& name) const { return desk_ + "\\" + name; }
 
+  // The test's keys, then `extra`, then a layout file in the test's own folder for a test that
+  // names none (the first line of a key answers), so that nothing is kept in the user's folder.
   void startIcons(const std::string& extra = "") {
     configure("kValeIcons\nkValeDesktopFolder \"" + desk_ + "\\\"\nkValeIconSpacing 100 100\n" +
               "kValeIconTextColor 00FF00\nkValeWallpaper \"" + root_ + "\\none.png\"\n" +
-              "kValeWallpaperColor 203040\n" + extra);
+              "kValeWallpaperColor 203040\n" + extra + "kValeIconsLayoutFile \"" + root_ +
+              "\\layout-of-the-test.txt\"\n");
     ASSERT_EQ(0, start());
     ASSERT_NE(nullptr, desktop());
   }
