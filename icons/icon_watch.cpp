@@ -4,8 +4,10 @@
 
 namespace {
 
+// Names, attributes (hidden or shown), and writes: a shortcut or .url file seen while it was
+// still being written gets its picture made again once it is whole.
 const DWORD ItemFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
-                         FILE_NOTIFY_CHANGE_ATTRIBUTES;
+                         FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 BOOL ask(IconWatch* watch) {
   ZeroMemory(&watch->overlapped, sizeof watch->overlapped);
@@ -115,7 +117,7 @@ IconWatchResult readIconWatch(IconWatch* watch, IconChangeSink sink, void* conte
           sink(context, watch->index, IconChangeRemoved, name);
           break;
         case FILE_ACTION_MODIFIED:
-          sink(context, watch->index, IconChangeAttributes, name);
+          sink(context, watch->index, IconChangeModified, name);
           break;
         default:
           break;

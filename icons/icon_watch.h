@@ -22,7 +22,8 @@ struct IconWatch {
   DWORD buffer[IconWatchBufferBytes / sizeof(DWORD)];
 };
 
-enum IconChangeKind { IconChangeAdded, IconChangeRemoved, IconChangeAttributes };
+// IconChangeModified: its attributes or its contents changed.
+enum IconChangeKind { IconChangeAdded, IconChangeRemoved, IconChangeModified };
 enum IconWatchResult { IconWatchNews, IconWatchNothing, IconWatchOverflow, IconWatchLost };
 
 typedef void (*IconChangeSink)(void* context, int folder, IconChangeKind kind,

@@ -202,6 +202,7 @@ void makePictures(IconWorker* worker) {
     EnterCriticalSection(&store->lock);
     IconItem* item = iconItemById(store, slot, id);
     if (item != NULL) {
+      if (item->picture != NULL && !item->pictureShared) freeIconPicture(item->picture);
       item->picture = picture;
       item->pictureShared = shared;
       item->pictureMade = TRUE;
@@ -280,10 +281,23 @@ void followChange(void* context, int folder, IconChangeKind kind, const WCHAR* f
     removeItem(worker, folder, fileName);  // made and deleted again before we looked
     return;
   }
-  if (kind == IconChangeAttributes) {
+  if (kind == IconChangeModified) {
     // Hidden or shown now: taken away or added as the setting says.
-    if (leftOut(worker, fileName, attributes)) removeItem(worker, folder, fileName);
-    else addItem(worker, folder, fileName, attributes);
+    if (leftOut(worker, fileName, attributes)) {
+      removeItem(worker, folder, fileName);
+      return;
+    }
+    addItem(worker, folder, fileName, attributes);
+    // Written to: an item whose icon is its own (a shortcut, a program) gets it made again.
+    if (sharedType(fileName, attributes) != NULL) return;
+    IconStore* store = worker->store;
+    EnterCriticalSection(&store->lock);
+    IconItem* item = findIconItem(store, folder, fileName);
+    if (item != NULL && !item->gone) {
+      item->pictureMade = FALSE;
+      item->attributes = attributes;
+    }
+    LeaveCriticalSection(&store->lock);
     return;
   }
   addItem(worker, folder, fileName, attributes);

@@ -315,6 +315,17 @@ TEST_F(IconsTest, FollowsFilesMadeRenamedAndDeletedWithoutReadingTheFolderAgain)
   waitForIcons(3, 1);
   ASSERT_TRUE(DeleteFileW(wideText(in("new.lnk")).c_str()));
   waitForIcons(2, 0);
+  // A shortcut first seen before it was written whole: the generic icon, then its own once the
+  // write is seen.
+  std::string whole = root_ + "\\whole.lnk";
+  ASSERT_TRUE(writeShortcut(whole, in("b.txt"), redIcon_));
+  ASSERT_TRUE(writeFile(in("late.lnk"), ""));
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: icons: the icon of late.lnk: <*>").size() == 1;
+  })) << trace::read().only({"OutputDebugStringA"}).dump();
+  waitForIcons(3, 0);
+  ASSERT_TRUE(writeFile(in("late.lnk"), readFile(whole, "")));
+  waitForIcons(3, 1);
   EXPECT_EQ(1, folderReads());
 }
 
