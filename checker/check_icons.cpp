@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "checker/check_lines.h"
 #include "checker/check_report.h"
+#include "icons/icon_text.h"
 #include "module/setting_keys.h"
 
 // The folder and the layout file, as each build can look (check_icons_files.cpp).
@@ -29,22 +31,6 @@ static void addWarning(CheckReport* report, CheckPlace at, const char* format, .
   va_start(args, format);
   vsnprintf(warning->text, sizeof warning->text, format, args);
   va_end(args);
-}
-
-// "W H" or "W,H", each 1..100000, as the module reads kValeIconSpacing.
-static int readSpacing(const char* text, int* x, int* y) {
-  long values[2];
-  const char* p = text;
-  for (int i = 0; i < 2; ++i) {
-    while (*p == ' ' || *p == '\t' || (i == 1 && *p == ',')) ++p;
-    char* end;
-    values[i] = strtol(p, &end, 10);
-    if (end == p || values[i] < 1 || values[i] > 100000) return 0;
-    p = end;
-  }
-  *x = (int)values[0];
-  *y = (int)values[1];
-  return 1;
 }
 
 int checkIconWideName(const char* text, IconChar* out, int size) {
@@ -77,21 +63,31 @@ int checkIconWideName(const char* text, IconChar* out, int size) {
   return n;
 }
 
-static void readIconKeys(CheckIconsReport* icons, const ConfigText* config) {
+// The module's reads, in its order (after every other key): GetRCBool, GetRCInt, GetRCLine,
+// GetRCBool twice, GetRCString, GetRCLine, GetRCString.
+static void readIconKeys(CheckReport* report, CheckIconsReport* icons, const ConfigText* config) {
+  recordQuestion(report, AskBool, KeyIcons);
   icons->onAt = firstLine(config, KeyIcons);
   icons->shown = configReadBool(config, KeyIcons, 1);
+  recordQuestion(report, AskInt, KeyIconSize);
   icons->sizeAt = firstLine(config, KeyIconSize);
   int size = configReadInt(config, KeyIconSize, IconSizeDefault);
   icons->iconSize = size < IconSizeMin ? IconSizeMin : size > IconSizeMax ? IconSizeMax : size;
+  recordQuestion(report, AskLine, KeyIconSpacing);
   icons->spacingAt = firstLine(config, KeyIconSpacing);
   char line[IconLineSize];
   configReadLine(config, KeyIconSpacing, line, sizeof line, "");
   icons->spacingX = icons->spacingY = CheckIconsDefaultSpacing;
-  icons->spacingGiven = line[0] != 0 && readSpacing(line, &icons->spacingX, &icons->spacingY);
+  icons->spacingGiven = line[0] != 0 && parseIconSpacing(line, &icons->spacingX, &icons->spacingY);
+  recordQuestion(report, AskBool, KeyIconsAutoArrange);
   icons->autoAt = firstLine(config, KeyIconsAutoArrange);
   icons->autoArrange = configReadBool(config, KeyIconsAutoArrange, 1);
+  recordQuestion(report, AskBool, KeyIconsFreePlacement);
   icons->freeAt = firstLine(config, KeyIconsFreePlacement);
   icons->freePlacement = configReadBool(config, KeyIconsFreePlacement, 1);
+  recordQuestion(report, AskString, KeyIconTextColor);
+  recordQuestion(report, AskLine, KeyIconFont);
+  recordQuestion(report, AskString, KeyIconsLayoutFile);
   icons->layoutAt = firstLine(config, KeyIconsLayoutFile);
   configReadString(config, KeyIconsLayoutFile, icons->layoutPath, IconPathSize, "");
   icons->layoutDefault = icons->layoutPath[0] == 0;
@@ -180,7 +176,7 @@ static void place(CheckReport* report, CheckIconsReport* icons, IconLayoutStore*
 
 void checkIcons(CheckReport* report, const ConfigText* config) {
   CheckIconsReport* icons = &report->icons;
-  readIconKeys(icons, config);
+  readIconKeys(report, icons, config);
   if (!icons->shown) return;
   warnKeys(report, icons, config);
   iconCellSize(icons->iconSize, 2 * CheckIconsLabelLine, icons->spacingX, icons->spacingY,

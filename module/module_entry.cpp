@@ -8,6 +8,7 @@
 #include "drop/drop_worker.h"
 #include "drop/ole_drops.h"
 #include "host/lsapi.h"
+#include "icons/icon_view.h"
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
@@ -79,6 +80,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   AddBangCommand("!KVALESETWORKAREA", setWorkAreaBang);
   AddBangCommand("!KVALERESETWORKAREA", resetWorkAreaBang);
   startWallpaper();  // nothing without a wallpaper key
+  startIcons();      // nothing without kValeIcons
   SendMessageA(HostWindow, HM_REGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
   if (GetFileAttributesA(TheSettings.desktopFolder) != INVALID_FILE_ATTRIBUTES) {
     DragAcceptFiles(DesktopWindow, TRUE);
@@ -98,6 +100,7 @@ extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance
   stopDropWorker();
   stopOleDrops();
   stopWallpaper();
+  stopIcons();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);

@@ -137,6 +137,15 @@ for arch in "${built[@]}"; do
   (cd "$bin" && timeout 600 wine ./kvale_tests_utf8.exe --gtest_output=xml:results-utf8.xml \
      >"$root/build/$arch/tests-utf8.log" 2>&1)
   add_report "$arch utf8" "$bin/results-utf8.xml" $? "build/$arch/tests-utf8.log"
+  # The mouse tests again with the icons on over an empty folder: the empty desktop keeps every
+  # binding exactly.
+  rm -f "$bin/results-icons-mouse.xml"
+  mkdir -p "$WINEPREFIX/drive_c/kvale-empty-desktop"
+  say "$arch mouse tests with the icons on"
+  (cd "$bin" && KVALE_TEST_EXTRA_CONFIG=$'kValeIcons\nkValeDesktopFolder "C:\\kvale-empty-desktop\\"\nkValeIconsLayoutFile "C:\\kvale-empty-desktop-layout.txt"' \
+     timeout 600 wine ./kvale_tests.exe --gtest_filter='MouseTest.*' \
+     --gtest_output=xml:results-icons-mouse.xml >"$root/build/$arch/tests-icons-mouse.log" 2>&1)
+  add_report "$arch mouse with icons" "$bin/results-icons-mouse.xml" $? "build/$arch/tests-icons-mouse.log"
   for script in tests/extra.d/*.sh; do
     [ -f "$script" ] || continue
     name=$(basename "$script" .sh)

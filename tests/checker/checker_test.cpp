@@ -238,9 +238,13 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   }
   expected.push_back("int kValeWallpaperInterval");
   expected.push_back("bool kValeWallpaperShuffle");
-  // The sideways scroll's keys come last of all.
+  // The sideways scroll's keys, then the icons' keys last of all.
   expected.insert(expected.end(),
                   {"bool kValeDisableMWheelTilt", "open", "next *kValeMWheelTilt", "close"});
+  expected.insert(expected.end(),
+                  {"bool kValeIcons", "int kValeIconSize", "line kValeIconSpacing",
+                   "bool kValeIconsAutoArrange", "bool kValeIconsFreePlacement",
+                   "string kValeIconTextColor", "line kValeIconFont", "string kValeIconsLayoutFile"});
   EXPECT_EQ(expected, asked);
 }
 

@@ -26,6 +26,8 @@ const char* const RuntimeInternals[] = {
     "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
     "GetSystemTimeAsFileTime", "TerminateProcess", "IsDebuggerPresent", "RtlCaptureContext",
     "RtlLookupFunctionEntry", "RtlVirtualUnwind", "RtlAddFunctionTable", "RtlUnwindEx",
+    // The runtime's own formatting (snprintf) asks it of multibyte code pages.
+    "IsDBCSLeadByteEx",
 };
 
 std::string lowerCase(std::string text) {
@@ -88,6 +90,7 @@ void install(HMODULE module) {
   addHeapHooks(&installedHooks);
   addWallpaperHooks(&installedHooks);
   addOleHooks(&installedHooks);
+  addIconHooks(&installedHooks);
   refuseTwoHooksForOne();
   patchHooked(module);
 }
