@@ -324,13 +324,10 @@ BOOL WINAPI hookTrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owne
     return result;                                \
   }
 
-PASS_ON(HMENU, CreatePopupMenu, (), ())
-PASS_ON(BOOL, DestroyMenu, (HMENU menu), (menu))
 PASS_ON(HWND, CreateWindowExW, (DWORD ex, LPCWSTR cls, LPCWSTR title, DWORD style, int x, int y,
                                 int w, int h, HWND parent, HMENU menu, HINSTANCE instance,
                                 LPVOID param),
         (ex, cls, title, style, x, y, w, h, parent, menu, instance, param))
-PASS_ON(BOOL, SetForegroundWindow, (HWND window), (window))
 PASS_ON(HWND, SetFocus, (HWND window), (window))
 PASS_ON(HWND, GetFocus, (), ())
 PASS_ON(DWORD, GetEnvironmentVariableW, (LPCWSTR name, LPWSTR value, DWORD size),
@@ -374,12 +371,8 @@ PASS_ON(BOOL, EmptyClipboard, (), ())
 PASS_ON(HANDLE, GetClipboardData, (UINT format), (format))
 PASS_ON(HANDLE, SetClipboardData, (UINT format, HANDLE data), (format, data))
 PASS_ON(BOOL, IsClipboardFormatAvailable, (UINT format), (format))
-PASS_QUIET(UINT, RegisterClipboardFormatW, (LPCWSTR name), (name))
-PASS_QUIET(HGLOBAL, GlobalAlloc, (UINT flags, SIZE_T size), (flags, size))
-PASS_QUIET(HGLOBAL, GlobalFree, (HGLOBAL block), (block))
-PASS_QUIET(LPVOID, GlobalLock, (HGLOBAL block), (block))
-PASS_QUIET(BOOL, GlobalUnlock, (HGLOBAL block), (block))
-PASS_QUIET(SIZE_T, GlobalSize, (HGLOBAL block), (block))
+// RegisterClipboardFormatW, GlobalAlloc and the other HGLOBAL calls, CreatePopupMenu,
+// DestroyMenu and SetForegroundWindow: hooked once, by the OLE drops' hooks (hooks_ole.cpp).
 PASS_QUIET(int, lstrcmpW, (LPCWSTR a, LPCWSTR b), (a, b))
 PASS_QUIET(LRESULT, CallWindowProcW, (WNDPROC proc, HWND window, UINT msg, WPARAM w, LPARAM l),
            (proc, window, msg, w, l))
@@ -433,10 +426,7 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("gdi32.dll", GetTextExtentPoint32W),
       HOOK("shell32.dll", ShellExecuteExW),
       HOOK("user32.dll", TrackPopupMenuEx),
-      HOOK("user32.dll", CreatePopupMenu),
-      HOOK("user32.dll", DestroyMenu),
       HOOK("user32.dll", CreateWindowExW),
-      HOOK("user32.dll", SetForegroundWindow),
       HOOK("user32.dll", SetFocus),
       HOOK("user32.dll", GetFocus),
       HOOK("kernel32.dll", GetEnvironmentVariableW),
@@ -451,12 +441,6 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", GetClipboardData),
       HOOK("user32.dll", SetClipboardData),
       HOOK("user32.dll", IsClipboardFormatAvailable),
-      HOOK("user32.dll", RegisterClipboardFormatW),
-      HOOK("kernel32.dll", GlobalAlloc),
-      HOOK("kernel32.dll", GlobalFree),
-      HOOK("kernel32.dll", GlobalLock),
-      HOOK("kernel32.dll", GlobalUnlock),
-      HOOK("kernel32.dll", GlobalSize),
       HOOK("kernel32.dll", lstrcmpW),
       HOOK("user32.dll", CallWindowProcW),
       HOOK("user32.dll", SendMessageW),
