@@ -14,6 +14,11 @@ failures=()
 say() { echo "test: $*"; }
 fail() { failed=$((failed + 1)); failures+=("$1"); say "FAILED $1"; }
 pass() { passed=$((passed + 1)); }
+# Each step's time, for the list of the slowest at the end.
+times=()
+step_started=
+begin() { step_started=${EPOCHREALTIME/[.,]/}; }
+took() { times+=("$(( (${EPOCHREALTIME/[.,]/} - step_started) / 1000 )) $1"); }
 
 bash scripts/setup.sh || { echo "test: set-up failed"; echo "0 passed, 1 failed"; exit 1; }
 
@@ -70,7 +75,9 @@ run_step() {
   local label=$1 log=$2 seconds=$3
   shift 3
   local rc=0
+  begin
   timeout "$seconds" "$@" >"$log" 2>&1 || rc=$?
+  took "$label"
   if [ "$rc" = 0 ]; then
     pass; say "$label passed"
     return
@@ -91,10 +98,13 @@ run_step() {
 # --- native
 say "native build and sanitizer tests"
 mkdir -p build
+begin
 if bash scripts/build.sh native >build/native.log 2>&1; then
+  took "native build"; begin
   rm -f build/native/native.xml
   (cd build/native && ctest --output-on-failure -j "$(nproc)" --output-junit native.xml >native-ctest.log 2>&1)
-  add_report native build/native/native.xml $? build/native/native-ctest.log
+  rc=$?; took "native tests"
+  add_report native build/native/native.xml $rc build/native/native-ctest.log
 else
   tail -n 30 build/native.log
   fail "native build"
@@ -115,7 +125,9 @@ built=()
 for arch in i686 x86_64; do
   say "$arch build"
   # The whole test program, whatever a test-file filter left in the build's cache.
+  begin
   if bash scripts/build.sh "$arch" -DKVALE_TEST_FILES= >"build/$arch.log" 2>&1; then
+    took "$arch build"
     built+=("$arch")
   else
     tail -n 30 "build/$arch.log"
@@ -129,14 +141,18 @@ for arch in "${built[@]}"; do
   bin=$root/build/$arch/bin
   rm -f "$bin/results.xml"
   say "$arch tests of kvale.dll under Wine"
+  begin
   (cd "$bin" && KVALE_OTHER_DLL=$(winepath -w "$root/build/$other/bin/kvale.dll" 2>/dev/null) \
      timeout 1800 wine ./kvale_tests.exe --gtest_output=xml:results.xml >"$root/build/$arch/tests.log" 2>&1)
-  add_report "$arch" "$bin/results.xml" $? "build/$arch/tests.log"
+  rc=$?; took "$arch kvale_tests"
+  add_report "$arch" "$bin/results.xml" $rc "build/$arch/tests.log"
   rm -f "$bin/results-utf8.xml"
   say "$arch drop tests under the UTF-8 code page"
+  begin
   (cd "$bin" && timeout 600 wine ./kvale_tests_utf8.exe --gtest_output=xml:results-utf8.xml \
      >"$root/build/$arch/tests-utf8.log" 2>&1)
-  add_report "$arch utf8" "$bin/results-utf8.xml" $? "build/$arch/tests-utf8.log"
+  rc=$?; took "$arch kvale_tests_utf8"
+  add_report "$arch utf8" "$bin/results-utf8.xml" $rc "build/$arch/tests-utf8.log"
   for script in tests/extra.d/*.sh; do
     [ -f "$script" ] || continue
     name=$(basename "$script" .sh)
@@ -153,8 +169,10 @@ done
 run_checks() {
   local label=$1 log=$2 script=$3 rc n f
   say "$label"
+  begin
   timeout 1800 bash "$script" >"$log" 2>&1
   rc=$?
+  took "$label"
   n=$(grep -c '^PASS ' "$log")
   f=$(grep -c '^FAIL ' "$log")
   grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED $label: $c"; done
@@ -187,6 +205,9 @@ if [ -f scripts/fuzz.sh ]; then
   run_step fuzz build/fuzz.log 900 bash scripts/fuzz.sh --brief
 fi
 
+say "the 10 slowest steps:"
+printf '%s\n' "${times[@]}" | sort -rn | head -n 10 |
+  while read -r ms label; do say "$(printf '%6d.%d s' $((ms / 1000)) $((ms % 1000 / 100)))  $label"; done
 for f in "${failures[@]}"; do say "failed: $f"; done
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
