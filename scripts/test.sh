@@ -203,7 +203,7 @@ step_template_check() {
 # mostly waits and then must answer in time, gets a processor when it wakes; at most three of
 # them run at a time. The order of the calls is the order in which steps start.
 ids=()
-declare -A weight_of needs_of label_of command_of
+declare -A weight_of needs_of label_of command_of nice_of
 step() {
   local id=$1
   ids+=("$id")
@@ -228,6 +228,8 @@ done
 if [ -f tests/package/package_test.sh ]; then
   step package-here busy "" "package here" run_checks package build/package-here.log 1800 \
     tests/package/package_test.sh --make here
+  # Ahead of the builds (nice 5): the whole run of its test archive is the longest step.
+  nice_of[package-here]=5
 fi
 # The template prefix is mostly wineboot waiting.
 step template 10 "" "wine template set-up" step_template
@@ -236,11 +238,15 @@ for script in tests/scripts/*.sh; do
   name=$(basename "$script" .sh)
   step "script-$name" 10 "" "$name" run_step "$name" "build/$name.log" 120 bash "$script"
 done
-# The test archive (made by the packaging here), unpacked and run as on a Windows of one's own.
+# The test archive (made by the packaging here), unpacked and run as on a Windows of one's own:
+# the whole run first, as soon as the archive is there (it takes minutes), the rest after it and
+# the builds.
 if [ -f tests/archive/archive_test.sh ]; then
-  step archive 10 "$wine_needs,~package-here" "test archive" run_checks "test archive" \
-    build/archive-test.log 1200 tests/archive/archive_test.sh
-  wine_steps+=",~archive"
+  step archive-run 10 "template,~package-here" "test archive run" run_checks "test archive" \
+    build/archive-test-run.log 1200 tests/archive/archive_test.sh --run
+  step archive 10 "$wine_needs,~archive-run" "test archive" run_checks "test archive" \
+    build/archive-test.log 600 tests/archive/archive_test.sh --check
+  wine_steps+=",~archive-run,~archive"
 fi
 # The longest steps under Wine first.
 for arch in i686 x86_64; do
@@ -291,7 +297,7 @@ run_one() {
   : >"$KVALE_STEP_PREFIXES"
   # Told to stop (the test command ends early): what it runs ends with it.
   trap 'kvale_limited_end; kvale_step_servers_end; kvale_wine_down; exit 143' TERM
-  [ "${weight_of[$id]}" = busy ] && renice -n 10 -p "$BASHPID" >/dev/null
+  [ "${weight_of[$id]}" = busy ] && renice -n "${nice_of[$id]:-10}" -p "$BASHPID" >/dev/null
   eval "${command_of[$id]}"
   kvale_wine_down
   kvale_step_servers_end
