@@ -186,9 +186,17 @@ step_extra() {  # ARCH SCRIPT
   run_step --kept "build/$arch/$name" "$arch $name" "build/$arch/$name.log" 300 \
     bash "$2" "$root/build/$arch"
 }
+# The packagings and their checks, in three steps, take the commit's date once: a commit made
+# meanwhile must not give the check another date than the archives.
+package_epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null)}
+step_packaging() {  # here|elsewhere
+  SOURCE_DATE_EPOCH=$package_epoch run_checks package "build/package-$1.log" 1800 \
+    tests/package/package_test.sh --make "$1"
+}
 step_package() {
   export KVALE_WINE_PREFIX_TAG=package
-  run_checks package build/package-test.log 600 tests/package/package_test.sh --check
+  SOURCE_DATE_EPOCH=$package_epoch run_checks package build/package-test.log 600 \
+    tests/package/package_test.sh --check
 }
 step_template_check() {
   run_step "wine template" build/wine-template.log 120 \
@@ -226,8 +234,7 @@ for arch in i686 x86_64; do
   step "build-$arch" busy "" "$arch build" step_build "$arch"
 done
 if [ -f tests/package/package_test.sh ]; then
-  step package-here busy "" "package here" run_checks package build/package-here.log 1800 \
-    tests/package/package_test.sh --make here
+  step package-here busy "" "package here" step_packaging here
   # Ahead of the builds (nice 5): the whole run of its test archive is the longest step.
   nice_of[package-here]=5
 fi
@@ -275,8 +282,7 @@ step native-tests busy build-native "native tests" step_native_tests
 # The release archive: packaged again in another folder, the two compared, unpacked and checked
 # under Wine.
 if [ -f tests/package/package_test.sh ]; then
-  step package-elsewhere busy "" "package elsewhere" run_checks package \
-    build/package-elsewhere.log 1800 tests/package/package_test.sh --make elsewhere
+  step package-elsewhere busy "" "package elsewhere" step_packaging elsewhere
   step package 10 "$wine_needs,~package-here,~package-elsewhere" "package" step_package
   wine_steps+=",~package"
 fi
