@@ -193,10 +193,15 @@ step_packaging() {  # here|elsewhere
   SOURCE_DATE_EPOCH=$package_epoch run_checks package "build/package-$1.log" 1800 \
     tests/package/package_test.sh --make "$1"
 }
+step_test_archive() {
+  rm -f "$tests_archive"
+  SOURCE_DATE_EPOCH=$package_epoch run_step --quiet "test archive packaging" \
+    build/package-tests.log 1800 bash scripts/package_tests.sh "$(dirname "$tests_archive")"
+}
 step_package() {
   export KVALE_WINE_PREFIX_TAG=package
-  SOURCE_DATE_EPOCH=$package_epoch run_checks package build/package-test.log 600 \
-    tests/package/package_test.sh --check
+  SOURCE_DATE_EPOCH=$package_epoch KVALE_TESTS_ARCHIVE_RUN=$root/$tests_archive \
+    run_checks package build/package-test.log 600 tests/package/package_test.sh --check
 }
 step_template_check() {
   run_step "wine template" build/wine-template.log 120 \
@@ -233,10 +238,16 @@ wine_steps=
 for arch in i686 x86_64; do
   step "build-$arch" busy "" "$arch build" step_build "$arch"
 done
+# The test archive first, ahead of the builds (nice 5): its whole run under Wine is the longest
+# step. The packaging here then finds its test programs built.
+version=$(tr -d ' \t\r\n' <VERSION)
+tests_archive=build/package-test/dist-tests/kvale-tests-$version.zip
+if [ -f tests/archive/archive_test.sh ]; then
+  step test-archive busy "" "test archive packaging" step_test_archive
+  nice_of[test-archive]=5
+fi
 if [ -f tests/package/package_test.sh ]; then
-  step package-here busy "" "package here" step_packaging here
-  # Ahead of the builds (nice 5): the whole run of its test archive is the longest step.
-  nice_of[package-here]=5
+  step package-here busy "~test-archive" "package here" step_packaging here
 fi
 # The template prefix is mostly wineboot waiting.
 step template 10 "" "wine template set-up" step_template
@@ -249,8 +260,8 @@ done
 # the whole run first, as soon as the archive is there (it takes minutes), the rest after it and
 # the builds.
 if [ -f tests/archive/archive_test.sh ]; then
-  step archive-run 10 "template,~package-here" "test archive run" run_checks "test archive" \
-    build/archive-test-run.log 1200 tests/archive/archive_test.sh --run
+  step archive-run 10 "template,test-archive" "test archive run" run_checks "test archive" \
+    build/archive-test-run.log 1200 tests/archive/archive_test.sh --run "$root/$tests_archive"
   step archive 10 "$wine_needs,~archive-run" "test archive" run_checks "test archive" \
     build/archive-test.log 600 tests/archive/archive_test.sh --check
   wine_steps+=",~archive-run,~archive"

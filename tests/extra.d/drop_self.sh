@@ -25,14 +25,18 @@ echo "a letter" >"$work/home/user/Documents/letter.txt"
 ln -s "$work/home/user" "$work/to-user"
 ln -s "$work/home/user/Desktop" "$work/to-desktop"
 ln -s "$work/home/user/Documents" "$work/to-documents"
-trap kvale_wine_down EXIT
+trap 'kvale_host_down; kvale_wine_down' EXIT
 kvale_display_up --private
 kvale_wine_env "$build_root"
 
 refusal='"kVale - ERROR!" "Cannot copy the desktop folder, or a folder holding it, into itself!"'
 runs=0
-# drop_on BACKGROUND PATH: one host run that drops PATH; its status in $status, its output in $log.
+# drop_on BACKGROUND PATH DONE: one host run that drops PATH and is told to quit once the shell
+# command DONE holds (the copy made), or that ends by itself first (a box ends it at once), both
+# within 60 s; its status in $status, its output in $log. Not a fixed time before the quit: on a
+# loaded machine the worker may not have looked at the drop yet, and the stop would end it.
 drop_on() {
+  local tenths
   runs=$((runs + 1))
   log=$work/host-$runs.log
   cat >"$work/drop.rc" <<RC
@@ -40,10 +44,23 @@ kValeDesktopFolder "$(kvale_windows_path "$work/home/user/Desktop")"
 kValeCopyFolders true
 kValeCopyInBackground $1
 RC
-  status=0
-  # The worker's copy is let run a moment before the quit.
-  { echo "drop $(kvale_windows_path "$2")"; sleep 2; echo quit; } |
-    kvale_run_host 120 "$bin" "$work/drop.rc" >"$log" 2>"$work/wine-$runs.err" || status=$?
+  kvale_start_host "$bin" "$work/input" "$log" "$work/wine-$runs.err" \
+    --config "$(kvale_windows_path "$work/drop.rc")"
+  echo "drop $(kvale_windows_path "$2")" >&7
+  for ((tenths = 0; tenths < 600; tenths++)); do
+    kill -0 "$KVALE_HOST_PID" 2>/dev/null || break
+    eval "$3" && break
+    sleep 0.1
+  done
+  if kill -0 "$KVALE_HOST_PID" 2>/dev/null; then
+    eval "$3" || fail "$what: after 60 s neither a box nor the copy ('$3' does not hold)"
+    kvale_quit_host 30 || fail "$what: the host did not end within 30 s of the quit"
+  else
+    exec 7>&-
+    kvale_wait_exit "$KVALE_HOST_PID" 10 || fail "$what: the host did not end"
+    KVALE_HOST_PID=
+  fi
+  status=$KVALE_EXIT_STATUS
 }
 fail() {
   say "FAILED: $*"
@@ -51,18 +68,20 @@ fail() {
   exit 1
 }
 
+refused() { grep -qF "dialog: $refusal" "$log"; }
+copied() { cmp -s "$work/home/user/Documents/letter.txt" "$work/home/user/Desktop/to-documents/letter.txt"; }
 for background in false true; do
   for link in to-user to-desktop; do
     what="$link (kValeCopyInBackground $background)"
-    drop_on "$background" "$work/$link"
+    drop_on "$background" "$work/$link" refused
     grep -qF "dialog: $refusal" "$log" || fail "$what: no refusal box (status $status)"
     [ -z "$(ls -A "$work/home/user/Desktop")" ] || fail "$what: something was written: $(ls -A "$work/home/user/Desktop")"
     say "$what: refused, nothing written"
   done
-  drop_on "$background" "$work/to-documents"
+  what="to-documents (kValeCopyInBackground $background)"
+  drop_on "$background" "$work/to-documents" copied
   [ "$status" = 0 ] && grep -q '^host: exit 0$' "$log" || fail "to-documents: the host ended with status $status"
-  cmp -s "$work/home/user/Documents/letter.txt" "$work/home/user/Desktop/to-documents/letter.txt" ||
-    fail "to-documents (kValeCopyInBackground $background): not copied"
+  copied || fail "$what: not copied"
   rm -rf "$work/home/user/Desktop/to-documents"
   say "to-documents (kValeCopyInBackground $background): copied"
 done

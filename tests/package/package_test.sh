@@ -12,7 +12,9 @@
 #                       one of the two packagings alone (they need no build and nothing of each
 #                       other, so they can run side by side, and beside the builds)
 #   package_test.sh --check
-#                       the checks of what the two packagings made (after the builds too)
+#                       the checks of what the two packagings made (after the builds too);
+#                       with KVALE_TESTS_ARCHIVE_RUN set, also that this test archive is the
+#                       packaging's own
 #
 # Prints `PASS name` or `FAIL name` for each check, then exits nonzero when one failed.
 set -u
@@ -99,6 +101,12 @@ tests_archive=$work/dist-here/kvale-tests-$version.zip
 check "the two test archives are the same bytes" cmp "$tests_archive" \
   "$work/dist-elsewhere/kvale-tests-$version.zip"
 ls -l "$tests_archive" 2>/dev/null | awk '{print "test archive size " $5 " bytes"}'
+# The test command runs a test archive made before this packaging, by the same script from the
+# same trees: it must be these bytes.
+if [ -n "${KVALE_TESTS_ARCHIVE_RUN:-}" ]; then
+  check "the test archive run under Wine is the one package.sh made" cmp "$tests_archive" \
+    "$KVALE_TESTS_ARCHIVE_RUN"
+fi
 
 # --- the archive's entries and checksums
 entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \
