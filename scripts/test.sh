@@ -136,9 +136,25 @@ run_checks() {
   passed=$((passed + n)); failed=$((failed + f))
   [ "$f" = 0 ] || failures+=("$label ($log)")
   say "$label: $n passed, $f failed"
-  if [ "$rc" = 124 ]; then tail -n 20 "$log"; fail "$label: ended by its time limit of ${seconds}s ($log)"
+  if [ "$rc" = 124 ]; then
+    tail -n 20 "$log"
+    fail "$label: ended by its time limit of ${seconds}s$(running_in_logs) ($log)"
   elif [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "$label: exit $rc ($log)"; fi
   if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "$label: no check ran ($log)"; fi
+}
+
+# For a step ended by its time limit whose test programs write their output under the folder
+# CASE_LOGS (the test archive's run, in its prefix): ", in PROGRAM-LOG at CASE", from the log
+# written last.
+CASE_LOGS=
+running_in_logs() {
+  local last case
+  [ -n "$CASE_LOGS" ] || return 0
+  last=$(find "$CASE_LOGS" -path '*kvale-tests*' -name '*.log' -printf '%T@ %p\n' 2>/dev/null |
+         sort -n | tail -n 1 | cut -d ' ' -f 2-)
+  [ -n "$last" ] || return 0
+  case=$(kvale_running_case "$last")
+  printf ', in %s%s' "$(basename "$last")" "${case:+ at $case}"
 }
 
 # The bodies of the steps.
@@ -192,6 +208,11 @@ package_epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null)}
 step_packaging() {  # here|elsewhere
   SOURCE_DATE_EPOCH=$package_epoch run_checks package "build/package-$1.log" 1800 \
     tests/package/package_test.sh --make "$1"
+}
+step_archive_run() {
+  CASE_LOGS=$root/build/archive-test/wineprefix/drive_c/users
+  run_checks "test archive" build/archive-test-run.log 900 tests/archive/archive_test.sh --run \
+    "$root/$tests_archive"
 }
 step_test_archive() {
   rm -f "$tests_archive"
@@ -260,8 +281,7 @@ done
 # the whole run first, as soon as the archive is there (it takes minutes), the rest after it and
 # the builds.
 if [ -f tests/archive/archive_test.sh ]; then
-  step archive-run 10 "template,test-archive" "test archive run" run_checks "test archive" \
-    build/archive-test-run.log 1200 tests/archive/archive_test.sh --run "$root/$tests_archive"
+  step archive-run 10 "template,test-archive" "test archive run" step_archive_run
   step archive 10 "$wine_needs,~archive-run" "test archive" run_checks "test archive" \
     build/archive-test.log 600 tests/archive/archive_test.sh --check
   wine_steps+=",~archive-run,~archive"
