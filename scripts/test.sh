@@ -175,22 +175,21 @@ step_template() {
   run_step --quiet "wine template" build/wine-template-made.log 600 \
     bash -c 'source scripts/wine-env.sh && kvale_wine_template'
 }
-# step_wine_program ARCH PROGRAM LABEL LOG REPORT SECONDS [SHARD TOTAL]: a Wine test program of
-# ARCH on a private display with a prefix of its own, one shard of it when TOTAL is given.
+# step_wine_program ARCH PROGRAM TAG LABEL LOG REPORT SECONDS [VARIABLE=VALUE...]: a Wine test
+# program of ARCH on a private display with a prefix of its own (TAG), in an environment with the
+# VARIABLEs given (GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX for a shard, GTEST_FILTER).
 step_wine_program() {
-  local arch=$1 program=$2 label=$3 log=$4 report=$5 seconds=$6 shard=${7:-} total=${8:-}
-  local other=x86_64 bin=$root/build/$arch/bin rc=0 shard_env=()
+  local arch=$1 program=$2 label=$4 log=$5 report=$6 seconds=$7 other=x86_64 rc=0
+  local bin=$root/build/$arch/bin
+  export KVALE_WINE_PREFIX_TAG=$3
+  shift 7
   [ "$arch" = x86_64 ] && other=i686
-  export KVALE_WINE_PREFIX_TAG=${total:+tests-$shard}
-  KVALE_WINE_PREFIX_TAG=${KVALE_WINE_PREFIX_TAG:-${program%.exe}}
   kvale_display_up --private || { fail "$label: no X display"; return; }
   kvale_wine_env "build/$arch" || { fail "$label: no wine prefix"; return; }
-  [ -n "$total" ] && shard_env=(GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX=$((shard - 1)))
   rm -f "$bin/$report"
   cd "$bin" || { fail "$label: no $bin"; return; }
   kvale_limited "$seconds" env KVALE_OTHER_DLL="$(kvale_windows_path "$root/build/$other/bin/kvale.dll")" \
-    "${shard_env[@]}" wine "./$program" --gtest_output="xml:$report" >"$root/$log" 2>&1 </dev/null ||
-    rc=$?
+    "$@" wine "./$program" --gtest_output="xml:$report" >"$root/$log" 2>&1 </dev/null || rc=$?
   cd "$root" || return
   add_report "$label" "$bin/$report" $rc "$log"
 }
@@ -235,9 +234,11 @@ step_template_check() {
 # processor, or `busy` for a step that keeps every processor busy on its own (a build): such
 # steps run at a lower priority (nice 10) beside the others, so that what runs under Wine, which
 # mostly waits and then must answer in time, gets a processor when it wakes; at most three of
-# them run at a time. The order of the calls is the order in which steps start.
+# them run at a time. The builds everything waits for (nice_of 0) run at the normal priority
+# until the first step under Wine starts, and at nice 10 from then on. The order of the calls is
+# the order in which steps start.
 ids=()
-declare -A weight_of needs_of label_of command_of nice_of
+declare -A weight_of needs_of label_of command_of nice_of holds_of
 step() {
   local id=$1
   ids+=("$id")
@@ -258,14 +259,15 @@ wine_steps=
 # first is run under Wine, which takes minutes.
 for arch in i686 x86_64; do
   step "build-$arch" busy "" "$arch build" step_build "$arch"
+  nice_of[build-$arch]=0
 done
-# The test archive first, ahead of the builds (nice 5): its whole run under Wine is the longest
-# step. The packaging here then finds its test programs built.
+# The test archive first, beside the builds: its whole run under Wine is the longest step. The
+# packaging here then finds its test programs built.
 version=$(tr -d ' \t\r\n' <VERSION)
 tests_archive=build/package-test/dist-tests/kvale-tests-$version.zip
 if [ -f tests/archive/archive_test.sh ]; then
   step test-archive busy "" "test archive packaging" step_test_archive
-  nice_of[test-archive]=5
+  nice_of[test-archive]=0
 fi
 if [ -f tests/package/package_test.sh ]; then
   step package-here busy "~test-archive" "package here" step_packaging here
@@ -286,18 +288,28 @@ if [ -f tests/archive/archive_test.sh ]; then
     build/archive-test.log 600 tests/archive/archive_test.sh --check
   wine_steps+=",~archive-run,~archive"
 fi
-# The longest steps under Wine first.
+# The longest steps under Wine first. The cases that copy files of a gibibyte and more (the
+# background copies, the progress window) run apart from the shards, one architecture at a time
+# (they hold the `disk`): both at once would take another gigabyte.
+big='DropBackground.*:DropProgress.*'
+for arch in i686 x86_64; do
+  step "$arch-tests-big" 10 "$wine_needs" "$arch tests of big copies" step_wine_program "$arch" \
+    kvale_tests.exe tests-big "$arch big copies" "build/$arch/tests-big.log" results-big.xml 300 \
+    GTEST_FILTER="$big"
+  holds_of[$arch-tests-big]=disk
+  wine_steps+=",~$arch-tests-big"
+done
 for arch in i686 x86_64; do
   for ((k = 1; k <= shards; k++)); do
     step "$arch-tests-$k" 10 "$wine_needs" "$arch tests $k/$shards" step_wine_program "$arch" \
-      kvale_tests.exe "$arch $k/$shards" "build/$arch/tests-$k.log" "results-$k.xml" 300 \
-      "$k" "$shards"
+      kvale_tests.exe "tests-$k" "$arch $k/$shards" "build/$arch/tests-$k.log" "results-$k.xml" \
+      300 GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX=$((k - 1)) GTEST_FILTER="-$big"
     wine_steps+=",~$arch-tests-$k"
   done
 done
 for arch in i686 x86_64; do
   step "$arch-utf8" 10 "$wine_needs" "$arch utf8" step_wine_program "$arch" \
-    kvale_tests_utf8.exe "$arch utf8" "build/$arch/tests-utf8.log" results-utf8.xml 300
+    kvale_tests_utf8.exe utf8 "$arch utf8" "build/$arch/tests-utf8.log" results-utf8.xml 300
   wine_steps+=",~$arch-utf8"
 done
 for script in tests/extra.d/*.sh; do
@@ -305,6 +317,8 @@ for script in tests/extra.d/*.sh; do
   name=$(basename "$script" .sh)
   for arch in i686 x86_64; do
     step "$arch-$name" 10 "$wine_needs" "$arch $name" step_extra "$arch" "$script"
+    # A copy of a gibibyte, broken off.
+    [ "$name" = drop_background ] && holds_of[$arch-$name]=disk
     wine_steps+=",~$arch-$name"
   done
 done
@@ -335,9 +349,18 @@ run_one() {
   # Told to stop (the test command ends early): what it runs ends with it.
   trap 'kvale_limited_end; kvale_step_servers_end; kvale_wine_down; exit 143' TERM
   [ "${weight_of[$id]}" = busy ] && renice -n "${nice_of[$id]:-10}" -p "$BASHPID" >/dev/null
+  [ "${weight_of[$id]}" = busy ] && [ "$calmed" = 1 ] && renice -n 10 -p "$BASHPID" >/dev/null
   eval "${command_of[$id]}"
   kvale_wine_down
   kvale_step_servers_end
+  # A step that passed leaves no prefix of its own behind (what its tests wrote in it goes too):
+  # the disk holds the running steps' alone. One that failed keeps its prefixes for a look.
+  if [ "$failed" = 0 ] && [ -n "${KVALE_WINE_PREFIX_TAG:-}" ]; then
+    local prefix
+    while IFS= read -r prefix; do
+      case "$prefix" in */wineprefix-"$KVALE_WINE_PREFIX_TAG") rm -rf "$prefix" ;; esac
+    done <"$KVALE_STEP_PREFIXES"
+  fi
   # The processor time of what the step ran (user and system, seconds), from `times`.
   # (`times` in this shell itself: in a pipe or a $(...) it would be a new process's, nothing.)
   local cpu
@@ -349,7 +372,7 @@ run_one() {
   mv "$steps_dir/$id.counts.new" "$steps_dir/$id.counts"
 }
 
-declare -A state_of pid_step started_of
+declare -A state_of pid_step started_of held
 times=()
 used=0
 busy=0
@@ -379,6 +402,7 @@ reap() {
   local id=${pid_step[$1]} took n f cpu=? line first=1 counts=$steps_dir/${pid_step[$1]}.counts
   unset "pid_step[$1]"
   if [ "${weight_of[$id]}" = busy ]; then busy=$((busy - 1)); else used=$((used - weight_of[$id])); fi
+  [ -n "${holds_of[$id]:-}" ] && unset "held[${holds_of[$id]}]"
   took=$(($(now_ms) - started_of[$id]))
   cat "$steps_dir/$id.out"
   if [ -f "$counts" ]; then
@@ -397,6 +421,23 @@ reap() {
   fi
   times+=("$took ${cpu:-?} ${label_of[$id]}")
   if [ "$f" = 0 ]; then state_of[$id]=passed; else state_of[$id]=failed; fi
+}
+
+# The processes of the running busy steps, from the first step under Wine on, at nice 10.
+calmed=0
+calm_busy_steps() {
+  local pid pids
+  [ $calmed = 0 ] || return 0
+  calmed=1
+  for pid in "${!pid_step[@]}"; do
+    [ "${weight_of[${pid_step[$pid]}]}" = busy ] || continue
+    # The step's shell and every process under it.
+    pids=$(ps -e -o pid=,ppid= | awk -v top="$pid" '{ up[$1] = $2 }
+      END { for (p in up) { q = p; while ((q in up) && q != top) q = up[q]; if (q == top) print p }
+            print top }')
+    # shellcheck disable=SC2086
+    renice -n 10 -p $pids >/dev/null 2>&1
+  done
 }
 
 stop_all() {
@@ -422,6 +463,8 @@ while :; do
         say "${label_of[$id]} not run: a step it needs failed"
         continue ;;
     esac
+    # A step that holds something (the disk) waits while another that holds it runs.
+    if [ -n "${holds_of[$id]:-}" ] && [ -n "${held[${holds_of[$id]}]:-}" ]; then continue; fi
     if [ "${weight_of[$id]}" = busy ]; then
       [ "$busy" -lt "$busy_max" ] || continue
       busy=$((busy + 1))
@@ -430,6 +473,8 @@ while :; do
       if [ "$used" -gt 0 ] && [ $((used + weight_of[$id])) -gt "$all" ]; then break; fi
       used=$((used + weight_of[$id]))
     fi
+    [ -n "${holds_of[$id]:-}" ] && held[${holds_of[$id]}]=$id
+    [ "${weight_of[$id]}" != busy ] && [ -n "${needs_of[$id]}" ] && calm_busy_steps
     started_of[$id]=$(now_ms)
     run_one "$id" >"$steps_dir/$id.out" 2>&1 &
     pid_step[$!]=$id
