@@ -32,9 +32,10 @@ kvale_wine_env "$build_root"
 refusal='"kVale - ERROR!" "Cannot copy the desktop folder, or a folder holding it, into itself!"'
 runs=0
 # drop_on BACKGROUND PATH DONE: one host run that drops PATH and is told to quit once the shell
-# command DONE holds (the copy made), or that ends by itself first (a box ends it at once), both
-# within 60 s; its status in $status, its output in $log. Not a fixed time before the quit: on a
-# loaded machine the worker may not have looked at the drop yet, and the stop would end it.
+# command DONE holds (the copy made), or that ends by itself first (a box ends it at once: DONE
+# `false` waits for that), both within 60 s; its status in $status, its output in $log. Not a
+# fixed time before the quit: on a loaded machine the worker may not have looked at the drop
+# yet, and the stop would end it. A quit written after the host ended fails without a signal.
 drop_on() {
   local tenths
   runs=$((runs + 1))
@@ -53,7 +54,7 @@ RC
     sleep 0.1
   done
   if kill -0 "$KVALE_HOST_PID" 2>/dev/null; then
-    eval "$3" || fail "$what: after 60 s neither a box nor the copy ('$3' does not hold)"
+    eval "$3" || fail "$what: after 60 s the host still runs and '$3' does not hold"
     kvale_quit_host 30 || fail "$what: the host did not end within 30 s of the quit"
   else
     exec 7>&-
@@ -68,13 +69,14 @@ fail() {
   exit 1
 }
 
+trap '' PIPE
 refused() { grep -qF "dialog: $refusal" "$log"; }
 copied() { cmp -s "$work/home/user/Documents/letter.txt" "$work/home/user/Desktop/to-documents/letter.txt"; }
 for background in false true; do
   for link in to-user to-desktop; do
     what="$link (kValeCopyInBackground $background)"
-    drop_on "$background" "$work/$link" refused
-    grep -qF "dialog: $refusal" "$log" || fail "$what: no refusal box (status $status)"
+    drop_on "$background" "$work/$link" false
+    refused || fail "$what: no refusal box (status $status)"
     [ -z "$(ls -A "$work/home/user/Desktop")" ] || fail "$what: something was written: $(ls -A "$work/home/user/Desktop")"
     say "$what: refused, nothing written"
   done
