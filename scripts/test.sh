@@ -215,7 +215,8 @@ step_archive_run() {
 }
 step_test_archive() {
   rm -f "$tests_archive"
-  SOURCE_DATE_EPOCH=$package_epoch run_step --quiet "test archive packaging" \
+  # On the longest path (its run comes next): every processor's build jobs, ahead of the builds.
+  SOURCE_DATE_EPOCH=$package_epoch KVALE_JOBS=$cores run_step --quiet "test archive packaging" \
     build/package-tests.log 1800 bash scripts/package_tests.sh "$(dirname "$tests_archive")"
 }
 step_package() {
@@ -234,8 +235,9 @@ step_template_check() {
 # processor, or `busy` for a step that keeps every processor busy on its own (a build): such
 # steps run at a lower priority (nice 10) beside the others, so that what runs under Wine, which
 # mostly waits and then must answer in time, gets a processor when it wakes; at most three of
-# them run at a time. The builds everything waits for (nice_of 0) run at the normal priority
-# until the first step under Wine starts, and at nice 10 from then on. The order of the calls is
+# them run at a time. The builds everything waits for run at a higher priority (nice_of: the
+# test archive's 0, the two builds' 5) until the first step under Wine starts, and at nice 10
+# from then on. The order of the calls is
 # the order in which steps start.
 ids=()
 declare -A weight_of needs_of label_of command_of nice_of holds_of
@@ -259,7 +261,7 @@ wine_steps=
 # first is run under Wine, which takes minutes.
 for arch in i686 x86_64; do
   step "build-$arch" busy "" "$arch build" step_build "$arch"
-  nice_of[build-$arch]=0
+  nice_of[build-$arch]=5
 done
 # The test archive first, beside the builds: its whole run under Wine is the longest step. The
 # packaging here then finds its test programs built.
