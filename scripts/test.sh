@@ -286,14 +286,16 @@ done
 # the builds.
 if [ -f tests/archive/archive_test.sh ]; then
   step archive-run 10 "template,test-archive" "test archive run" step_archive_run
+  holds_of[archive-run]=disk
   step archive 10 "$wine_needs,~archive-run" "test archive" run_checks "test archive" \
     build/archive-test.log 600 tests/archive/archive_test.sh --check
   wine_steps+=",~archive-run,~archive"
 fi
 # The longest steps under Wine first. The cases that copy files of a gibibyte and more (the
-# background copies, the progress window) run apart from the shards, one architecture at a time
-# (they hold the `disk`): both at once would take another gigabyte.
-big='DropBackground.*:DropProgress.*'
+# background copies, the progress window's files) run apart from the shards, one architecture
+# at a time (they hold the `disk`), and not during the test archive's run, which has them too:
+# two at once would take another gigabyte.
+big='DropBackground.*:DropProgress.ThreeFiles*:DropProgress.StaysBelow*:DropProgress.Esc*'
 for arch in i686 x86_64; do
   step "$arch-tests-big" 10 "$wine_needs" "$arch tests of big copies" step_wine_program "$arch" \
     kvale_tests.exe tests-big "$arch big copies" "build/$arch/tests-big.log" results-big.xml 300 \
