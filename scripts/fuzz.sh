@@ -53,7 +53,7 @@ buildlog=$(mktemp "$build/build.XXXXXX.log")
 (
   flock 9
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug &&
-    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+    cmake --build "$build" -j "${KVALE_JOBS:-$(nproc)}" --target "${targets[@]}"
 ) 9>"$build/.build-lock" >"$buildlog" 2>&1 || {
   cat "$buildlog" >&2
   rm -f "$buildlog"
