@@ -105,6 +105,7 @@ class IconsTest : public ModuleTest {
     ASSERT_TRUE(makeFolder(desk_));
     redIcon_ = root_ + "\\red.ico";
     ASSERT_TRUE(writeColourIcon(redIcon_, Red));
+    hooks::forgetShellCalls();  // a test before (the OLE drops') may have made some on this thread
   }
 
   void TearDown() override {

@@ -155,6 +155,8 @@ int liveIcons();
 // The shell calls (SHGetFileInfoW, SHGetImageList, SHParseDisplayName, SHGetDesktopFolder,
 // SHGetKnownFolderPath, CoCreateInstance) the module made on this thread, by name, in order.
 std::vector<std::string> shellCallsOnThread(DWORD thread);
+// Forgets the shell calls seen so far (other tests' on this thread among them).
+void forgetShellCalls();
 
 }  // namespace hooks
 

@@ -386,6 +386,11 @@ int liveIcons() {
   return (int)drawnIcons.size();
 }
 
+void forgetShellCalls() {
+  std::lock_guard<std::mutex> hold(iconLock);
+  shellCalls.clear();
+}
+
 std::vector<std::string> shellCallsOnThread(DWORD thread) {
   std::lock_guard<std::mutex> hold(iconLock);
   std::vector<std::string> names;
