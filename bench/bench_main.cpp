@@ -6,6 +6,7 @@
 // --click-time MS, --tsv; --two-monitors measures only the figures of a display with two
 // monitors (the start with kValeAllMonitors, its calls, events), and needs such a display;
 // --wallpaper measures only the wallpaper's figures (for looking into one of them).
+// --icons only the icons' figures.
 // Exit status 0 when every figure was measured (goals met or not).
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,7 +35,7 @@ static std::string platformName() {
 }
 
 static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv,
-                         bool* twoMonitors, bool* wallpaperOnly) {
+                         bool* twoMonitors, bool* wallpaperOnly, bool* iconsOnly) {
   struct Numeric {
     const char* name;
     int* value;
@@ -56,6 +57,10 @@ static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv
     }
     if (strcmp(argv[i], "--wallpaper") == 0) {
       *wallpaperOnly = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--icons") == 0) {
+      *iconsOnly = true;
       continue;
     }
     bool known = false;
@@ -120,8 +125,10 @@ static bool prepare(BenchContext* context, std::string* why) {
 int main(int argc, char** argv) {
   BenchContext context;
   bool tsv = false;
-  bool twoMonitors = false, wallpaperOnly = false;
-  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors, &wallpaperOnly)) return 2;
+  bool twoMonitors = false, wallpaperOnly = false, iconsOnly = false;
+  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors, &wallpaperOnly, &iconsOnly)) {
+    return 2;
+  }
   std::string why;
   if (!prepare(&context, &why)) {
     fprintf(stderr, "kvale-bench: %s\n", why.c_str());
@@ -132,6 +139,8 @@ int main(int argc, char** argv) {
     measureTwoMonitors(context, &figures);
   } else if (wallpaperOnly) {
     measureWallpaper(context, &figures);
+  } else if (iconsOnly) {
+    measureIcons(context, &figures);
   } else {
     measureSize(context, &figures);
     measureStart(context, &figures);
@@ -143,7 +152,9 @@ int main(int argc, char** argv) {
     measureClickDelay(context, &figures);
     measureDpiAware(context, &figures);
     measureDropWait(context, &figures);
+    measureOleDrops(context, &figures);
     measureWallpaper(context, &figures);
+    measureIcons(context, &figures);
   }
   printFigures(figures, tsv);
   for (const Figure& f : figures) {

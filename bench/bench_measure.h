@@ -64,8 +64,14 @@ void measureClickDelay(const BenchContext& context, std::vector<Figure>* figures
 // The host thread's longest wait while a 1 GiB drop is copied, with and without
 // kValeCopyInBackground.
 void measureDropWait(const BenchContext& context, std::vector<Figure>* figures);
+// OLE drops: the host thread's longest wait while a 1 GiB virtual file is dropped with
+// kValeCopyInBackground, and the time of one DragOver.
+void measureOleDrops(const BenchContext& context, std::vector<Figure>* figures);
 // A 24 MP JPEG as the wallpaper: the erase from the cache against PaintDesktop, the host thread's
 // longest wait at the start and at a display change, the time to the picture, the memory.
 void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures);
+// The desktop's icons over 100 and 1000 files: the time to all shown, the host thread's waits,
+// the paint against the desktop without them, the memory per icon.
+void measureIcons(const BenchContext& context, std::vector<Figure>* figures);
 
 #endif

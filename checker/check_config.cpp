@@ -383,9 +383,12 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   // The drop's keys come last; the module reads them as truth values.
   recordQuestion(report, AskBool, KeyCopyInBackground);
   recordQuestion(report, AskBool, KeyCopyFolders);
+  recordQuestion(report, AskBool, KeyDragDrop);
+  report->dragDrop = configReadBool(config, KeyDragDrop, 1);
   checkWallpaper(report, config, screens, screenCount);
-  askSource(report, config, SourceTilt);  // the sideways scroll's keys, read last of all
+  askSource(report, config, SourceTilt);  // the sideways scroll's keys
   serveCheckLines(0, 0);
+  checkIcons(report, config);
 
   checkWorkArea(report, screens, screenCount);
   checkFolder(report);
@@ -408,5 +411,6 @@ void releaseCheckReport(CheckReport* report) {
   free(report->warnings);
   free(report->questions);
   free(report->conditionLines);
+  releaseCheckIcons(&report->icons);
   memset(report, 0, sizeof *report);
 }

@@ -293,8 +293,9 @@ static void writeFolder(FILE* out, const CheckReport* report) {
   jsonString(out, folder->text);
   fprintf(out, ", ");
   jsonPlace(out, report, folder->at, "");
-  fprintf(out, ", \"exists\": %s},\n",
-          folder->text[0] == 0 ? "null" : States[report->folderState]);
+  fprintf(out, ", \"exists\": %s, \"oleDrops\": %s},\n",
+          folder->text[0] == 0 ? "null" : States[report->folderState],
+          report->dragDrop ? "true" : "false");
 }
 
 static void writeConditions(FILE* out, const CheckReport* report) {
@@ -358,6 +359,7 @@ void writeCheckJson(FILE* out, const CheckReport* report) {
   writeWorkArea(out, report);
   writeMonitors(out, report);
   writeCheckWallpaperJson(out, report);
+  writeCheckIconsJson(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

@@ -8,11 +8,14 @@
 
 enum {
   MonitorKeyCount = 1 + LastMonitorAreaKey - FirstMonitorAreaKey + 1,
-  DropKeyCount = 2,
+  DropKeyCount = 3,
   WallpaperKeyCount = 3 + 2 * (WallpaperKeyNumbers - 2) + 2,
-  // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources) last
-  ModuleKeyCount =
-      6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount + WallpaperKeyCount,
+  TiltKeyCount = 2 * (BindingSourceCount - FirstReadSources),
+  IconKeyCount = 8,
+  // + kValeDpiAware; the tilt's two keys (BindingSourceCount - FirstReadSources sources), then
+  // the icons' keys last
+  ModuleKeyCount = 6 + 2 * BindingSourceCount + MonitorKeyCount + 1 + DropKeyCount +
+                   WallpaperKeyCount + IconKeyCount,
   CompareLimit = 64
 };
 
@@ -44,10 +47,19 @@ static const char* moduleKey(int index) {
   index -= MonitorKeyCount;
   // The keys read last: kValeDpiAware, the drop's two, the wallpaper's, the sideways scroll's two.
   if (index == 0) return KeyDpiAware;
-  if (index <= DropKeyCount) return index == 1 ? KeyCopyInBackground : KeyCopyFolders;
+  if (index <= DropKeyCount) {
+    const char* const DropKeys[DropKeyCount] = {KeyCopyInBackground, KeyCopyFolders, KeyDragDrop};
+    return DropKeys[index - 1];
+  }
   index -= 1 + DropKeyCount;
   if (index < WallpaperKeyCount) return wallpaperKey(index);
   index -= WallpaperKeyCount;
+  if (index >= TiltKeyCount) {
+    static const char* const IconKeys[IconKeyCount] = {
+        KeyIcons,         KeyIconSize,      KeyIconSpacing, KeyIconsAutoArrange,
+        KeyIconsFreePlacement, KeyIconTextColor, KeyIconFont, KeyIconsLayoutFile};
+    return IconKeys[index - TiltKeyCount];
+  }
   int source = FirstReadSources + index / 2;
   return index % 2 == 0 ? SourceKeys[source].disableKey : SourceKeys[source].bindingKey;
 }

@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
   if (picture != 0) {
     FILE* svg = fopen(picture, "w");
     if (svg != 0) {
-      writeMonitorPictureWith(svg, &report.monitors, report.scale.shown ? &report.scale : 0,
-                              &report.wallpaper, report.drives);
+      writeMonitorPictureWithIcons(svg, &report.monitors, report.scale.shown ? &report.scale : 0,
+                                   &report.wallpaper, report.drives, &report.icons);
     }
     if (svg == 0 || fclose(svg) != 0) {
       fprintf(stderr, "kvale-check: cannot write %s\n", picture);

@@ -62,5 +62,11 @@ struct CheckDrives;
 void writeMonitorPictureWith(FILE* out, const CheckMonitorReport* monitors,
                              const CheckScaleReport* scale, const CheckWallpaperReport* wallpaper,
                              const CheckDrives* drives);
+// The same with the icon cells of every placed item over the work areas (`icons` may be null).
+struct CheckIconsReport;
+void writeMonitorPictureWithIcons(FILE* out, const CheckMonitorReport* monitors,
+                                  const CheckScaleReport* scale,
+                                  const CheckWallpaperReport* wallpaper, const CheckDrives* drives,
+                                  const CheckIconsReport* icons);
 
 #endif

@@ -3,6 +3,7 @@
 // with a legend below the layout.
 #include <stdint.h>
 
+#include "checker/check_icons.h"
 #include "checker/check_monitors.h"
 #include "checker/check_picture.h"
 #include "checker/check_scale.h"
@@ -80,6 +81,13 @@ void writeMonitorPicture(FILE* out, const CheckMonitorReport* monitors,
 void writeMonitorPictureWith(FILE* out, const CheckMonitorReport* monitors,
                              const CheckScaleReport* scale, const CheckWallpaperReport* wallpaper,
                              const CheckDrives* drives) {
+  writeMonitorPictureWithIcons(out, monitors, scale, wallpaper, drives, NULL);
+}
+
+void writeMonitorPictureWithIcons(FILE* out, const CheckMonitorReport* monitors,
+                                  const CheckScaleReport* scale,
+                                  const CheckWallpaperReport* wallpaper, const CheckDrives* drives,
+                                  const CheckIconsReport* icons) {
   const int scaled = scale != NULL;
   WorkRect all = monitors->rects[0];
   for (int i = 1; i < monitors->count; ++i) {
@@ -152,6 +160,7 @@ void writeMonitorPictureWith(FILE* out, const CheckMonitorReport* monitors,
             (long long)(((int64_t)m->top + m->bottom) / 2), (long long)fontSize, number);
     writeMonitorLabel(out, number, m, &style, host, percent);
   }
+  writeIconCellsPicture(out, icons, (long long)line);
   if (monitors->allMonitors) {
     rectElement(out, "window", 0, scaled ? &scale->pixelWindow : &monitors->window, windowStyle);
   }

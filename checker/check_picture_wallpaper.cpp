@@ -1,7 +1,8 @@
 // Each monitor's wallpaper in the picture, placed as the module places it: an SVG <image> of the
 // file itself over the area placed into (the monitor, or the window for span), scaled by the
 // renderer as the style scales it (preserveAspectRatio), a <pattern> for tile, and the colour
-// around a fit or a center; all clipped to the monitor.
+// around a fit or a center; all clipped to the monitor. A monitor with no image to show is the
+// colour alone.
 #include "checker/check_picture.h"
 #include "checker/check_scale.h"
 #include "checker/check_wallpaper.h"
@@ -32,13 +33,24 @@ void writeWallpaperPicture(FILE* out, int index, const WorkRect* monitor,
       row = &wallpaper->rows[i];
     }
   }
+  if (row == 0) return;
+  int64_t width = (int64_t)monitor->right - monitor->left;
+  int64_t height = (int64_t)monitor->bottom - monitor->top;
+  if (wallpaperRowShowsColour(wallpaper, row)) {
+    // No image to show: the module fills the monitor with the colour.
+    fprintf(out, "<rect class=\"wallpaper-colour\" data-number=\"%d\" ", row->number);
+    rectAttributes(out, monitor->left, monitor->top, width, height);
+    fprintf(out, " fill=\"#%06X\"/>\n<rect class=\"wallpaper-outline\" data-number=\"%d\" ",
+            wallpaper->color, row->number);
+    rectAttributes(out, monitor->left, monitor->top, width, height);
+    fprintf(out, " fill=\"none\" stroke=\"#34495e\" stroke-width=\"%lld\"/>\n", (long long)line);
+    return;
+  }
   static char uri[3 * CheckPathSize + 16];
-  if (row == 0 || !row->covered || !row->placed ||
+  if (!row->covered || !row->placed ||
       !wallpaperImageUri(wallpaper, row->keyNumber, drives, uri, sizeof uri)) {
     return;
   }
-  int64_t width = (int64_t)monitor->right - monitor->left;
-  int64_t height = (int64_t)monitor->bottom - monitor->top;
   fprintf(out, "<clipPath id=\"wallpaper-clip-%d\"><rect ", index);
   rectAttributes(out, monitor->left, monitor->top, width, height);
   fprintf(out, "/></clipPath>\n<g class=\"wallpaper\" data-number=\"%d\" data-style=\"%s\" "

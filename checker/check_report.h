@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "module/setting_keys.h"
+#include "checker/check_icons.h"
 #include "checker/check_monitors.h"
 #include "checker/check_paths.h"
 #include "checker/check_place.h"
@@ -120,6 +121,7 @@ struct CheckReport {
   int screensAreMonitors;  // the one screen is the primary of the --monitor layout
   const CheckDrives* drives;  // the native build: paths read as on Windows; null: as they stand
   int folderState;
+  int dragDrop;  // kValeDragDrop: OLE drops taken as well as WM_DROPFILES
   CheckWarning* warnings;
   int warningCount;
   CheckQuestion* questions;
@@ -131,6 +133,7 @@ struct CheckReport {
   CheckMonitorReport monitors;  // several monitors: the layout is set before the check
   CheckScaleReport scale;       // kValeDpiAware
   CheckWallpaperReport wallpaper;  // the wallpaper keys
+  CheckIconsReport icons;          // the icon keys, the folder's items and where each goes
 };
 
 enum { CheckPlaceTextSize = 300 };

@@ -204,6 +204,22 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
           report->settings[CheckWorkAreaTruth].truth ? "on" : "off", KeyWorkArea);
 }
 
+// What a drop does, with and without kValeDragDrop.
+static void writeDropEffects(FILE* out, const CheckReport* report) {
+  if (!report->dragDrop) {
+    fprintf(out, "  OLE drops are off (%s): files dropped are copied; programs' files and links "
+                 "are not taken\n", KeyDragDrop);
+    return;
+  }
+  fprintf(out, "  OLE drops are on (%s), as well as the older drops:\n", KeyDragDrop);
+  fprintf(out, "    no key or Ctrl: files are copied\n");
+  fprintf(out, "    Shift: files are moved (a rename on one volume)\n");
+  fprintf(out, "    Alt or Ctrl+Shift: a shortcut (.lnk) is made to each file\n");
+  fprintf(out, "    right button: a menu asks (Copy here, Move here, Create shortcuts here)\n");
+  fprintf(out, "    a program's files (a mail attachment, a file in an archive) are written as "
+               "files, a link as TITLE.url; both are marked as downloaded\n");
+}
+
 static void writeFolder(FILE* out, const CheckReport* report) {
   const CheckSetting* folder = &report->settings[CheckDesktopFolder];
   fprintf(out, "\nDesktop folder\n  ");
@@ -219,6 +235,7 @@ static void writeFolder(FILE* out, const CheckReport* report) {
       fprintf(out, "whether it exists is checked when the module starts (on Windows)\n");
       break;
   }
+  if (report->folderState != CheckFolderMissing) writeDropEffects(out, report);
 }
 
 // The module's lines in conditional branches: the branch that counted for each, and the lines
@@ -276,6 +293,7 @@ void writeCheckText(FILE* out, const CheckReport* report) {
   writeCheckMonitorsText(out, report);
   writeCheckScaleText(out, report);
   writeCheckWallpaperText(out, report);
+  writeCheckIconsText(out, report);
   writeFolder(out, report);
   writeConditions(out, report);
   writeWarnings(out, report);

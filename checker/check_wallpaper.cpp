@@ -274,3 +274,9 @@ void checkWallpaper(CheckReport* report, const ConfigText* config, const int32_t
   checkRows(report, screens, screenCount);
   warnPaths(report);
 }
+
+int wallpaperRowShowsColour(const CheckWallpaperReport* wallpaper, const CheckWallpaperMonitor* row) {
+  if (!row->covered || !wallpaper->colorGiven) return 0;
+  int kind = wallpaper->images[row->keyNumber].kind;
+  return kind == WallpaperNoPath || kind == WallpaperBroken;
+}

@@ -125,6 +125,10 @@ void describeWallpaperReason(const CheckWallpaperImage* image, char* buffer, int
 // What is at `path` (given as the theme names it), as a native or Windows build can look.
 void lookAtWallpaperPath(const char* path, const CheckDrives* drives, CheckWallpaperImage* image);
 
+// The colour alone fills the row's monitor: the window covers it, kValeWallpaperColor is given
+// and the monitor has no image to show (no path, or one that cannot be shown).
+int wallpaperRowShowsColour(const CheckWallpaperReport* wallpaper, const CheckWallpaperMonitor* row);
+
 // "file:///..." for the image the row shows, escaped for a URI and for XML; 0 when there is none
 // to draw (the path not checked, not sized, or the folder's first image not known).
 int wallpaperImageUri(const CheckWallpaperReport* wallpaper, int keyNumber,

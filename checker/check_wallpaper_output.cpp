@@ -76,7 +76,11 @@ static void writeRow(FILE* out, const CheckReport* report, const CheckWallpaperM
   const CheckWallpaperImage* image = &w->images[row->keyNumber];
   const char* key = WallpaperImageKeys[row->keyNumber];
   if (image->kind == WallpaperNoPath) {
-    fprintf(out, "no wallpaper: the desktop as without one\n");
+    if (w->colorGiven) {
+      fprintf(out, "no image: the colour #%06X over the whole monitor\n", w->color);
+    } else {
+      fprintf(out, "no wallpaper: the desktop as without one\n");
+    }
     return;
   }
   if (image->kind == WallpaperBroken) {
@@ -220,6 +224,7 @@ void writeCheckWallpaperJson(FILE* out, const CheckReport* report) {
       fprintf(out, ", \"key\": \"%s\", \"style\": \"%s\"", WallpaperImageKeys[row->keyNumber],
               wallpaperStyleName((WallpaperStyle)row->style));
     }
+    if (wallpaperRowShowsColour(w, row)) fprintf(out, ", \"colorAlone\": \"#%06X\"", w->color);
     if (row->placed) {
       fprintf(out, ", \"image\": ");
       jsonRect(out, &row->placement.image);

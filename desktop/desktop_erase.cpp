@@ -1,5 +1,6 @@
 #include "desktop/desktop_erase.h"
 
+#include "icons/icon_view.h"
 #include "wallpaper/wallpaper.h"
 #include "workarea/monitor_layout.h"
 
@@ -14,7 +15,7 @@ void fillColour(HDC dc, const RECT* rect, COLORREF colour) {
 
 }  // namespace
 
-void eraseDesktop(HDC dc) {
+static void eraseBackground(HDC dc) {
   if (!wallpaperInUse()) {
     // A colour without an image: that colour wherever the window shows, nothing else started.
     COLORREF colour;
@@ -58,4 +59,9 @@ void eraseDesktop(HDC dc) {
     SelectObject(source, before);
   }
   if (source != NULL) DeleteDC(source);
+}
+
+void eraseDesktop(HDC dc) {
+  eraseBackground(dc);
+  paintIcons(dc);  // nothing without kValeIcons
 }

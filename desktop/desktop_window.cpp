@@ -6,6 +6,7 @@
 #include "desktop/version_answer.h"
 #include "drop/drop_copy.h"
 #include "host/lsapi.h"
+#include "icons/icon_view.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "mouse/binding_table.h"
@@ -54,6 +55,7 @@ static void followDisplayChange(LPARAM lParam) {
   applyWorkArea();
   followMonitorChange();
   followWallpaperChange();
+  followIconsDisplayChange();
 }
 
 // The message's size is in the window's pixels, while the work areas count in the host's units:
@@ -71,6 +73,7 @@ static void followAwareDisplayChange() {
   followMonitorChange();
   leaveDpiContext(previous);
   followWallpaperChange();
+  followIconsDisplayChange();
 }
 
 // A new scale changes no pixel of the screen: the window keeps covering it, whatever rectangle
@@ -79,9 +82,12 @@ static void followDpiChange() {
   readAwareCover();
   pinToBottom();
   followWallpaperChange();  // the pictures made again for the new pixels
+  followIconsDisplayChange();
 }
 
 LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT iconAnswer = 0;
+  if (iconsWindowMessage(hwnd, msg, wParam, lParam, &iconAnswer)) return iconAnswer;
   switch (msg) {
     case WM_ACTIVATE:
     case WM_SETFOCUS:

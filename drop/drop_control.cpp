@@ -65,6 +65,5 @@ BOOL copyFileUnder(DropControl* control, LPCWSTR source, LPCWSTR destination, BO
 
 void endItemProgress(DropControl* control) {
   if (control == NULL || control->progress == NULL) return;
-  DestroyWindow(control->progress);
-  control->progress = NULL;
+  closeProgressWindow(control);
 }

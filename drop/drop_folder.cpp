@@ -1,5 +1,6 @@
 #include "drop/drop_folder.h"
 
+#include "drop/drop_box.h"
 #include "drop/drop_count.h"
 #include "drop/drop_names.h"
 #include "drop/drop_replace.h"
@@ -118,7 +119,7 @@ static BOOL makeTempFolder(const WCHAR* folder, WCHAR* temp) {
 
 static void showFailure(const DropControl* control) {
   if (control != NULL && (*control->stopping || control->cancelled)) return;
-  MessageBoxA(NULL, "Operation Failed!", "kVale - ERROR!", MB_SYSTEMMODAL | MB_ICONERROR);
+  dropBoxA("Operation Failed!", "kVale - ERROR!", MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
 // Puts the complete copy `temp` in place of `to`: an old one is moved aside first and removed
@@ -155,8 +156,8 @@ void copyDroppedFolder(const DropChar* sourceText, const DropChar* destinationTe
   // A folder holding the desktop folder would grow into its own copy.
   if (holdsDesktopFolder(from, folder)) {
     if (control == NULL || !*control->stopping) {
-      MessageBoxA(NULL, "Cannot copy the desktop folder, or a folder holding it, into itself!",
-                  "kVale - ERROR!", MB_SYSTEMMODAL | MB_ICONERROR);
+      dropBoxA("Cannot copy the desktop folder, or a folder holding it, into itself!",
+               "kVale - ERROR!", MB_SYSTEMMODAL | MB_ICONERROR);
     }
     return;
   }
@@ -172,8 +173,8 @@ void copyDroppedFolder(const DropChar* sourceText, const DropChar* destinationTe
     return;
   }
   BOOL existed = GetFileAttributesW(to) != INVALID_FILE_ATTRIBUTES;
-  if (existed && MessageBoxW(NULL, L"Folder already exists. Overwrite?", to,
-                             MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO) != IDYES) {
+  if (existed && dropBoxW(L"Folder already exists. Overwrite?", to,
+                          MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO) != IDYES) {
     return;
   }
   countDroppedFolder(from, control);

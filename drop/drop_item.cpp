@@ -1,6 +1,8 @@
 #include "drop/drop_item.h"
 
+#include "drop/drop_box.h"
 #include "drop/drop_folder.h"
+#include "drop/drop_move.h"
 #include "drop/drop_replace.h"
 #include "drop/drop_settings.h"
 #include "module/module_state.h"
@@ -15,7 +17,7 @@ static LPCWSTR asWide(const DropChar* text) { return (LPCWSTR)text; }
 // No box comes up once the module is stopping: the stop would only have to answer it.
 static void showDropError(const DropControl* control, const char* text) {
   if (control != NULL && *control->stopping) return;
-  MessageBoxA(NULL, text, DropErrorTitle, MB_SYSTEMMODAL | MB_ICONERROR);
+  dropBoxA(text, DropErrorTitle, MB_SYSTEMMODAL | MB_ICONERROR);
 }
 
 DropItemState readDropItem(HDROP drop, UINT index, DropChar* source) {
@@ -44,22 +46,22 @@ static void beginCopy(DropControl* control, BOOL folder) {
   if (control != NULL) beginItemProgress(control, folder);
 }
 
-void copyDropItem(DropItemState state, const DropChar* source, const DropChar* folder,
-                  DropControl* control) {
+BOOL copyDropItem(DropItemState state, const DropChar* source, const DropChar* folder,
+                  DropControl* control, DropAction action) {
   if (state == ItemEmpty) {
     showDropError(control, "File does not exist!");
-    return;
+    return FALSE;
   }
   DropChar destination[DropPathSize];
   if (state == ItemTooLong || folder == NULL ||
       buildDropDestination(folder, source, destination, DropPathSize) != DropPathBuilt) {
     showDropError(control, "Operation Failed!");
-    return;
+    return FALSE;
   }
   DWORD attributes = GetFileAttributesW(asWide(source));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     showDropError(control, "File does not exist!");
-    return;
+    return FALSE;
   }
   if (control != NULL) {
     control->name = asWide(dropFileName(source));
@@ -67,22 +69,31 @@ void copyDropItem(DropItemState state, const DropChar* source, const DropChar* f
     control->cancelled = 0;
   }
   BOOL isFolder = CopyFolders && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // A move within one volume is a rename, with the same question before an overwrite.
+  if (action == ActionMove && (isFolder || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) &&
+      onSameVolume(asWide(source), asWide(folder))) {
+    return moveByRename(control, asWide(source), asWide(destination));
+  }
   beginCopy(control, isFolder);
   if (isFolder) {
+    // A folder moved to another volume is copied and its source kept.
     copyDroppedFolder(source, destination, folder, control);
     endItemProgress(control);
-    return;
+    return GetFileAttributesW(asWide(destination)) != INVALID_FILE_ATTRIBUTES;
   }
   BOOL copied = copyToNewName(control, asWide(source), asWide(destination));
   endItemProgress(control);
+  if (copied) return action != ActionMove || removeMovedSource(asWide(source), asWide(destination));
   // A cancelled item ends as a failed copy does, without a box.
-  if (copied || itemEnded(control)) return;
-  int answer = MessageBoxW(NULL, L"File already exists. Overwrite?", asWide(destination),
-                           MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
-  if (answer != IDYES || itemEnded(control)) return;
+  if (itemEnded(control)) return FALSE;
+  int answer = dropBoxW(L"File already exists. Overwrite?", asWide(destination),
+                        MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO);
+  if (answer != IDYES || itemEnded(control)) return FALSE;
   beginCopy(control, FALSE);
   // The old file stays as it was unless the new copy is complete.
   BOOL replaced = replaceWithCopy(control, asWide(source), asWide(destination), asWide(folder));
   endItemProgress(control);
   if (!replaced && !itemEnded(control)) showDropError(control, "Operation Failed!");
+  if (!replaced) return FALSE;
+  return action != ActionMove || removeMovedSource(asWide(source), asWide(destination));
 }

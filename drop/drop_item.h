@@ -21,9 +21,14 @@ DropItemState readDropItem(HDROP drop, UINT index, DropChar* source);
 // convert.
 BOOL readDropFolder(DropChar* folder);
 
-// Copies an item that was read into `folder` (null when it did not convert), with its boxes:
-// on the host's thread when control is null, else on the worker's under that control.
-void copyDropItem(DropItemState state, const DropChar* source, const DropChar* folder,
-                  DropControl* control);
+// What a drop does with its files: copies them (as WM_DROPFILES always does) or moves them (an
+// OLE drop with Shift; drop_move.h).
+enum DropAction { ActionCopy, ActionMove };
+
+// Copies (or moves) an item that was read into `folder` (null when it did not convert), with its
+// boxes: on the host's thread when control is null, else on the worker's under that control.
+// True when the item is now in the folder.
+BOOL copyDropItem(DropItemState state, const DropChar* source, const DropChar* folder,
+                  DropControl* control, DropAction action = ActionCopy);
 
 #endif

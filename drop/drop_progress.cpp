@@ -4,6 +4,10 @@
 
 enum {
   UpdateIntervalMs = 100,
+  // Wine raises a window it has just shown some milliseconds later (20 ms measured), and tells
+  // the window nothing of it; in its first seconds the updates put it back below a full-screen
+  // window. Past them only a change of the foreground does.
+  SettleMs = 2000,
   TextSize = 400,
   TemplateWords = 512,
   LineCount = 4  // the text lines, ProgressTextId and ProgressAmountId to ProgressItemId
@@ -15,9 +19,12 @@ static const int LineIds[LineCount] = {ProgressTextId, ProgressAmountId, Progres
 // One item is copied at a time, so one window at most; it belongs to the worker's thread.
 static DropControl* shownControl;
 static DWORD lastUpdate;
+static DWORD shownAt;
 // What each line says (they start empty), so that only changes go out.
 static WCHAR shownLines[LineCount][TextSize];
 static WCHAR folderName[DropPathSize];
+// Told of each change of the foreground window while the window is up.
+static HWINEVENTHOOK foregroundHook;
 
 // A frame, the part done in the selection colour, the rest in the window colour.
 static void drawBar(const DRAWITEMSTRUCT* item) {
@@ -157,6 +164,14 @@ static void writeProgress(HWND window, const DropControl* control) {
   }
 }
 
+// A full-screen program that comes to the front after the window was shown gets it below
+// itself. Called on this thread, from its message handling, as the hook is out of context.
+static void CALLBACK foregroundChanged(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+  if (shownControl != NULL && shownControl->progress != NULL) {
+    keepBelowFullScreen(shownControl->progress);
+  }
+}
+
 HWND showProgressWindow(DropControl* control) {
   shownControl = control;
   ZeroMemory(shownLines, sizeof shownLines);
@@ -168,8 +183,21 @@ HWND showProgressWindow(DropControl* control) {
   if (window == NULL) return NULL;
   writeProgress(window, control);
   lastUpdate = GetTickCount();
+  shownAt = lastUpdate;
+  control->progress = window;
+  // Before it shows: a change of the foreground while it comes up is not missed.
+  foregroundHook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, NULL,
+                                   foregroundChanged, 0, 0, WINEVENT_OUTOFCONTEXT);
   showWithoutFocus(window);
   return window;
+}
+
+void closeProgressWindow(DropControl* control) {
+  if (foregroundHook != NULL) UnhookWinEvent(foregroundHook);
+  foregroundHook = NULL;
+  DestroyWindow(control->progress);
+  control->progress = NULL;
+  shownControl = NULL;
 }
 
 void updateProgressWindow(DropControl* control) {
@@ -177,7 +205,7 @@ void updateProgressWindow(DropControl* control) {
   if (now - lastUpdate >= UpdateIntervalMs) {
     lastUpdate = now;
     writeProgress(control->progress, control);
-    keepBelowFullScreen(control->progress);
+    if (now - shownAt < SettleMs) keepBelowFullScreen(control->progress);
   }
   MSG msg;
   while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {

@@ -19,9 +19,14 @@ enum {
   ProgressItemId = 104     // "item 2 of 3"
 };
 
-// Shows the window for the control's item; null when it could not be made.
+// Shows the window for the control's item; null when it could not be made. While it is up it
+// is put back below a full-screen window that comes to the front (the foreground's changes are
+// watched, not polled).
 HWND showProgressWindow(DropControl* control);
-// Writes the control's facts (at most a few times a second) and handles the window's messages.
+// Writes the control's facts (at most a few times a second) and handles the window's messages,
+// the foreground's changes among them.
 void updateProgressWindow(DropControl* control);
+// Takes the window down with the watch of the foreground.
+void closeProgressWindow(DropControl* control);
 
 #endif

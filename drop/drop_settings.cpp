@@ -5,8 +5,10 @@
 
 BOOL CopyInBackground;
 BOOL CopyFolders;
+BOOL DragDropOn;
 
 void readDropSettings() {
   CopyInBackground = GetRCBool(KeyCopyInBackground, TRUE);
   CopyFolders = GetRCBool(KeyCopyFolders, TRUE);
+  DragDropOn = GetRCBool(KeyDragDrop, TRUE);
 }

@@ -8,6 +8,8 @@
 extern BOOL CopyInBackground;
 // kValeCopyFolders: a dropped folder is copied whole.
 extern BOOL CopyFolders;
+// kValeDragDrop: the desktop window takes OLE drops too.
+extern BOOL DragDropOn;
 
 void readDropSettings();
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "drop/drop_box.h"
 #include "drop/drop_item.h"
 #include "module/module_thread.h"
 
@@ -16,6 +17,10 @@ struct DropJobItem {
 struct DropJob {
   DropJob* next;
   UINT count;
+  DropAction action;
+  void (*run)(DropControl* control, void* context);  // other work, when not null
+  void (*forget)(void* context);
+  void* context;
   BOOL folderRead;
   DropChar folder[DropPathSize];
   DropJobItem items[1];  // `count` of them
@@ -39,6 +44,7 @@ static DropWorker* TheWorker;
 static void freeJobs(DropJob* job) {
   while (job != NULL) {
     DropJob* next = job->next;
+    if (job->forget != NULL) job->forget(job->context);
     free(job);
     job = next;
   }
@@ -69,15 +75,20 @@ static void runJob(DropWorker* worker, DropJob* job) {
   control.stopping = &worker->stopping;
   control.buffer = worker->buffer;
   control.count = job->count;
+  if (job->run != NULL) {
+    job->run(&control, job->context);
+    return;
+  }
   for (UINT i = 0; i < job->count && !worker->stopping; ++i) {
     control.index = i + 1;
     copyDropItem(job->items[i].state, job->items[i].source, job->folderRead ? job->folder : NULL,
-                 &control);
+                 &control, job->action);
   }
 }
 
 static DWORD WINAPI workerMain(LPVOID param) {
   DropWorker* worker = (DropWorker*)param;
+  answerBoxesOnStop(&worker->stopping);
   while (!worker->stopping) {
     DropJob* job = takeJob(worker);
     if (job == NULL) {
@@ -112,12 +123,12 @@ static DropWorker* startWorker() {
 }
 
 // The names of the drop, read on the host's thread; null when there is no memory for them.
-static DropJob* readJob(HDROP drop, UINT count) {
+static DropJob* readJob(HDROP drop, UINT count, DropAction action) {
   if (count > JobItemsMax) return NULL;
-  DropJob* job = (DropJob*)malloc(sizeof(DropJob) + (size_t)(count - 1) * sizeof(DropJobItem));
+  DropJob* job = (DropJob*)calloc(1, sizeof(DropJob) + (size_t)(count - 1) * sizeof(DropJobItem));
   if (job == NULL) return NULL;
-  job->next = NULL;
   job->count = count;
+  job->action = action;
   job->folderRead = readDropFolder(job->folder);
   for (UINT i = 0; i < count; ++i) {
     job->items[i].state = readDropItem(drop, i, job->items[i].source);
@@ -125,17 +136,7 @@ static DropJob* readJob(HDROP drop, UINT count) {
   return job;
 }
 
-BOOL queueDropForWorker(HDROP drop) {
-  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
-  if (count == 0) {
-    DragFinish(drop);
-    return TRUE;
-  }
-  if (TheWorker == NULL) TheWorker = startWorker();
-  if (TheWorker == NULL) return FALSE;
-  DropJob* job = readJob(drop, count);
-  if (job == NULL) return FALSE;
-  DragFinish(drop);
+static void appendJob(DropJob* job) {
   EnterCriticalSection(&TheWorker->lock);
   if (TheWorker->last != NULL) {
     TheWorker->last->next = job;
@@ -145,27 +146,46 @@ BOOL queueDropForWorker(HDROP drop) {
   TheWorker->last = job;
   LeaveCriticalSection(&TheWorker->lock);
   SetEvent(TheWorker->wake);
+}
+
+BOOL queueWorkForWorker(void (*run)(DropControl* control, void* context),
+                        void (*forget)(void* context), void* context) {
+  if (TheWorker == NULL) TheWorker = startWorker();
+  if (TheWorker == NULL) return FALSE;
+  DropJob* job = (DropJob*)calloc(1, sizeof(DropJob));
+  if (job == NULL) return FALSE;
+  job->run = run;
+  job->forget = forget;
+  job->context = context;
+  appendJob(job);
   return TRUE;
 }
 
-// Each top-level window of the worker's thread: a message box gets No when it asks, else OK;
-// the progress window takes neither.
-static BOOL CALLBACK answerWorkerBox(HWND window, LPARAM) {
-  WPARAM answer = GetDlgItem(window, IDNO) != NULL ? IDNO : IDOK;
-  PostMessageA(window, WM_COMMAND, answer, 0);
+BOOL queueDropForWorker(HDROP drop, DropAction action) {
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
+  if (count == 0) {
+    DragFinish(drop);
+    return TRUE;
+  }
+  if (TheWorker == NULL) TheWorker = startWorker();
+  if (TheWorker == NULL) return FALSE;
+  DropJob* job = readJob(drop, count, action);
+  if (job == NULL) return FALSE;
+  DragFinish(drop);
+  appendJob(job);
   return TRUE;
 }
-
-static void answerWorkerBoxes(DWORD threadId) { EnumThreadWindows(threadId, answerWorkerBox, 0); }
 
 void stopDropWorker() {
   DropWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
+  // The worker sees the flag between pieces, and a box of its own answers itself (drop_box):
+  // this thread never touches the worker's windows, which the worker may be taking down.
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
-  // Messages sent to this thread are handled meanwhile: the worker's box may be waiting on
-  // one (an activation change) before it can be answered.
-  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, answerWorkerBoxes);
+  // Messages sent to this thread are handled meanwhile: the worker's box or window may be
+  // waiting on one (an activation change) before it can end.
+  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, NULL);
   letGo(worker);
 }

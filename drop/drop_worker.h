@@ -6,16 +6,24 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "drop/drop_item.h"
+
 enum { WorkerStopBoundMs = 2000 };
 
 // On the host's thread: takes the drop's names, releases the drop and hands the names to the
 // worker (started on the first drop). False, with the drop untouched, when the names could not
 // be kept or no worker could be had: the caller copies it itself then.
-BOOL queueDropForWorker(HDROP drop);
+BOOL queueDropForWorker(HDROP drop, DropAction action = ActionCopy);
 
-// The stop: ends the copy in flight, answers an open box of the worker's with No (or OK),
-// forgets the drops still waiting, and returns once the worker has ended, or after
-// WorkerStopBoundMs at most. A worker that outlives it holds its own reference on the module,
+// Another kind of work for the worker, in order with the drops (an OLE drop's data):
+// run(control, context) on the worker, which then owns the context; forget(context) instead for
+// work the stop leaves unrun. False when no worker could be had (nothing called then).
+BOOL queueWorkForWorker(void (*run)(DropControl* control, void* context),
+                        void (*forget)(void* context), void* context);
+
+// The stop: ends the copy in flight, has an open box of the worker's answered with No (or OK)
+// by the worker itself, forgets the drops still waiting, and returns once the worker has ended,
+// or after WorkerStopBoundMs at most. A worker that outlives it holds its own reference on the module,
 // so no code is pulled from under it.
 void stopDropWorker();
 

@@ -14,8 +14,7 @@ BOOL isFullScreenWindow(HWND window);
 void showWithoutFocus(HWND window);
 
 // Puts `window` back below the foreground window when that is full-screen and `window` is above
-// it: a full-screen program may come to the front after the window was shown, and the system
-// may raise a window it has just shown.
+// it: a full-screen program may come to the front after the window was shown.
 void keepBelowFullScreen(HWND window);
 
 #endif

@@ -2,9 +2,13 @@
 #include <windows.h>
 
 #include "desktop/desktop_window.h"
+#include "drop/drop_box.h"
 #include "drop/drop_hold.h"
+#include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
+#include "drop/ole_drops.h"
 #include "host/lsapi.h"
+#include "icons/icon_view.h"
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
@@ -25,7 +29,12 @@ static void showStartError(const char* text) {
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(instance);
+  if (reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(instance);
+    openDropBoxSlot();
+  } else if (reason == DLL_PROCESS_DETACH) {
+    closeDropBoxSlot();
+  }
   return TRUE;
 }
 
@@ -71,9 +80,11 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   AddBangCommand("!KVALESETWORKAREA", setWorkAreaBang);
   AddBangCommand("!KVALERESETWORKAREA", resetWorkAreaBang);
   startWallpaper();  // nothing without a wallpaper key
+  startIcons();      // nothing without kValeIcons
   SendMessageA(HostWindow, HM_REGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
   if (GetFileAttributesA(TheSettings.desktopFolder) != INVALID_FILE_ATTRIBUTES) {
     DragAcceptFiles(DesktopWindow, TRUE);
+    if (DragDropOn) startOleDrops(DesktopWindow);  // WM_DROPFILES stays for the older sources
   }
   SetWindowLongPtrA(DesktopWindow, GWLP_USERDATA, SHELL_WINDOW_MARKER);
   SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0,
@@ -85,8 +96,11 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
+  revokeOleDrops();
   stopDropWorker();
+  stopOleDrops();
   stopWallpaper();
+  stopIcons();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);

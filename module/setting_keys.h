@@ -30,6 +30,8 @@ inline constexpr char KeyDpiAware[] = "kValeDpiAware";
 // dropped folders copied whole.
 inline constexpr char KeyCopyInBackground[] = "kValeCopyInBackground";
 inline constexpr char KeyCopyFolders[] = "kValeCopyFolders";
+// Read right after them: the desktop window takes OLE drops as well (drop/ole_drops.h).
+inline constexpr char KeyDragDrop[] = "kValeDragDrop";
 
 // The wallpaper's keys, read after the drop's: the image (or folder) of monitor 1 and of every
 // monitor without its own, its placement and colour, monitors 2 to 9's own (index = monitor
@@ -49,6 +51,20 @@ inline constexpr const char* MonitorWallpaperStyleKeys[LastMonitorWallpaperKey +
 inline constexpr char KeyWallpaperInterval[] = "kValeWallpaperInterval";
 inline constexpr char KeyWallpaperShuffle[] = "kValeWallpaperShuffle";
 enum { WallpaperIntervalDefault = 30, WallpaperIntervalMin = 1, WallpaperIntervalMax = 1440 };
+
+// The icons' keys, read after every other key of the module (the sideways scroll's included):
+// the folder's items shown as icons, their size, cell spacing, order, grid, label colour and
+// font, and the file that keeps their positions.
+enum { IconLineSize = 128, IconPathSize = 260 };
+inline constexpr char KeyIcons[] = "kValeIcons";
+inline constexpr char KeyIconSize[] = "kValeIconSize";
+inline constexpr char KeyIconSpacing[] = "kValeIconSpacing";
+inline constexpr char KeyIconsAutoArrange[] = "kValeIconsAutoArrange";
+inline constexpr char KeyIconsFreePlacement[] = "kValeIconsFreePlacement";
+inline constexpr char KeyIconTextColor[] = "kValeIconTextColor";
+inline constexpr char KeyIconFont[] = "kValeIconFont";
+inline constexpr char KeyIconsLayoutFile[] = "kValeIconsLayoutFile";
+enum { IconSizeDefault = 48 };
 
 struct BindingSourceKeys {
   const char* disableKey;

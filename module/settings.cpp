@@ -5,6 +5,7 @@
 #include "desktop/desktop_window.h"
 #include "drop/drop_settings.h"
 #include "host/lsapi.h"
+#include "icons/icon_settings.h"
 #include "module/dpi_window.h"
 #include "module/module_state.h"
 #include "module/setting_keys.h"
@@ -65,6 +66,7 @@ ModuleSettings loadSettings() {
   readDpiAwareSetting();
   readDropSettings();
   readWallpaperSettings();
-  readTiltSettings();  // keep last
+  readTiltSettings();  // the last of the keys of before
+  readIconSettings();  // keep last
   return settings;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one tree: build/i686 or build/x86_64 (cross builds of kvale.dll, the
 # stand-in host and the Windows tests) or build/native (pure logic under the sanitizers).
-# Extra arguments go to the CMake configure step (e.g. -DKVALE_BUILD_TESTS=OFF).
+# Extra arguments go to the CMake configure step (e.g. -DKVALE_BUILD_TESTS=OFF). KVALE_JOBS sets
+# the build jobs (all cores).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:?usage: build.sh i686|x86_64|native [cmake options]}
@@ -21,4 +22,4 @@ case "$arch" in
     ;;
   *) echo "unknown build: $arch" >&2; exit 2 ;;
 esac
-cmake --build "$root/build/$arch" -j "$(nproc)"
+cmake --build "$root/build/$arch" -j "${KVALE_JOBS:-$(nproc)}"

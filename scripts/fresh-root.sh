@@ -207,12 +207,14 @@ keep_logs() {
 # step LABEL FILE SECONDS COMMAND LINES CLOSING: runs the command in the root with its output in
 # $out/FILE and prints its last LINES lines; it passes when it exits 0 and its last line is
 # CLOSING (an extended regular expression).
+step_took=0
 step() {
   local label=$1 file=$out/$2 seconds=$3 command=$4 lines=$5 closing=$6 started status last
   say "$command${cpus:+ on processors $cpus} (output in $file)"
   started=$SECONDS
   in_root "$seconds" "$command" >"$file" 2>&1
   status=$?
+  step_took=$((SECONDS - started))
   cat "$file" >>"$log"
   echo "----- tail of $command" | tee -a "$log"
   tail -n "$lines" "$file"
@@ -230,7 +232,7 @@ disk_use() { du -s -x -c --block-size=1 "$@" 2>/dev/null | tail -n 1 | cut -f 1;
 # The CMake trees' own files (objects, programs, libraries) in the clone: every folder of build/
 # that holds a CMakeCache.txt, without the Wine prefixes and the folders of the tests kept in them.
 build_trees_use() {
-  local kvale=$run/root/kvale s c excludes=(--exclude=wineprefix --exclude='*_prefix') trees=()
+  local kvale=$run/root/kvale s c excludes=(--exclude=wineprefix --exclude='wineprefix-*' --exclude='*_prefix') trees=()
   for s in "$kvale"/tests/extra.d/*.sh; do excludes+=("--exclude=$(basename "$s" .sh)"); done
   for c in "$kvale"/build/*/CMakeCache.txt; do [ -f "$c" ] && trees+=("$(dirname "$c")"); done
   [ ${#trees[@]} -gt 0 ] || { echo 0; return; }
@@ -248,18 +250,20 @@ disk_before=$(disk_use "$run/root" "$run/tmp")
 bash "$root/scripts/disk-peak.sh" --every 5 --while $$ "$out/disk-peak" "$run/root" "$run/tmp" &
 sampler=$!
 step tests ci.log 5400 'bash .ci/run' 25 '[0-9]+ passed, 0 failed' || verdict=1
+tests_took=$step_took
 kill "$sampler" 2>/dev/null
 wait "$sampler" 2>/dev/null
 keep_logs
 read -r _ disk_peak disk_samples <"$out/disk-peak" 2>/dev/null || disk_peak=
 if [ -z "$disk_peak" ] || [ "$disk_samples" -lt 2 ]; then
-  say "disk FAILED: no peak was sampled ($out/disk-peak)"
+  say "disk FAILED: no peak was sampled ($out/disk-peak); the test command took ${tests_took}s"
   verdict=1
 else
   build_use=$(build_trees_use)
   beyond=$((disk_peak - disk_before - build_use))
   say "disk: peak $(mb $((disk_peak - disk_before))) in $disk_samples looks, of which the build" \
-    "$(mb "$build_use"); $(mb "$beyond") beyond the build (at most $(mb $disk_limit))"
+    "$(mb "$build_use"); $(mb "$beyond") beyond the build (at most $(mb $disk_limit));" \
+    "the test command took ${tests_took}s${cpus:+ on processors $cpus}"
   if [ "$beyond" -gt "$disk_limit" ]; then
     say "disk FAILED: the test command used $(mb "$beyond") beyond its build"
     verdict=1

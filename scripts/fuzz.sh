@@ -8,7 +8,7 @@
 # The targets run side by side. Names after the mode run those targets alone
 # (e.g. --seconds 1800 fuzz_binding_line fuzz_config_text). With --brief and --runs each target is
 # one process under the sanitizers' usual options. A --seconds run is tuned for rate: each target
-# runs in libFuzzer's fork mode with nproc / (number of targets) workers (one process when that is
+# runs in libFuzzer's fork mode with KVALE_JOBS (or nproc) / (number of targets) workers (one process when that is
 # 1), its executions counted over all workers; ASan keeps a smaller quarantine (4 MB of recent
 # frees) and no allocation stacks in its reports (replaying the finding gives them); and
 # fuzz_config_text runs a build of the reader without the comparison hooks (fuzz_config_text_edges).
@@ -22,8 +22,8 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
-targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_config_text fuzz_exif_orientation
-  fuzz_image_header)
+targets=(fuzz_binding_line fuzz_workarea fuzz_drop_path fuzz_ole_names fuzz_config_text fuzz_exif_orientation
+  fuzz_image_header fuzz_icon_layout fuzz_icon_ini)
 usage="usage: fuzz.sh --brief | --runs N | --seconds N  [TARGET...]"
 
 mode=runs
@@ -62,8 +62,9 @@ binaries_extra() {
   case " ${targets[*]} " in *" fuzz_config_text "*) echo fuzz_config_text_edges ;; esac
 }
 
-# Workers per target in a --seconds run: the cores shared among the targets run side by side.
-workers=$(( $(nproc) / ${#targets[@]} ))
+# Workers per target in a --seconds run: the cores (KVALE_JOBS, or all) shared among the targets
+# run side by side.
+workers=$(( ${KVALE_JOBS:-$(nproc)} / ${#targets[@]} ))
 [ "$workers" -ge 1 ] || workers=1
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -78,7 +79,7 @@ buildlog=$(mktemp "$build/build.XXXXXX.log")
 (
   flock 9
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug &&
-    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" $(binaries_extra)
+    cmake --build "$build" -j "${KVALE_JOBS:-$(nproc)}" --target "${targets[@]}" $(binaries_extra)
 ) 9>"$build/.build-lock" >"$buildlog" 2>&1 || {
   cat "$buildlog" >&2
   rm -f "$buildlog"
@@ -92,14 +93,18 @@ trap 'rm -rf "$runs"' EXIT
 # configuration has room for a line past its 4095-character limit and many short ones; a drop is
 # two paths of 259 UTF-16 units, two bytes each; a JPEG head holds a whole APP1 segment (65537
 # bytes with its marker) behind a few others. An image header has room for a few
-# segments before the frame.
+# segments before the frame. An icon layout file has room for a few layouts and lines with names
+# of 255 escaped units; an INI text for a value past its 1024-unit bound in UTF-16.
 max_len() {
   case "$1" in
     fuzz_exif_orientation) echo 70000 ;;
     fuzz_binding_line) echo 10000 ;;
     fuzz_config_text) echo 5000 ;;
     fuzz_drop_path) echo 1100 ;;
+    fuzz_ole_names) echo 9000 ;;
     fuzz_image_header) echo 2000 ;;
+    fuzz_icon_layout) echo 8000 ;;
+    fuzz_icon_ini) echo 4000 ;;
     *) echo 400 ;;
   esac
 }

@@ -168,6 +168,32 @@ if [ -n "$scale" ]; then
 fi
 mkdir -p "$WINEPREFIX/drive_c/kvale-desktop"
 
+# The demo's icons: a few files of its own in the desktop folder, at cells of 100 x 100 kept in
+# the layout file (the first column: the file to open, the file to rename, a folder), and a file
+# type whose opening writes a mark instead of starting a program.
+if [ $demo = 1 ]; then
+  desk=$WINEPREFIX/drive_c/kvale-desktop
+  rm -rf "$desk"/* "$WINEPREFIX/drive_c/kvale-demo-opened.txt"
+  echo "opened by a double click on its icon" >"$desk/open-me.kvaledemo"
+  echo "renamed with F2" >"$desk/rename-me.txt"
+  mkdir -p "$desk/Projects"
+  items="item 0 0 0 0 0 open-me.kvaledemo
+item 0 0 1 0 0 rename-me.txt
+item 0 0 2 0 0 Projects"
+  { echo "kvale-icon-layout 1"
+    echo "layout 0,0,1024,768"; echo "$items"
+    echo "layout 0,0,1024,768 1024,0,1824,600"; echo "$items" | sed 's/^item 0 /item 0 /'
+    echo "end 2 6"; } >"$WINEPREFIX/drive_c/kvale-icon-layout.txt"
+  wine reg add 'HKCR\.kvaledemo' /ve /d kvaledemo.file /f >/dev/null 2>&1
+  wine reg add 'HKCR\kvaledemo.file\shell\open\command' /ve \
+    /d 'cmd.exe /c echo opened>C:\kvale-demo-opened.txt' /f >/dev/null 2>&1
+  icons_config=$work/kvale-icons.rc
+  { cat "$config_file"; printf '\n; the demo: cells of 100 x 100 pixels\nkValeIconSpacing 100 100\n'; } \
+    >"$icons_config"
+  config_file=$icons_config
+  say "icons: open-me.kvaledemo, rename-me.txt and Projects in C:\\kvale-desktop, kept in the first column"
+fi
+
 config=$(kvale_windows_path "$config_file")
 host=(wine "$bin/kvale-host.exe" --config "$config"
       --module "$(kvale_windows_path "$bin/kvale.dll")" "${host_options[@]}")
@@ -308,6 +334,81 @@ send_drop() {
   say "copied: C:\\kvale-desktop\\kvale-demo-note.txt"
 }
 send_drop
+# OLE drags from another program (kValeDragDrop): drag_source.exe, built with the tests, offers a
+# program's file and a link; the pointer carries each from its window onto the desktop.
+ole_drag() {  # ole_drag FILE-IN-THE-FOLDER KIND ARGS...
+  local made=$WINEPREFIX/drive_c/kvale-desktop/$1 point
+  shift
+  rm -f "$made"
+  wine "$bin/drag_source.exe" "$@" >"$work/source.log" 2>/dev/null &
+  local source_pid=$! tenths
+  for ((tenths = 0; tenths < 300; tenths++)); do
+    grep -q '^ready' "$work/source.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool mousemove 120 120
+  sleep 0.3
+  xdotool mousedown 1
+  for point in "200 200" "320 280" "450 350" "600 420"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $point
+    sleep 0.3
+  done
+  xdotool mouseup 1
+  for ((tenths = 0; tenths < 300; tenths++)); do
+    kill -0 "$source_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$source_pid" 2>/dev/null || true
+  [ -f "$made" ] || fail "the drag from drag_source.exe $2 left no $(basename "$made")"
+}
+if [ -f "$bin/drag_source.exe" ]; then
+  say "a program's file dragged onto the desktop (as a mail attachment is): written, marked as downloaded"
+  ole_drag kvale-demo-attachment.txt memory kvale-demo-attachment.txt "an attachment, dragged by the demo"
+  say "written: C:\\kvale-desktop\\kvale-demo-attachment.txt"
+  say "a link dragged onto the desktop (as from a browser's address bar): an Internet shortcut"
+  ole_drag "kvale demo link.url" link "https://example.com/" "kvale demo link"
+  say "written: C:\\kvale-desktop\\kvale demo link.url"
+else
+  say "(drag_source.exe is built with the tests: the OLE drags are left out)"
+fi
+# The icons: the dropped file appears beside the others; a double click opens the first (its
+# file type's command writes a mark), F2 renames the second. At 150 % and more the cells are
+# larger than the layout file's: the gestures are left out there.
+if [ -z "$scale" ]; then
+  say "a double click on the icon of open-me.kvaledemo opens it"
+  opened=$WINEPREFIX/drive_c/kvale-demo-opened.txt
+  sleep 0.7
+  xdotool mousemove 50 26 click --repeat 2 --delay 80 1
+  for ((tenths = 0; tenths < 200; tenths++)); do
+    [ -s "$opened" ] && break
+    sleep 0.1
+  done
+  show_new
+  [ -s "$opened" ] || fail "the double click did not open open-me.kvaledemo"
+  say "opened: C:\\kvale-demo-opened.txt says \"$(tr -d '\r\n' <"$opened")\""
+  say "a click on rename-me.txt, then F2, a new name and Enter"
+  sleep 0.7
+  xdotool mousemove 50 126 click 1
+  sleep 0.5
+  xdotool key F2
+  sleep 0.5
+  xdotool type --delay 30 renamed-by-demo.txt
+  xdotool key Return
+  renamed=$WINEPREFIX/drive_c/kvale-desktop/renamed-by-demo.txt
+  for ((tenths = 0; tenths < 150; tenths++)); do
+    [ -f "$renamed" ] && break
+    sleep 0.1
+  done
+  show_new
+  [ -f "$renamed" ] || fail "F2 did not rename rename-me.txt"
+  say "renamed: C:\\kvale-desktop\\renamed-by-demo.txt"
+  xdotool mousemove 512 384
+else
+  say "(at $scale % the icons' cells are larger than the demo's layout file has them: the double" \
+    "click and the rename are left out)"
+fi
 if [ -n "$screenshot" ]; then
   import -window root "$screenshot" && say "screenshot $screenshot"
 fi

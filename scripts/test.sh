@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native sanitizer tests of the pure logic, the
 # checks of the scripts themselves (tests/scripts), the tests of the shipped kvale.dll under Wine
-# for i686 and x86_64 (on a private Xvfb display), the scripts in tests/extra.d for each
-# architecture, the release and test archives (the test archive's run-tests.cmd under Wine), and
-# a short run of each fuzzer.
-# Ends with one line: `N passed, N failed`; exits nonzero when anything failed.
+# for i686 and x86_64, the scripts in tests/extra.d for each architecture, the release and test
+# archives (the test archive's run-tests.cmd under Wine), and a short run of each fuzzer.
+#
+# The steps run side by side within the processors this process may use (nproc, which honours
+# taskset): each step has a weight, the processors it keeps busy, and a step starts once the
+# steps it needs have ended and its weight fits beside the running ones, in the order listed
+# below. Every step under Wine has its own prefix (a clone of the template), so its own
+# wineserver, and its own X display; the Wine test programs run in shards (GoogleTest's
+# GTEST_TOTAL_SHARDS), each a step of its own. Each step has a time limit; one ended by it takes
+# the wineservers of its prefixes with it, so a hang fails that step alone.
+#
+# Prints each step's `test:` lines when it ends (`test: FAILED ...` for each failure), then the
+# 10 slowest steps, and last one line: `N passed, N failed`; exits nonzero when anything failed.
+# Each step's output is in its own log under build/ (named in its lines), and the step's lines in
+# build/steps/ID.out.
+#
+#   KVALE_TEST_SHARDS   shards of each architecture's kvale_tests.exe (default 6)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,7 +32,16 @@ bash scripts/setup.sh || { echo "test: set-up failed"; echo "0 passed, 1 failed"
 
 # shellcheck source=scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
-trap kvale_wine_down_all EXIT
+
+cores=$(nproc)
+shards=${KVALE_TEST_SHARDS:-6}
+steps_dir=$root/build/steps
+rm -rf "$steps_dir"
+mkdir -p "$steps_dir"
+
+# ---------------------------------------------------------------- what a step does
+# These run inside a step's own shell: they count into its passed/failed/failures, which the
+# step hands back when it ends.
 
 # Reads a GoogleTest or CTest JUnit XML report: one `FAILED-CASE name` line per failed case, then
 # "passed failed skipped". Prints nothing when the report cannot be read.
@@ -44,12 +66,19 @@ PY
 
 # add_report LABEL REPORT EXIT-STATUS LOG: adds a test program's results to the totals. A report
 # that cannot be read or holds no test, or a failing exit status with no failed case, is a
-# failure of its own.
+# failure of its own; one ended by its time limit names the case it was running.
 add_report() {
-  local label=$1 report=$2 rc=$3 log=$4 counts n f k
-  if [ ! -f "$report" ] || ! counts=$(report_counts "$report") || [ -z "$counts" ]; then
+  local label=$1 report=$2 rc=$3 log=$4 counts n f k case
+  if [ "$rc" = 124 ]; then
+    case=$(kvale_running_case "$log")
     tail -n 40 "$log"
-    fail "$label: no readable report, exit $rc ($log)"
+    fail "$label: ended by its time limit in ${case:-no case (none was running)} ($log)"
+    return
+  fi
+  if [ ! -f "$report" ] || ! counts=$(report_counts "$report") || [ -z "$counts" ]; then
+    case=$(kvale_running_case "$log")
+    tail -n 40 "$log"
+    fail "$label: no readable report, exit $rc${case:+, while running $case} ($log)"
     return
   fi
   echo "$counts" | grep '^FAILED-CASE' | while read -r _ c; do say "FAILED $label $c"; done
@@ -61,18 +90,20 @@ add_report() {
   if [ "$f" = 0 ] && [ "$rc" != 0 ]; then fail "$label: exit $rc with no failed case ($log)"; fi
 }
 
-# run_step [--kept DIR] LABEL LOG SECONDS COMMAND...: one pass or one failure from the command's
-# status, with its output in LOG; status 77 is neither (the step says why it cannot run here). On a failure: the last lines of LOG and, for a step that kept
-# the host's output in DIR/host.log, the last lines of that.
+# run_step [--kept DIR] [--quiet] LABEL LOG SECONDS COMMAND...: one pass or one failure from the
+# command's status, with its output in LOG; status 77 is neither (the step says why it cannot run
+# here); --quiet counts no pass (a step that only sets up). On a failure: the last lines of LOG
+# and, for a step that kept the host's output in DIR/host.log, the last lines of that.
 run_step() {
-  local kept=
+  local kept= quiet=0
   if [ "$1" = --kept ]; then kept=$2; shift 2; fi
+  if [ "$1" = --quiet ]; then quiet=1; shift; fi
   local label=$1 log=$2 seconds=$3
   shift 3
   local rc=0
-  timeout "$seconds" "$@" >"$log" 2>&1 || rc=$?
+  kvale_limited "$seconds" "$@" >"$log" 2>&1 </dev/null || rc=$?
   if [ "$rc" = 0 ]; then
-    pass; say "$label passed"
+    [ $quiet = 1 ] || { pass; say "$label passed"; }
     return
   fi
   # 77: the step cannot run on this platform; it says why and counts neither way.
@@ -85,108 +116,405 @@ run_step() {
     say "last lines of $kept/host.log:"
     tail -n 20 "$kept/host.log"
   fi
-  fail "$label ($log)"
+  if [ "$rc" = 124 ]; then
+    fail "$label: ended by its time limit of ${seconds}s ($log)"
+  else
+    fail "$label ($log)"
+  fi
 }
 
-# --- native
-say "native build and sanitizer tests"
-mkdir -p build
-if bash scripts/build.sh native >build/native.log 2>&1; then
-  rm -f build/native/native.xml
-  (cd build/native && ctest --output-on-failure -j "$(nproc)" --output-junit native.xml >native-ctest.log 2>&1)
-  add_report native build/native/native.xml $? build/native/native-ctest.log
-else
-  tail -n 30 build/native.log
-  fail "native build"
-fi
-
-# --- the scripts' own checks (tests/scripts), once
-for script in tests/scripts/*.sh; do
-  [ -f "$script" ] || continue
-  name=$(basename "$script" .sh)
-  run_step "$name" "build/$name.log" 120 bash "$script"
-done
-
-# --- Windows builds under Wine
-kvale_display_up --private || { fail "Xvfb"; echo "$passed passed, $failed failed"; exit 1; }
-say "display $DISPLAY"
-# Both builds first: each architecture's tests also read the other's DLL.
-built=()
-for arch in i686 x86_64; do
-  say "$arch build"
-  # The whole test program, whatever a test-file filter left in the build's cache.
-  if bash scripts/build.sh "$arch" -DKVALE_TEST_FILES= >"build/$arch.log" 2>&1; then
-    built+=("$arch")
-  else
-    tail -n 30 "build/$arch.log"
-    fail "$arch build"
-  fi
-done
-for arch in "${built[@]}"; do
-  kvale_wine_env "build/$arch" || { fail "$arch wine prefix"; continue; }
-  KVALE_WINE_PREFIXES+=("$WINEPREFIX")
-  other=x86_64; [ "$arch" = x86_64 ] && other=i686
-  bin=$root/build/$arch/bin
-  rm -f "$bin/results.xml"
-  say "$arch tests of kvale.dll under Wine"
-  (cd "$bin" && KVALE_OTHER_DLL=$(winepath -w "$root/build/$other/bin/kvale.dll" 2>/dev/null) \
-     timeout 1800 wine ./kvale_tests.exe --gtest_output=xml:results.xml >"$root/build/$arch/tests.log" 2>&1)
-  add_report "$arch" "$bin/results.xml" $? "build/$arch/tests.log"
-  rm -f "$bin/results-utf8.xml"
-  say "$arch drop tests under the UTF-8 code page"
-  (cd "$bin" && timeout 600 wine ./kvale_tests_utf8.exe --gtest_output=xml:results-utf8.xml \
-     >"$root/build/$arch/tests-utf8.log" 2>&1)
-  add_report "$arch utf8" "$bin/results-utf8.xml" $? "build/$arch/tests-utf8.log"
-  for script in tests/extra.d/*.sh; do
-    [ -f "$script" ] || continue
-    name=$(basename "$script" .sh)
-    # Each script keeps what it judged in BUILD_ROOT/NAME/, the host's output as host.log.
-    run_step --kept "build/$arch/$name" "$arch $name" "build/$arch/$name.log" 600 \
-      bash "$script" "$root/build/$arch"
-  done
-  WINEPREFIX=$WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-done
-
-# run_checks LABEL LOG SCRIPT: a script that prints one `PASS name` or `FAIL name` line a check;
-# each counts on its own. A failing exit status with no failed check, or no check at all, is a
-# failure of its own.
+# run_checks LABEL LOG SECONDS SCRIPT [ARGUMENTS...]: a script that prints one `PASS name` or
+# `FAIL name` line a check; each counts on its own. A failing exit status with no failed check,
+# or no check at all, is a failure of its own.
 run_checks() {
-  local label=$1 log=$2 script=$3 rc n f
-  say "$label"
-  timeout 1800 bash "$script" >"$log" 2>&1
-  rc=$?
+  local label=$1 log=$2 seconds=$3 rc=0 n f
+  shift 3
+  kvale_limited "$seconds" bash "$@" >"$log" 2>&1 </dev/null || rc=$?
   n=$(grep -c '^PASS ' "$log")
   f=$(grep -c '^FAIL ' "$log")
   grep '^FAIL ' "$log" | while read -r _ c; do say "FAILED $label: $c"; done
   passed=$((passed + n)); failed=$((failed + f))
   [ "$f" = 0 ] || failures+=("$label ($log)")
   say "$label: $n passed, $f failed"
-  if [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "$label: exit $rc ($log)"; fi
+  if [ "$rc" = 124 ]; then
+    tail -n 20 "$log"
+    fail "$label: ended by its time limit of ${seconds}s$(running_in_logs) ($log)"
+  elif [ "$f" = 0 ] && [ "$rc" != 0 ]; then tail -n 20 "$log"; fail "$label: exit $rc ($log)"; fi
   if [ "$n" = 0 ] && [ "$f" = 0 ]; then tail -n 20 "$log"; fail "$label: no check ran ($log)"; fi
 }
 
-# --- the release archive: packaged twice in two folders, unpacked and checked under Wine
-if [ -f tests/package/package_test.sh ] && [ ${#built[@]} = 2 ]; then
-  run_checks package build/package-test.log tests/package/package_test.sh
-fi
+# For a step ended by its time limit whose test programs write their output under the folder
+# CASE_LOGS (the test archive's run, in its prefix): ", in PROGRAM-LOG at CASE", from the log
+# written last.
+CASE_LOGS=
+running_in_logs() {
+  local last case
+  [ -n "$CASE_LOGS" ] || return 0
+  last=$(find "$CASE_LOGS" -path '*kvale-tests*' -name '*.log' -printf '%T@ %p\n' 2>/dev/null |
+         sort -n | tail -n 1 | cut -d ' ' -f 2-)
+  [ -n "$last" ] || return 0
+  case=$(kvale_running_case "$last")
+  printf ', in %s%s' "$(basename "$last")" "${case:+ at $case}"
+}
 
-# --- the test archive (made by the step above), unpacked and run as on a Windows of one's own
-if [ -f tests/archive/archive_test.sh ] && [ ${#built[@]} = 2 ]; then
-  run_checks "test archive" build/archive-test.log tests/archive/archive_test.sh
-fi
-
-# --- the template prefix: the program images every prefix of the run shares with it, as made
-if [ -f "$KVALE_WINE_TEMPLATE/.kvale-images" ]; then
+# The bodies of the steps.
+step_build() {  # ARCH
+  run_step --quiet "$1 build" "build/$1.log" 1800 bash scripts/build.sh "$1" -DKVALE_TEST_FILES=
+}
+step_native_build() {
+  run_step --quiet "native build" build/native.log 1800 bash scripts/build.sh native
+}
+step_native_tests() {
+  local rc=0
+  rm -f build/native/native.xml
+  kvale_limited 900 ctest --test-dir build/native --output-on-failure -j "$cores" \
+    --output-junit native.xml >build/native/native-ctest.log 2>&1 </dev/null || rc=$?
+  add_report native build/native/native.xml $rc build/native/native-ctest.log
+}
+step_template() {
+  run_step --quiet "wine template" build/wine-template-made.log 600 \
+    bash -c 'source scripts/wine-env.sh && kvale_wine_template'
+}
+# step_wine_program ARCH PROGRAM TAG LABEL LOG REPORT SECONDS [VARIABLE=VALUE...]: a Wine test
+# program of ARCH on a private display with a prefix of its own (TAG), in an environment with the
+# VARIABLEs given (GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX for a shard, GTEST_FILTER).
+step_wine_program() {
+  local arch=$1 program=$2 label=$4 log=$5 report=$6 seconds=$7 other=x86_64 rc=0
+  local bin=$root/build/$arch/bin
+  export KVALE_WINE_PREFIX_TAG=$3
+  shift 7
+  [ "$arch" = x86_64 ] && other=i686
+  kvale_display_up --private || { fail "$label: no X display"; return; }
+  kvale_wine_env "build/$arch" || { fail "$label: no wine prefix"; return; }
+  rm -f "$bin/$report"
+  cd "$bin" || { fail "$label: no $bin"; return; }
+  kvale_limited "$seconds" env KVALE_OTHER_DLL="$(kvale_windows_path "$root/build/$other/bin/kvale.dll")" \
+    "$@" wine "./$program" --gtest_output="xml:$report" >"$root/$log" 2>&1 </dev/null || rc=$?
+  cd "$root" || return
+  add_report "$label" "$bin/$report" $rc "$log"
+}
+step_extra() {  # ARCH SCRIPT
+  local arch=$1 name
+  name=$(basename "$2" .sh)
+  export KVALE_WINE_PREFIX_TAG=$name
+  # Each script keeps what it judged in BUILD_ROOT/NAME/, the host's output as host.log.
+  run_step --kept "build/$arch/$name" "$arch $name" "build/$arch/$name.log" 300 \
+    bash "$2" "$root/build/$arch"
+}
+# The packagings and their checks, in three steps, take the commit's date once: a commit made
+# meanwhile must not give the check another date than the archives.
+package_epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null)}
+step_packaging() {  # here|elsewhere
+  SOURCE_DATE_EPOCH=$package_epoch run_checks package "build/package-$1.log" 1800 \
+    tests/package/package_test.sh --make "$1"
+}
+step_archive_run() {
+  CASE_LOGS=$root/build/archive-test/wineprefix/drive_c/users
+  run_checks "test archive" build/archive-test-run.log 900 tests/archive/archive_test.sh --run \
+    "$root/$tests_archive"
+}
+step_test_archive() {
+  rm -f "$tests_archive"
+  # On the longest path (its run comes next): every processor's build jobs, ahead of the builds.
+  SOURCE_DATE_EPOCH=$package_epoch KVALE_JOBS=$cores run_step --quiet "test archive packaging" \
+    build/package-tests.log 1800 bash scripts/package_tests.sh "$(dirname "$tests_archive")"
+}
+step_package() {
+  export KVALE_WINE_PREFIX_TAG=package
+  SOURCE_DATE_EPOCH=$package_epoch KVALE_TESTS_ARCHIVE_RUN=$root/$tests_archive \
+    run_checks package build/package-test.log 600 tests/package/package_test.sh --check
+}
+step_template_check() {
   run_step "wine template" build/wine-template.log 120 \
     bash -c 'source scripts/wine-env.sh && kvale_wine_template_check'
-fi
+}
 
-# --- fuzzers, briefly
+# ---------------------------------------------------------------- the steps and their order
+# step ID WEIGHT NEEDS LABEL FUNCTION ARGUMENTS...: NEEDS is a comma-separated list of step ids
+# that must have passed (or, written ~ID, only ended) before it starts. WEIGHT is in tenths of a
+# processor, or `busy` for a step that keeps every processor busy on its own (a build): such
+# steps run at a lower priority (nice 10) beside the others, so that what runs under Wine, which
+# mostly waits and then must answer in time, gets a processor when it wakes; at most three of
+# them run at a time. The builds everything waits for run at a higher priority (nice_of: the
+# test archive's 0, the two builds' 5) until the first step under Wine starts, and at nice 10
+# from then on. The order of the calls is
+# the order in which steps start.
+ids=()
+declare -A weight_of needs_of label_of command_of nice_of holds_of
+step() {
+  local id=$1
+  ids+=("$id")
+  weight_of[$id]=$2
+  needs_of[$id]=$3
+  label_of[$id]=$4
+  shift 4
+  command_of[$id]=$(printf '%q ' "$@")
+}
+busy_max=3
+# Each of them with about half the processors' build jobs: three at a time keep them all busy.
+export KVALE_JOBS=$((cores / 2 + 1))
+all=$((cores * 10))
+wine_needs=build-i686,build-x86_64,template
+wine_steps=
+
+# The builds first, then the packagings (which build on their own): the test archive of the
+# first is run under Wine, which takes minutes.
+for arch in i686 x86_64; do
+  step "build-$arch" busy "" "$arch build" step_build "$arch"
+  nice_of[build-$arch]=5
+done
+# The test archive first, beside the builds: its whole run under Wine is the longest step. The
+# packaging here then finds its test programs built.
+version=$(tr -d ' \t\r\n' <VERSION)
+tests_archive=build/package-test/dist-tests/kvale-tests-$version.zip
+if [ -f tests/archive/archive_test.sh ]; then
+  step test-archive busy "" "test archive packaging" step_test_archive
+  nice_of[test-archive]=0
+fi
+if [ -f tests/package/package_test.sh ]; then
+  step package-here busy "~test-archive" "package here" step_packaging here
+fi
+# The template prefix is mostly wineboot waiting.
+step template 10 "" "wine template set-up" step_template
+for script in tests/scripts/*.sh; do
+  [ -f "$script" ] || continue
+  name=$(basename "$script" .sh)
+  step "script-$name" 10 "" "$name" run_step "$name" "build/$name.log" 120 bash "$script"
+done
+# The test archive (made by the packaging here), unpacked and run as on a Windows of one's own:
+# the whole run first, as soon as the archive is there (it takes minutes), the rest after it and
+# the builds.
+if [ -f tests/archive/archive_test.sh ]; then
+  step archive-run 10 "template,test-archive" "test archive run" step_archive_run
+  holds_of[archive-run]=disk
+  step archive 10 "$wine_needs,~archive-run" "test archive" run_checks "test archive" \
+    build/archive-test.log 600 tests/archive/archive_test.sh --check
+  wine_steps+=",~archive-run,~archive"
+fi
+# The longest steps under Wine first. The cases that copy files of a gibibyte and more (the
+# background copies, the progress window's files) run apart from the shards, one architecture
+# at a time (they hold the `disk`), and not during the test archive's run, which has them too:
+# two at once would take another gigabyte.
+big='DropBackground.*:DropProgress.ThreeFiles*:DropProgress.StaysBelow*:DropProgress.Esc*'
+big+=':OleDropTest.AMoveCancelledHalfway*'
+for arch in i686 x86_64; do
+  step "$arch-tests-big" 10 "$wine_needs" "$arch tests of big copies" step_wine_program "$arch" \
+    kvale_tests.exe tests-big "$arch big copies" "build/$arch/tests-big.log" results-big.xml 300 \
+    GTEST_FILTER="$big"
+  holds_of[$arch-tests-big]=disk
+  wine_steps+=",~$arch-tests-big"
+done
+for arch in i686 x86_64; do
+  for ((k = 1; k <= shards; k++)); do
+    step "$arch-tests-$k" 10 "$wine_needs" "$arch tests $k/$shards" step_wine_program "$arch" \
+      kvale_tests.exe "tests-$k" "$arch $k/$shards" "build/$arch/tests-$k.log" "results-$k.xml" \
+      300 GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX=$((k - 1)) GTEST_FILTER="-$big"
+    wine_steps+=",~$arch-tests-$k"
+  done
+done
+for arch in i686 x86_64; do
+  step "$arch-utf8" 10 "$wine_needs" "$arch utf8" step_wine_program "$arch" \
+    kvale_tests_utf8.exe utf8 "$arch utf8" "build/$arch/tests-utf8.log" results-utf8.xml 300
+  wine_steps+=",~$arch-utf8"
+done
+# The mouse tests again with the icons on over an empty folder: the empty desktop keeps every
+# binding exactly.
+for arch in i686 x86_64; do
+  empty=$root/build/$arch/icons-empty-desktop
+  mkdir -p "$empty"
+  rm -f "$empty"/* "$empty.layout"
+  # Through drive Z:, which every prefix made here maps to / (no prefix is chosen yet).
+  config="kValeIcons"$'\n'"kValeDesktopFolder \"Z:${empty//\//\\}\""$'\n'
+  config+="kValeIconsLayoutFile \"Z:${empty//\//\\}.layout\""
+  step "$arch-icons-mouse" 10 "$wine_needs" "$arch mouse with icons" step_wine_program "$arch" \
+    kvale_tests.exe icons-mouse "$arch mouse with icons" "build/$arch/tests-icons-mouse.log" \
+    results-icons-mouse.xml 300 GTEST_FILTER='MouseTest.*' KVALE_TEST_EXTRA_CONFIG="$config"
+  wine_steps+=",~$arch-icons-mouse"
+done
+for script in tests/extra.d/*.sh; do
+  [ -f "$script" ] || continue
+  name=$(basename "$script" .sh)
+  for arch in i686 x86_64; do
+    step "$arch-$name" 10 "$wine_needs" "$arch $name" step_extra "$arch" "$script"
+    # A copy of a gibibyte, broken off.
+    [ "$name" = drop_background ] && holds_of[$arch-$name]=disk
+    wine_steps+=",~$arch-$name"
+  done
+done
+step build-native busy "" "native build" step_native_build
+step native-tests busy build-native "native tests" step_native_tests
+# The release archive: packaged again in another folder, the two compared, unpacked and checked
+# under Wine.
+if [ -f tests/package/package_test.sh ]; then
+  step package-elsewhere busy "" "package elsewhere" step_packaging elsewhere
+  step package 10 "$wine_needs,~package-here,~package-elsewhere" "package" step_package
+  wine_steps+=",~package"
+fi
 if [ -f scripts/fuzz.sh ]; then
-  say "fuzzers (brief)"
-  run_step fuzz build/fuzz.log 900 bash scripts/fuzz.sh --brief
+  step fuzz busy "" "fuzzers (brief)" run_step fuzz build/fuzz.log 900 bash scripts/fuzz.sh --brief
 fi
+# The program images every prefix of the run shares with the template, as made: after every
+# step that ran Wine.
+step template-check 10 "template${wine_steps}" "wine template" step_template_check
 
+# ---------------------------------------------------------------- running them
+# A step runs in a shell of its own with its output in build/steps/ID.out; it ends by writing
+# its counts to ID.counts, which the scheduler reads when it reaps the step.
+run_one() {
+  local id=$1
+  passed=0 failed=0 failures=()
+  export KVALE_STEP_PREFIXES=$steps_dir/$id.prefixes
+  : >"$KVALE_STEP_PREFIXES"
+  # Told to stop (the test command ends early): what it runs ends with it.
+  trap 'kvale_limited_end; kvale_step_servers_end; kvale_wine_down; exit 143' TERM
+  [ "${weight_of[$id]}" = busy ] && renice -n "${nice_of[$id]:-10}" -p "$BASHPID" >/dev/null
+  [ "${weight_of[$id]}" = busy ] && [ "$calmed" = 1 ] && renice -n 10 -p "$BASHPID" >/dev/null
+  eval "${command_of[$id]}"
+  kvale_wine_down
+  kvale_step_servers_end
+  # A step that passed leaves no prefix of its own behind (what its tests wrote in it goes too):
+  # the disk holds the running steps' alone. One that failed keeps its prefixes for a look.
+  if [ "$failed" = 0 ] && [ -n "${KVALE_WINE_PREFIX_TAG:-}" ]; then
+    local prefix
+    while IFS= read -r prefix; do
+      case "$prefix" in */wineprefix-"$KVALE_WINE_PREFIX_TAG") rm -rf "$prefix" ;; esac
+    done <"$KVALE_STEP_PREFIXES"
+  fi
+  # The processor time of what the step ran (user and system, seconds), from `times`.
+  # (`times` in this shell itself: in a pipe or a $(...) it would be a new process's, nothing.)
+  local cpu
+  times >"$steps_dir/$id.times"
+  cpu=$(tail -n 1 "$steps_dir/$id.times" |
+        awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }
+               printf "%d", t }')
+  { echo "$passed $failed $cpu"; printf '%s\n' "${failures[@]}"; } >"$steps_dir/$id.counts.new"
+  mv "$steps_dir/$id.counts.new" "$steps_dir/$id.counts"
+}
+
+declare -A state_of pid_step started_of held
+times=()
+used=0
+busy=0
+now_ms() { local t=${EPOCHREALTIME/[.,]/}; echo $((t / 1000)); }
+for id in "${ids[@]}"; do state_of[$id]=waiting; done
+
+# ready ID: prints "go" when every step it needs has ended as needed, "no" when one of them
+# failed (or was not run), "wait" otherwise.
+ready() {
+  local need state
+  local IFS=,
+  for need in ${needs_of[$1]}; do
+    [ -n "$need" ] || continue
+    if [ "${need#\~}" != "$need" ]; then
+      state=${state_of[${need#\~}]}
+      case "$state" in waiting | running) echo wait; return ;; esac
+    else
+      state=${state_of[$need]}
+      case "$state" in waiting | running) echo wait; return ;; passed) ;; *) echo no; return ;; esac
+    fi
+  done
+  echo go
+}
+
+# reap PID: adds the ended step's counts and prints its lines.
+reap() {
+  local id=${pid_step[$1]} took n f cpu=? line first=1 counts=$steps_dir/${pid_step[$1]}.counts
+  unset "pid_step[$1]"
+  if [ "${weight_of[$id]}" = busy ]; then busy=$((busy - 1)); else used=$((used - weight_of[$id])); fi
+  [ -n "${holds_of[$id]:-}" ] && unset "held[${holds_of[$id]}]"
+  took=$(($(now_ms) - started_of[$id]))
+  cat "$steps_dir/$id.out"
+  if [ -f "$counts" ]; then
+    while IFS= read -r line; do
+      if [ $first = 1 ]; then
+        read -r n f cpu <<<"$line"
+        passed=$((passed + n)); failed=$((failed + f))
+        first=0
+      elif [ -n "$line" ]; then
+        failures+=("$line")
+      fi
+    done <"$counts"
+  else
+    n=0 f=1
+    fail "${label_of[$id]}: the step ended without its counts ($steps_dir/$id.out)"
+  fi
+  times+=("$took ${cpu:-?} ${label_of[$id]}")
+  if [ "$f" = 0 ]; then state_of[$id]=passed; else state_of[$id]=failed; fi
+}
+
+# The processes of the running busy steps, from the first step under Wine on, at nice 10.
+calmed=0
+calm_busy_steps() {
+  local pid pids
+  [ $calmed = 0 ] || return 0
+  calmed=1
+  for pid in "${!pid_step[@]}"; do
+    [ "${weight_of[${pid_step[$pid]}]}" = busy ] || continue
+    # The step's shell and every process under it.
+    pids=$(ps -e -o pid=,ppid= | awk -v top="$pid" '{ up[$1] = $2 }
+      END { for (p in up) { q = p; while ((q in up) && q != top) q = up[q]; if (q == top) print p }
+            print top }')
+    # shellcheck disable=SC2086
+    renice -n 10 -p $pids >/dev/null 2>&1
+  done
+}
+
+stop_all() {
+  local pid
+  for pid in "${!pid_step[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${!pid_step[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap 'stop_all' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+say "${#ids[@]} steps on $cores processors"
+run_started=$(now_ms)
+while :; do
+  waiting=0
+  for id in "${ids[@]}"; do
+    [ "${state_of[$id]}" = waiting ] || continue
+    waiting=$((waiting + 1))
+    case "$(ready "$id")" in
+      wait) continue ;;
+      no)
+        state_of[$id]=skipped
+        say "${label_of[$id]} not run: a step it needs failed"
+        continue ;;
+    esac
+    # A step that holds something (the disk) waits while another that holds it runs.
+    if [ -n "${holds_of[$id]:-}" ] && [ -n "${held[${holds_of[$id]}]:-}" ]; then continue; fi
+    if [ "${weight_of[$id]}" = busy ]; then
+      [ "$busy" -lt "$busy_max" ] || continue
+      busy=$((busy + 1))
+    else
+      # In order: a step that does not fit beside the running ones holds back those after it.
+      if [ "$used" -gt 0 ] && [ $((used + weight_of[$id])) -gt "$all" ]; then break; fi
+      used=$((used + weight_of[$id]))
+    fi
+    [ -n "${holds_of[$id]:-}" ] && held[${holds_of[$id]}]=$id
+    [ "${weight_of[$id]}" != busy ] && [ -n "${needs_of[$id]}" ] && calm_busy_steps
+    started_of[$id]=$(now_ms)
+    run_one "$id" >"$steps_dir/$id.out" 2>&1 &
+    pid_step[$!]=$id
+    state_of[$id]=running
+  done
+  [ ${#pid_step[@]} -gt 0 ] || break
+  ended=
+  wait -n -p ended "${!pid_step[@]}"
+  [ -n "$ended" ] && [ -n "${pid_step[$ended]:-}" ] && reap "$ended"
+done
+
+for id in "${ids[@]}"; do
+  [ "${state_of[$id]}" = waiting ] && fail "${label_of[$id]}: never started"
+done
+say "the 10 slowest steps (time, processor time):"
+printf '%s\n' "${times[@]}" | sort -rn | head -n 10 |
+  while read -r ms cpu label; do
+    say "$(printf '%6d.%d s %6s s' $((ms / 1000)) $((ms % 1000 / 100)) "$cpu")  $label"
+  done
+printf '%s\n' "${times[@]}" | sort -rn >"$steps_dir/times"
+say "$(awk '{ if ($2 != "?") t += $2 } END { printf "%d", t }' "$steps_dir/times") s of processor time in all, $(( ($(now_ms) - run_started) / 1000 )) s from the first step to the last"
 for f in "${failures[@]}"; do say "failed: $f"; done
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

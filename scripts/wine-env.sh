@@ -2,12 +2,20 @@
 #   kvale_display_up [--private]  X display: $DISPLAY when set (and answering) unless --private;
 #                                 otherwise a private Xvfb on a free display number
 #   kvale_wine_env BUILD_ROOT     Wine prefix BUILD_ROOT/wineprefix, made once (a clone of the
-#                                 tree's template prefix, which is made on first use)
+#                                 tree's template prefix, which is made on first use);
+#                                 BUILD_ROOT/wineprefix-TAG when KVALE_WINE_PREFIX_TAG is TAG
 #   kvale_wine_template_check     true when the program images that the clones share with the
 #                                 template are as wineboot made them
 #   kvale_wine_down               stops this prefix's wineserver and the Xvfb started here
 #   kvale_wine_down_all           the same for every prefix in KVALE_WINE_PREFIXES too, for a
 #                                 script that runs several builds (trap it on EXIT)
+#   kvale_wine_servers_end PREFIX...
+#                                 the wineservers of these prefixes ended: SIGTERM, and SIGKILL
+#                                 for those still running a second later
+#   kvale_limited SECONDS COMMAND...
+#                                 COMMAND for at most SECONDS; at the limit its processes and the
+#                                 servers of the prefixes it set up are ended (status 124)
+#   kvale_running_case LOG        the GoogleTest case a test program's output LOG ended in
 #   kvale_windows_path FILE       the Windows name of a file here, in the current prefix
 #   kvale_run_host SECONDS BIN CONFIG [ARGS...]
 #                                 the stand-in host of BIN running BIN's kvale.dll with CONFIG
@@ -225,11 +233,19 @@ kvale_wine_clone() {
   mv "$new" "$prefix"
 }
 
+# KVALE_WINE_PREFIX_TAG gives the prefix a name of its own beside the tree's, so that steps run
+# side by side on one build each have their own prefix and server (a server serves one display,
+# and two programs on one display take the foreground from each other). KVALE_STEP_PREFIXES names
+# a file that each prefix set up is added to, a line each, for whoever must end their servers.
 kvale_wine_env() {
   local root=${1:?usage: kvale_wine_env BUILD_ROOT}
   mkdir -p "$root"
   root=$(cd "$root" && pwd)
-  export WINEPREFIX=$root/wineprefix
+  export WINEPREFIX=$root/wineprefix${KVALE_WINE_PREFIX_TAG:+-$KVALE_WINE_PREFIX_TAG}
+  if [ -n "${KVALE_STEP_PREFIXES:-}" ] && ! grep -qxF "$WINEPREFIX" "$KVALE_STEP_PREFIXES" 2>/dev/null
+  then
+    echo "$WINEPREFIX" >>"$KVALE_STEP_PREFIXES"
+  fi
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   KVALE_WINE_PREFIX=$WINEPREFIX
@@ -268,6 +284,93 @@ kvale_wine_down_all() {
   done
   KVALE_WINE_PREFIX=
   kvale_wine_down
+}
+
+# kvale_wine_servers_end PREFIX...: the servers of these prefixes, read from each prefix's lock
+# (so a server that answers nothing is found too), get SIGTERM; those still running a second
+# later get SIGKILL. A server spinning in a loop of its own never reads its SIGTERM, and every
+# client of the prefix waits on it for ever.
+kvale_wine_servers_end() {
+  local p tenths up=()
+  for p in "$@"; do
+    [ -d "$p" ] && WINEPREFIX=$p wineserver -k15 >/dev/null 2>&1 && up+=("$p")
+  done
+  for ((tenths = 0; tenths < 10 && ${#up[@]} > 0; tenths++)); do
+    sleep 0.1
+    local still=()
+    for p in "${up[@]}"; do
+      WINEPREFIX=$p wineserver -k0 >/dev/null 2>&1 && still+=("$p")
+    done
+    up=("${still[@]}")
+  done
+  for p in "${up[@]}"; do
+    echo "kvale: the wineserver of $p ignored SIGTERM; killed" >&2
+    WINEPREFIX=$p wineserver -k9 >/dev/null 2>&1 || true
+  done
+  return 0
+}
+
+# The prefixes listed in KVALE_STEP_PREFIXES, their servers ended.
+kvale_step_servers_end() {
+  local list=()
+  [ -n "${KVALE_STEP_PREFIXES:-}" ] && [ -f "$KVALE_STEP_PREFIXES" ] || return 0
+  mapfile -t list <"$KVALE_STEP_PREFIXES"
+  [ ${#list[@]} -eq 0 ] || kvale_wine_servers_end "${list[@]}"
+}
+
+KVALE_LIMITED_PID=
+KVALE_LIMITED_TIMER=
+# kvale_limited SECONDS COMMAND...: runs COMMAND (a program, not a function) in a session of its
+# own, so that its processes (an X server, the host, xdotool) can be ended together, and waits
+# for it, or for SECONDS. At the limit, its processes and the servers of the prefixes listed in
+# KVALE_STEP_PREFIXES get SIGTERM at once; whatever of them still runs a second later gets
+# SIGKILL. Its status is the command's, 124 when the limit ended it.
+kvale_limited() {
+  local seconds=$1 rc=0 ended=
+  shift
+  setsid "$@" &
+  KVALE_LIMITED_PID=$!
+  sleep "$seconds" &
+  KVALE_LIMITED_TIMER=$!
+  wait -n -p ended "$KVALE_LIMITED_PID" "$KVALE_LIMITED_TIMER" || rc=$?
+  if [ "$ended" = "$KVALE_LIMITED_PID" ]; then
+    kill "$KVALE_LIMITED_TIMER" 2>/dev/null
+    wait "$KVALE_LIMITED_TIMER" 2>/dev/null
+    KVALE_LIMITED_PID= KVALE_LIMITED_TIMER=
+    return $rc
+  fi
+  kvale_limited_end
+  return 124
+}
+
+# Ends what kvale_limited runs now: SIGTERM to its session and the step's servers, SIGKILL a
+# second later to what is left.
+kvale_limited_end() {
+  local pid=$KVALE_LIMITED_PID tenths
+  [ -n "$pid" ] || return 0
+  [ -z "$KVALE_LIMITED_TIMER" ] || kill "$KVALE_LIMITED_TIMER" 2>/dev/null
+  kill -TERM -- "-$pid" 2>/dev/null
+  kvale_step_servers_end &
+  local servers=$!
+  for ((tenths = 0; tenths < 10; tenths++)); do
+    kill -0 -- "-$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL -- "-$pid" 2>/dev/null
+  wait "$servers" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  KVALE_LIMITED_PID= KVALE_LIMITED_TIMER=
+  return 0
+}
+
+# kvale_running_case LOG: the GoogleTest case that was running when a test program's output LOG
+# ended: the last `[ RUN      ]` line without its `[       OK ]` (or FAILED, SKIPPED) after it.
+# Prints nothing when no case was running.
+kvale_running_case() {
+  awk '{ sub(/\r$/, "") }
+       /^\[ RUN      \] / { name = $4; open = 1; next }
+       /^\[       OK \] |^\[  FAILED  \] |^\[  SKIPPED \] / { if ($4 == name) open = 0 }
+       END { if (open) print name }' "$1" 2>/dev/null
 }
 
 # Through drive Z:, which a Wine prefix maps to /; winepath where it does not.

@@ -10,6 +10,10 @@
 #
 #   archive_test.sh [ARCHIVE]   after the i686 and x86_64 builds of scripts/build.sh; without
 #                               ARCHIVE, the one package_test.sh made, else one made here
+#   archive_test.sh --run [ARCHIVE]
+#                               the whole run alone, which needs no build tree (minutes: the test
+#                               command starts it as soon as the archive is made)
+#   archive_test.sh --check     the rest, after the builds, on what the whole run left
 #
 # Prints `PASS name` or `FAIL name` for each check, then exits nonzero when one failed.
 set -u
@@ -34,9 +38,11 @@ same() {
   fi
 }
 
+mode=all
+case "${1:-}" in --run | --check) mode=$1; shift ;; esac
 version=$(tr -d ' \t\r\n' <VERSION)
 archive=${1:-$root/build/package-test/dist-here/kvale-tests-$version.zip}
-if [ ! -f "$archive" ]; then
+if [ $mode != --check ] && [ ! -f "$archive" ]; then
   archive=$work/dist/kvale-tests-$version.zip
   if ! bash scripts/package.sh --dist "$work/dist" >"$work.package.log" 2>&1; then
     tail -n 20 "$work.package.log"
@@ -44,34 +50,45 @@ if [ ! -f "$archive" ]; then
     exit 1
   fi
 fi
-echo "archive $archive"
 
 # Every file under a folder with its hash, in a fixed order.
 tree_state() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
 
-rm -rf "$work/unpacked"
-mkdir -p "$work/unpacked"
 unpacked=$work/unpacked
-python3 -m zipfile -e "$archive" "$unpacked"
-before=$(tree_state "$unpacked")
+if [ $mode = --check ]; then
+  [ -f "$work/run.txt" ] && [ -f "$work/before.state" ] ||
+    { fail "no whole run to check: archive_test.sh --run first"; exit 1; }
+  before=$(cat "$work/before.state")
+else
+  echo "archive $archive"
+  rm -rf "$work/unpacked" "$work/run.txt" "$work/before.state"
+  mkdir -p "$work/unpacked"
+  python3 -m zipfile -e "$archive" "$unpacked"
+  before=$(tree_state "$unpacked")
+  echo "$before" >"$work/before.state"
+fi
 
 kvale_display_up --private || { fail "Xvfb"; exit 1; }
 kvale_wine_env "$work" || { fail "wine prefix"; exit 1; }
 
 # --- the whole run, as the user starts it
-started=$(date +%s)
-(cd "$unpacked" && timeout 1200 wine cmd /c run-tests.cmd </dev/null >"$work/run.log" 2>"$work/run.err")
-status=$?
-tr -d '\r' <"$work/run.log" >"$work/run.txt"
-echo "run-tests.cmd under Wine: $(($(date +%s) - started)) s"
-cat "$work/run.txt"
-same "run-tests.cmd exits 0" 0 "$status"
-last=$(grep -v '^$' "$work/run.txt" | tail -n 1)
-if [[ $last =~ ^[0-9]+\ passed,\ 0\ failed(,\ [0-9]+\ skipped)?$ ]] && [[ ! $last =~ ^0\  ]]; then
-  pass "the last line is the total: $last"
-else
-  fail "the last line is the total with nothing failed: '$last'"
+if [ $mode != --check ]; then
+  started=$(date +%s)
+  (cd "$unpacked" && timeout 1200 wine cmd /c run-tests.cmd </dev/null >"$work/run.log" 2>"$work/run.err")
+  status=$?
+  tr -d '\r' <"$work/run.log" >"$work/run.txt"
+  echo "run-tests.cmd under Wine: $(($(date +%s) - started)) s"
+  cat "$work/run.txt"
+  same "run-tests.cmd exits 0" 0 "$status"
+  last=$(grep -v '^$' "$work/run.txt" | tail -n 1)
+  if [[ $last =~ ^[0-9]+\ passed,\ 0\ failed(,\ [0-9]+\ skipped)?$ ]] && [[ ! $last =~ ^0\  ]]; then
+    pass "the last line is the total: $last"
+  else
+    fail "the last line is the total with nothing failed: '$last'"
+  fi
+  [ $mode = --run ] && { [ "$failed" = 0 ]; exit; }
 fi
+last=$(grep -v '^$' "$work/run.txt" | tail -n 1)
 
 # Each program of both architectures, and no other, ran and summed up; the total counts every
 # case listed.

@@ -10,6 +10,7 @@
 #include "checker/check_binding_form.h"
 #include "checker/check_config.h"
 #include "checker/check_gestures.h"
+#include "checker/check_output.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   expected.push_back("bool kValeDpiAware");
   expected.push_back("bool kValeCopyInBackground");
   expected.push_back("bool kValeCopyFolders");
+  expected.push_back("bool kValeDragDrop");
   expected.insert(expected.end(), {"string kValeWallpaper", "string kValeWallpaperStyle",
                                    "string kValeWallpaperColor"});
   for (int monitor = 2; monitor <= 9; ++monitor) {
@@ -236,9 +238,13 @@ TEST_F(Checker, AsksTheModulesQuestionsInItsOrder) {
   }
   expected.push_back("int kValeWallpaperInterval");
   expected.push_back("bool kValeWallpaperShuffle");
-  // The sideways scroll's keys come last of all.
+  // The sideways scroll's keys, then the icons' keys last of all.
   expected.insert(expected.end(),
                   {"bool kValeDisableMWheelTilt", "open", "next *kValeMWheelTilt", "close"});
+  expected.insert(expected.end(),
+                  {"bool kValeIcons", "int kValeIconSize", "line kValeIconSpacing",
+                   "bool kValeIconsAutoArrange", "bool kValeIconsFreePlacement",
+                   "string kValeIconTextColor", "line kValeIconFont", "string kValeIconsLayoutFile"});
   EXPECT_EQ(expected, asked);
 }
 
@@ -253,6 +259,43 @@ TEST_F(Checker, SettingsComeWithTheirLineOrTheDefault) {
   EXPECT_EQ(2, report.settings[CheckDesktopFolder].at.line);
   EXPECT_EQ(0, report.settings[CheckWorkAreaTruth].truth);
   EXPECT_STREQ("off", report.settings[CheckWorkAreaLine].text);
+}
+
+// The desktop folder's section says whether OLE drops are on and what each key does; a folder
+// that does not exist takes no drop at all, so it says nothing of them.
+TEST_F(Checker, TheFolderSectionSaysWhatADropDoes) {
+  struct Case {
+    const char* config;
+    int dragDrop;
+    std::vector<std::string> present, absent;
+  };
+  const std::string on = "OLE drops are on (kValeDragDrop)";
+  const std::string off = "OLE drops are off (kValeDragDrop)";
+  const Case cases[] = {
+      {"kValeDesktopFolder \"C:\\desk\"\nkValeDragDrop\n", 1,
+       {on, "Shift: files are moved", "Alt or Ctrl+Shift: a shortcut (.lnk)",
+        "right button: a menu asks", "marked as downloaded"},
+       {off}},
+      {"kValeDesktopFolder \"C:\\desk\"\nkValeDragDrop false\n", 0, {off}, {on, "Shift:"}},
+      {"kValeDesktopFolder \"C:\\desk\"\n", 0, {off}, {on}},
+      {"kValeDragDrop\n", 1, {"none: drops are not accepted"}, {on, off}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    check(c.config);
+    EXPECT_EQ(c.dragDrop, report.dragDrop);
+    FILE* file = tmpfile();
+    ASSERT_NE(nullptr, file);
+    writeCheckText(file, &report);
+    std::string text;
+    rewind(file);
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    fclose(file);
+    for (const std::string& line : c.present) EXPECT_NE(std::string::npos, text.find(line)) << line;
+    for (const std::string& line : c.absent) EXPECT_EQ(std::string::npos, text.find(line)) << line;
+  }
 }
 
 TEST_F(Checker, ADoubleClickTimeThatIsNoNumberFallsBackWithAWarning) {
@@ -275,7 +318,8 @@ const KeyCase KeyCases[] = {
     {"*KVALEDISABLEDOUBLECLICK on", "test.rc:1: *KVALEDISABLEDOUBLECLICK is not a key of the module; nearest: kValeDisableDoubleClick"},
     {"kvaledisablembutton1 false", ""},  // the host compares keys without regard to case
     {"OtherModuleKey on", ""},
-    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: *kValeMButton1, *kValeMButton2, *kValeMButton3"},
+    {"kValeX2 on", "test.rc:1: kValeX2 is not a key of the module; nearest: kValeIcons"},
+    {"kValeIconSise 32", "test.rc:1: kValeIconSise is not a key of the module; nearest: kValeIconSize"},
     // The usual slips: the star and the M of the binding keys, a key cut short, a near spelling.
     {"*kValeWheel .none [!VolUp] [!VolDown]", "test.rc:1: *kValeWheel is not a key of the module; nearest: *kValeMWheelScroll, *kValeMWheelTilt"},
     {"*kValeButton1 [a;b;c]", "test.rc:1: *kValeButton1 is not a key of the module; nearest: *kValeMButton1"},

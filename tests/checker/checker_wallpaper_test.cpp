@@ -175,11 +175,11 @@ class CheckerWallpaper : public ::testing::Test {
     return texts;
   }
 
-  std::string output() {
+  std::string output(void (*write)(FILE*, const CheckReport*) = writeCheckText) {
     char* text = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&text, &size);
-    writeCheckText(out, &report);
+    write(out, &report);
     fclose(out);
     std::string result(text, size);
     free(text);
@@ -431,6 +431,67 @@ TEST_F(CheckerWallpaper, AtAScaleThePictureIsMadeInTheWindowsUnits) {
             text.find("monitor 1 (the primary) 2880x1620: kValeWallpaper, fill: 4000x3000 scaled "
                       "to 2880x2160, 270 px cropped at the top and at the bottom\n"))
       << text;
+}
+
+// kValeWallpaperColor fills every monitor the window covers that has no image to show: alone, or
+// beside monitor N's own image; without it such a monitor shows the desktop as without one.
+TEST_F(CheckerWallpaper, TheColourFillsEachCoveredMonitorWithoutAnImage) {
+  file("b.png", png(1000, 2000));
+  const char* const Colour = "no image: the colour #203040 over the whole monitor\n";
+  const char* const Desktop = "no wallpaper: the desktop as without one\n";
+  const char* const Uncovered = "not covered by the window (kValeAllMonitors off): no wallpaper\n";
+  const char* const Image2 =
+      "kValeWallpaper2, fill: 1000x2000 scaled to 1080x2160, 120 px cropped at the top and at the "
+      "bottom\n";
+  struct Case {
+    const char* what;
+    const char* keys;
+    int monitors;              // 0: the screen sizes alone
+    const char* rows[3];       // after "monitor N ...: "
+    int colour[3];             // wallpaperRowShowsColour
+  };
+  const Case cases[] = {
+      {"the colour alone on every monitor", "kValeAllMonitors\nkValeWallpaperColor 203040\n", 3,
+       {Colour, Colour, Colour}, {1, 1, 1}},
+      {"the colour alone, the window on the primary", "kValeWallpaperColor #203040\n", 3,
+       {Colour, Uncovered, Uncovered}, {1, 0, 0}},
+      {"the colour alone on a screen", "kValeWallpaperColor 203040\n", 0, {Colour}, {1}},
+      {"the colour beside monitor 2's image",
+       "kValeAllMonitors\nkValeWallpaperColor 203040\nkValeWallpaper2 C:\\b.png\n", 3,
+       {Colour, Image2, Colour}, {1, 0, 1}},
+      {"monitor 2's image, no colour", "kValeAllMonitors\nkValeWallpaper2 C:\\b.png\n", 3,
+       {Desktop, Image2, Desktop}, {0, 0, 0}},
+  };
+  const char* const Heads[3] = {"monitor 1 (the primary) 1920x1080: ", "monitor 2 1080x1920: ",
+                                "monitor 3 1280x1024: "};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.monitors == 0) {
+      check(c.keys);
+    } else {
+      check(c.keys, {"1920x1080", "1080x1920", "1280x1024"});
+    }
+    EXPECT_EQ(std::vector<std::string>(), warnings());
+    const CheckWallpaperReport& w = report.wallpaper;
+    int rows = c.monitors == 0 ? 1 : c.monitors;
+    ASSERT_EQ(rows, w.rowCount);
+    std::string text = output(), json = output(writeCheckJson);
+    for (int i = 0; i < rows; ++i) {
+      std::string row = (c.monitors == 0 ? std::string("screen 1920x1080: ") : Heads[i]) + c.rows[i];
+      EXPECT_NE(std::string::npos, text.find("  " + row)) << row << "\n" << text;
+      EXPECT_EQ(c.colour[i], wallpaperRowShowsColour(&w, &w.rows[i])) << "row " << i;
+    }
+    size_t colourRows = 0;
+    for (size_t at = json.find("\"colorAlone\": \"#203040\""); at != std::string::npos;
+         at = json.find("\"colorAlone\"", at + 1)) {
+      ++colourRows;
+    }
+    EXPECT_EQ((size_t)(c.colour[0] + c.colour[1] + c.colour[2]), colourRows) << json;
+  }
+  // A path that cannot be shown leaves the colour too, in the text as before and in the JSON.
+  check("kValeWallpaper C:\\missing.png\nkValeWallpaperColor 203040\n");
+  EXPECT_EQ(1, wallpaperRowShowsColour(&report.wallpaper, &report.wallpaper.rows[0]));
+  EXPECT_NE(std::string::npos, output(writeCheckJson).find("\"colorAlone\": \"#203040\""));
 }
 
 TEST_F(CheckerWallpaper, NoKeyNoSection) {

@@ -161,6 +161,100 @@ def check_wallpapers(program, work):
               "colour %s, expected %s" % (got, seen))
 
 
+def check_colour_alone(program, work):
+    """kValeWallpaperColor with no image: every monitor the window covers drawn in the colour,
+    and one whose image cannot be shown as well; the work area's tint over it as elsewhere."""
+    config = os.path.join(work, "colour.rc")
+    with open(config, "w") as f:
+        f.write("kValeAllMonitors\nkValeWallpaperColor 20A040\nkValeWallpaper2 C:\\missing.png\n")
+    svg_path = os.path.join(work, "colour.svg")
+    png_path = os.path.join(work, "colour.png")
+    drive = os.path.join(work, "C")
+    os.makedirs(drive, exist_ok=True)
+    subprocess.run([program, "--drive", "C:=" + drive, "--monitor", "1024x768",
+                    "--monitor", "800x600@-800,0", "--picture", svg_path, config],
+                   stdout=subprocess.DEVNULL)
+    root = ET.parse(svg_path).getroot()
+    rects = {}
+    for rect in root.iter(SVG + "rect"):
+        rects.setdefault(rect.get("class"), []).append(rect)
+    fills = sorted((int(r.get("data-number")), r.get("fill"), r.get("width"), r.get("height"))
+                   for r in rects.get("wallpaper-colour", []))
+    check("the colour over each whole monitor",
+          fills == [(1, "#20A040", "1024", "768"), (2, "#20A040", "800", "600")], str(fills))
+    check("no image drawn", len(list(root.iter(SVG + "image"))) == 0)
+    area = rects["work"][0]
+    work_fill, opacity = hex_colour(area.get("fill")), float(area.get("fill-opacity"))
+    subprocess.run(["rsvg-convert", svg_path, "-o", png_path], check=True)
+    width, height, channels, rows = read_png(png_path)
+    box = [float(v) for v in root.get("viewBox").split()]
+
+    def pixel(x, y):
+        px = int((x - box[0]) * width / box[2])
+        py = int((y - box[1]) * height / box[3])
+        return tuple(rows[py][px * channels:px * channels + 3])
+
+    colour = (0x20, 0xA0, 0x40)
+    for what, (x, y) in [("the colour alone on monitor 1", (500, 400)),
+                         ("the colour near monitor 1's corner", (1000, 740)),
+                         ("the colour for monitor 2's missing image", (-700, 500))]:
+        got = pixel(x, y)
+        seen = blend(work_fill, opacity, colour)
+        check(what, all(abs(g - e) <= 10 for g, e in zip(got, seen)),
+              "colour %s, expected %s" % (got, seen))
+
+
+def check_icons(program, work):
+    """Two monitors with icons: a kept position on the second, new items in the primary's first
+    column, one whose icon points at a share. Each icon's cell is drawn where the module places
+    it, the share's in another colour, and the grids cover the work areas' whole cells."""
+    desk = os.path.join(work, "D", "Desk")
+    os.makedirs(desk, exist_ok=True)
+    for name in ("a.txt", "b.txt"):
+        open(os.path.join(desk, name), "w").close()
+    with open(os.path.join(desk, "share.url"), "w") as f:
+        f.write("[InternetShortcut]\nIconFile=\\\\unreachable-host\\share\\x.ico\n")
+    with open(os.path.join(work, "D", "layout.txt"), "w") as f:
+        f.write("kvale-icon-layout 1\nlayout 0,0,1024,768 1024,0,1824,600\n"
+                "item 1 2 1 0 0 b.txt\nend 1 1\n")
+    config = os.path.join(work, "icons.rc")
+    with open(config, "w") as f:
+        f.write("kValeAllMonitors\nkValeWorkArea 0 0 0 -68\nkValeIcons\nkValeDesktopFolder D:\\Desk\n"
+                "kValeIconSpacing 100 100\nkValeIconsLayoutFile D:\\layout.txt\n")
+    svg_path = os.path.join(work, "icons.svg")
+    png_path = os.path.join(work, "icons.png")
+    subprocess.run([program, "--drive", "D:=" + os.path.join(work, "D"), "--monitor", "1024x768",
+                    "--monitor", "800x600", "--picture", svg_path, config], stdout=subprocess.DEVNULL)
+    root = ET.parse(svg_path).getroot()
+    icons = sorted((r.find(SVG + "title").text, r.get("data-monitor"), r.get("data-column"),
+                    r.get("data-row"), r.get("x"), r.get("y"), r.get("width"), r.get("height"))
+                   for r in root.iter(SVG + "rect") if r.get("class") == "icon")
+    check("each icon's cell", icons == [
+        ("a.txt", "1", "0", "0", "0", "0", "100", "100"),
+        ("b.txt", "2", "2", "1", "1224", "100", "100", "100"),
+        ("share", "1", "0", "1", "0", "100", "100", "100")], str(icons))
+    grids = sorted((r.get("data-monitor"), r.get("x"), r.get("y"), r.get("width"), r.get("height"))
+                   for r in root.iter(SVG + "rect") if r.get("class") == "icon-grid")
+    # Monitor 1's work area is 1024x700: 10 x 7 whole cells; monitor 2's 800x600: 8 x 6.
+    check("each monitor's grid", grids == [("1", "0", "0", "1000", "700"),
+                                           ("2", "1024", "0", "800", "600")], str(grids))
+    subprocess.run(["rsvg-convert", svg_path, "-o", png_path], check=True)
+    width, height, channels, rows = read_png(png_path)
+    box = [float(v) for v in root.get("viewBox").split()]
+
+    def pixel(x, y):
+        px = int((x - box[0]) * width / box[2])
+        py = int((y - box[1]) * height / box[3])
+        return tuple(rows[py][px * channels:px * channels + 3])
+
+    local, share, empty = pixel(50, 50), pixel(50, 150), pixel(50, 250)
+    kept = pixel(1274, 150)
+    check("a local item's cell is blue", local[2] > local[0] + 60, str(local))
+    check("the share's cell is red", share[0] > share[2] + 60, str(share))
+    check("the kept item's cell on monitor 2 is blue", kept[2] > kept[0] + 60, str(kept))
+    check("an empty cell is neither", abs(empty[0] - empty[2]) < 40, str(empty))
+
+
 def main():
     program, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
@@ -234,6 +328,8 @@ def main():
           [(n, "800x600") for n in range(2, 10)], str(sizes))
 
     check_wallpapers(program, work)
+    check_colour_alone(program, work)
+    check_icons(program, work)
 
     for failure in failures:
         print("FAIL " + failure)

@@ -132,5 +132,30 @@ if ! tr -d '\r' <"$work/wallpaper.svg" | grep -qF "href=\"$uri\""; then
   echo "wallpaper: the picture has no image of $uri"; failures=$((failures + 1))
 fi
 
+# Icons read by the Windows build from the paths as they stand: the icon theme's folder and layout
+# file under their Windows names give the very item lines of the native golden (hidden files by
+# Wine's own rule, the share's icons told), and the picture draws their cells.
+desk=$(kvale_windows_path "$root/tests/icons-theme/C/Desk")
+layout=$(kvale_windows_path "$root/tests/icons-theme/C/layout")
+sed -e "s|C:\\\\Desk|$(printf '%s' "$desk" | sed 's/[\\&|]/\\&/g')|" \
+    -e "s|C:\\\\layout|$(printf '%s' "$layout" | sed 's/[\\&|]/\\&/g')|" \
+  tests/icons-theme/icons.rc >"$work/icons.rc"
+status=0
+timeout 120 wine "$checker" --monitor 1024x768 --monitor 800x600 \
+  --picture "$(kvale_windows_path "$work/icons.svg")" "$(kvale_windows_path "$work/icons.rc")" \
+  >"$work/icons.out" 2>"$work/icons.err" || status=$?
+tr -d '\r' <"$work/icons.out" >"$work/icons.txt"
+sed -n '/^Icons/,/^$/p' tests/checker/golden/icons.txt | grep -E '^  "|^  monitor |placed' \
+  >"$work/icons-golden-rows.txt"
+sed -n '/^Icons/,/^$/p' "$work/icons.txt" | grep -E '^  "|^  monitor |placed' >"$work/icons-rows.txt" || true
+if [ "$status" != 1 ] || ! diff -u "$work/icons-golden-rows.txt" "$work/icons-rows.txt"; then
+  echo "icons: exit $status (expected 1), or its items differ from the native golden"
+  failures=$((failures + 1))
+fi
+cells=$(tr -d '\r' <"$work/icons.svg" | grep -c 'class="icon"' || true)
+if [ "$cells" != 8 ]; then
+  echo "icons: the picture has $cells icon cells, not 8"; failures=$((failures + 1))
+fi
+
 echo "checker_wine: $failures failures"
 [ "$failures" = 0 ]

@@ -8,6 +8,13 @@
 # archive's kvale.md, and the tree that `cmake --install` lays out for one architecture.
 #
 #   package_test.sh     after the i686 and x86_64 builds of scripts/build.sh (probe, stand-in host)
+#   package_test.sh --make here|elsewhere
+#                       one of the two packagings alone (they need no build and nothing of each
+#                       other, so they can run side by side, and beside the builds)
+#   package_test.sh --check
+#                       the checks of what the two packagings made (after the builds too);
+#                       with KVALE_TESTS_ARCHIVE_RUN set, also that this test archive is the
+#                       packaging's own
 #
 # Prints `PASS name` or `FAIL name` for each check, then exits nonzero when one failed.
 set -u
@@ -17,7 +24,13 @@ cd "$root"
 # shellcheck source=../../scripts/wine-env.sh
 source "$root/scripts/wine-env.sh"
 work=$root/build/package-test
-rm -rf "$work"
+mode=${1:-all}
+case "$mode" in
+  all) rm -rf "$work" ;;
+  --make) case "${2:-}" in here | elsewhere) ;; *) echo "usage: package_test.sh --make here|elsewhere" >&2; exit 2 ;; esac ;;
+  --check) rm -rf "$work/unpacked" "$work/tests-unpacked" "$work/installed-x64" ;;
+  *) echo "usage: package_test.sh [--make here|elsewhere | --check]" >&2; exit 2 ;;
+esac
 mkdir -p "$work"
 trap kvale_wine_down EXIT
 
@@ -46,28 +59,39 @@ epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
 # --- two packagings from the same sources, in two folders
 elapsed() { echo $(($(date +%s) - $1)); }
-started=$(date +%s)
-if SOURCE_DATE_EPOCH=$epoch bash scripts/package.sh --dist "$work/dist-here" >"$work/package-here.log" 2>&1; then
-  pass "package.sh here ($(elapsed "$started") s)"
-else
-  tail -n 20 "$work/package-here.log"
-  fail "package.sh here ($work/package-here.log)"
-fi
+make_here() {
+  local started
+  rm -rf "$work/dist-here"
+  started=$(date +%s)
+  if SOURCE_DATE_EPOCH=$epoch bash scripts/package.sh --dist "$work/dist-here" >"$work/package-here.log" 2>&1; then
+    pass "package.sh here ($(elapsed "$started") s)"
+  else
+    tail -n 20 "$work/package-here.log"
+    fail "package.sh here ($work/package-here.log)"
+  fi
+}
 # The copy holds the files git knows here (committed or not, ignored ones left out), and builds
 # from nothing: its own build trees, a longer path, no git history (the same commit date).
-copy=$work/elsewhere/a/longer/path/kvale-sources
-mkdir -p "$copy"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
-  tar -c --null -T - | tar -x -C "$copy"
-started=$(date +%s)
-if SOURCE_DATE_EPOCH=$epoch bash "$copy/scripts/package.sh" --dist "$work/dist-elsewhere" \
-     >"$work/package-elsewhere.log" 2>&1; then
-  pass "package.sh in another folder ($(elapsed "$started") s)"
-else
-  tail -n 20 "$work/package-elsewhere.log"
-  fail "package.sh in another folder ($work/package-elsewhere.log)"
-fi
+make_elsewhere() {
+  local started copy=$work/elsewhere/a/longer/path/kvale-sources
+  rm -rf "$work/elsewhere" "$work/dist-elsewhere"
+  mkdir -p "$copy"
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -f "$file" ] && printf '%s\0' "$file"; done |
+    tar -c --null -T - | tar -x -C "$copy"
+  started=$(date +%s)
+  if SOURCE_DATE_EPOCH=$epoch bash "$copy/scripts/package.sh" --dist "$work/dist-elsewhere" \
+       >"$work/package-elsewhere.log" 2>&1; then
+    pass "package.sh in another folder ($(elapsed "$started") s)"
+  else
+    tail -n 20 "$work/package-elsewhere.log"
+    fail "package.sh in another folder ($work/package-elsewhere.log)"
+  fi
+}
+case "$mode" in
+  all) make_here; make_elsewhere ;;
+  --make) "make_$2"; [ "$failed" = 0 ]; exit ;;
+esac
 archive=$work/dist-here/$name
 check "the two archives are the same bytes" cmp "$archive" "$work/dist-elsewhere/$name"
 [ -f "$archive" ] || { echo "no archive $archive"; exit 1; }
@@ -77,6 +101,12 @@ tests_archive=$work/dist-here/kvale-tests-$version.zip
 check "the two test archives are the same bytes" cmp "$tests_archive" \
   "$work/dist-elsewhere/kvale-tests-$version.zip"
 ls -l "$tests_archive" 2>/dev/null | awk '{print "test archive size " $5 " bytes"}'
+# The test command runs a test archive made before this packaging, by the same script from the
+# same trees: it must be these bytes.
+if [ -n "${KVALE_TESTS_ARCHIVE_RUN:-}" ]; then
+  check "the test archive run under Wine is the one package.sh made" cmp "$tests_archive" \
+    "$KVALE_TESTS_ARCHIVE_RUN"
+fi
 
 # --- the archive's entries and checksums
 entries=$(python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' \

@@ -4,6 +4,7 @@
 // comes above a full-screen window, and Esc ends the item only once the user clicked it.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <regex>
@@ -150,6 +151,12 @@ void clickAt(POINT point) {
   SendInput(3, input, sizeof(INPUT));
 }
 
+// The changes of the foreground the platform tells of, to the test's own watch.
+std::atomic<int> foregroundChanges{0};
+void CALLBACK countForegroundChange(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+  ++foregroundChanges;
+}
+
 // A window of the test's own, where the user works: it counts the Esc presses it gets.
 int escapesToWork = 0;
 LRESULT CALLBACK workProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -195,6 +202,7 @@ class DropProgress : public ModuleTest {
     hooks::slowFolderSteps(0);
     ModuleTest::TearDown();
     if (work_ != NULL) DestroyWindow(work_);
+    if (later_ != NULL) DestroyWindow(later_);
     removeTree(root_);
   }
 
@@ -248,6 +256,7 @@ class DropProgress : public ModuleTest {
 
   std::string root_, src_, desk_;
   HWND work_ = NULL;
+  HWND later_ = NULL;  // a window of the test's that comes to the front during the copy
 };
 
 // Three files in one drop: each item's window names the file and the folder, says "item K of 3",
@@ -287,8 +296,15 @@ TEST_F(DropProgress, ThreeFilesShowTheirPlaceAndTheirBytes) {
   HWND measured = waitForLine(RateId, "[0-9.]+ (MB|KB)/s, [0-9]+ s left");
   EXPECT_NE(nullptr, measured) << (progressWindow() ? shown(progressWindow()) : "no window");
 
-  ASSERT_TRUE(
-      pumpUntil([&] { return finishedFile(desk_ + "\\c.bin") && !progressWindow(); }, 60000));
+  // Hidden first, then destroyed: the last window's DestroyWindow has returned too.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        return finishedFile(desk_ + "\\c.bin") && !progressWindow() &&
+               trace::read().matching("DestroyWindow(<*>) = 1").size() == 3;
+      },
+      60000))
+      << trace::read().only({"SetWinEventHook", "UnhookWinEvent", "ShowWindow", "DestroyWindow"})
+             .dump();
   EXPECT_EQ(work_, GetForegroundWindow());
   trace::View texts = trace::read().only({"SetDlgItemTextW"});
   for (const char* item : {"item 1 of 3", "item 2 of 3", "item 3 of 3"}) {
@@ -305,6 +321,22 @@ TEST_F(DropProgress, ThreeFilesShowTheirPlaceAndTheirBytes) {
       trace::read().only({"ShowWindow", "SetWindowPos"}).without({"SetWindowPos(DESK"});
   EXPECT_EQ(3u, shows.matching("ShowWindow(<*>, 4) = 0").size()) << shows.dump();
   EXPECT_EQ(3u, shows.size()) << shows.dump();
+  // Each window watched the foreground's changes while it was up, and only then: one watch set
+  // before it showed and given back before it went.
+  trace::View watches = trace::read().only(
+      {"SetWinEventHook", "UnhookWinEvent", "ShowWindow", "DestroyWindow"});
+  ASSERT_EQ(12u, watches.size()) << watches.dump();
+  for (size_t i = 0; i < 12; i += 4) {
+    std::smatch parts;
+    ASSERT_TRUE(matches(watches.lines[i].text,
+                        "SetWinEventHook\\(0x3, 0x3, NULL, 0x[0-9a-f]+, 0, 0, 0x0\\) = (0x[0-9a-f]+)",
+                        &parts))
+        << watches.dump();
+    EXPECT_TRUE(matches(watches.lines[i + 1].text, "ShowWindow\\(.*, 4\\) = 0")) << watches.dump();
+    EXPECT_EQ("UnhookWinEvent(" + parts[1].str() + ") = 1", watches.lines[i + 2].text)
+        << watches.dump();
+    EXPECT_TRUE(matches(watches.lines[i + 3].text, "DestroyWindow\\(.*\\) = 1")) << watches.dump();
+  }
   for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(
@@ -323,7 +355,13 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   drop({from});
   HWND progress = waitForLine(AmountId, "[0-9]+ of 1024 MB");
   ASSERT_NE(nullptr, progress);
-  pumpFor(200);
+  // Wine raises a window it has just shown some milliseconds later (later still on a loaded
+  // machine), and the module's updates put it back during its first 2 s: past them it must be
+  // below, and stay there while no change of the foreground comes.
+  DWORD appeared = GetTickCount();
+  bool settledBelow = pumpUntil(
+      [&] { return GetTickCount() - appeared >= 2500 && isAbove(work_, progress); }, 10000);
+  ASSERT_EQ(progress, progressWindow()) << "the copy ended too soon";
   // Shown just below the full-screen window, without activation.
   std::string self = fmt::ptr(progress);
   trace::View placed = trace::read()
@@ -338,10 +376,56 @@ TEST_F(DropProgress, StaysBelowAFullScreenWindow) {
   EXPECT_EQ(1u, placed.matching("ShowWindow(<*>, 4) = 0").size()) << placed.dump();
   EXPECT_EQ(placed.size() - 1, placed.matching(below.c_str()).size()) << placed.dump();
   EXPECT_EQ(work_, GetForegroundWindow());
-  EXPECT_TRUE(isAbove(work_, progress))
-      << "the progress window came above the full-screen one" << zOrder();
+  EXPECT_TRUE(settledBelow) << "the progress window came above the full-screen one" << zOrder();
   EXPECT_EQ(0, GetWindowLongW(progress, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ("", line(progress, ItemId)) << "a drop of one item has no count";
+  PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(pumpUntil([] { return progressWindow() == NULL; }, 30000));
+  EXPECT_FALSE(pathExists(desk_ + "\\big.bin"));
+}
+
+// A full-screen window that comes to the front while the progress window is up (a film started
+// during the copy), once the window's first seconds are over: the worker is told of the change
+// of the foreground and asks which window is in front; the progress window ends below it, the
+// foreground left where it went. Where the platform sends no such change (Wine 8), the test's
+// own watch of the foreground says so and the case is skipped.
+TEST_F(DropProgress, FullScreenWindowComingLaterStaysInFront) {
+  std::string from = big("big.bin", 1024 * MiB);
+  hooks::slowReads(10);  // 1024 pieces: about 10 s
+  work(WS_OVERLAPPEDWINDOW, 100, 100, 400, 300);
+  drop({from});
+  HWND progress = waitForLine(AmountId, "[0-9]+ of 1024 MB");
+  ASSERT_NE(nullptr, progress);
+  ASSERT_TRUE(isAbove(progress, work_)) << zOrder();
+  // Past the first 2 s, when the updates stop putting the window back, only the change of the
+  // foreground can.
+  pumpFor(2500);
+  ASSERT_EQ(progress, progressWindow()) << "the copy ended too soon";
+  foregroundChanges = 0;
+  HWINEVENTHOOK watch = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, NULL,
+                                        countForegroundChange, 0, 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(nullptr, watch);
+  later_ = makeWorkWindow(WS_POPUP, 0, 0, screenWidth(), screenHeight());
+  ASSERT_NE(nullptr, later_);
+  bool sent = pumpUntil([] { return foregroundChanges > 0; }, 3000);
+  UnhookWinEvent(watch);
+  if (!sent) {
+    PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(pumpUntil([] { return progressWindow() == NULL; }, 30000));
+    GTEST_SKIP() << "the platform sent no EVENT_SYSTEM_FOREGROUND within 3 s of a change of the "
+                    "foreground";
+  }
+  // The trace is not cleared under the running copy: the line looked for names a window that
+  // did not exist before.
+  std::string asked = "GetForegroundWindow() = " + fmt::ptr(later_);
+  bool told = pumpUntil([&] { return trace::read().matching(asked.c_str()).size() > 0; }, 10000);
+  EXPECT_TRUE(told) << "the worker never asked for the new foreground window "
+                    << fmt::ptr(later_) << "\n"
+                    << trace::read().only({"GetForegroundWindow", "SetWindowPos"}).dump();
+  EXPECT_EQ(later_, GetForegroundWindow());
+  EXPECT_TRUE(isAbove(later_, progress))
+      << "the progress window stayed above the full-screen one" << zOrder();
+  EXPECT_EQ(0, GetWindowLongW(progress, GWL_EXSTYLE) & WS_EX_TOPMOST);
   PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
   ASSERT_TRUE(pumpUntil([] { return progressWindow() == NULL; }, 30000));
   EXPECT_FALSE(pathExists(desk_ + "\\big.bin"));
@@ -365,10 +449,18 @@ TEST_F(DropProgress, EscEndsTheItemOnceTheWindowWasClicked) {
   sendKey(VK_ESCAPE);
   pumpUntil([] { return escapesToWork > 0; }, 5000);
   EXPECT_EQ(1, escapesToWork) << "Esc did not reach the window that had the keyboard";
+  // Half a second for a wrong ending of the item to show, and the copy seen going on: the bar
+  // only grows while the item lasts, and a loaded disk may hold a piece longer than that.
   int position = bar(progress);
-  pumpFor(500);
+  DWORD escaped = GetTickCount();
+  bool grew = pumpUntil(
+      [&] {
+        return progressWindow() != progress ||
+               (GetTickCount() - escaped >= 500 && bar(progress) > position);
+      },
+      20000);
   ASSERT_EQ(progress, progressWindow()) << "Esc before a click ended the copy";
-  EXPECT_GT(bar(progress), position);
+  EXPECT_TRUE(grew) << "the bar stayed at " << bar(progress) << " for 20 s after Esc";
 
   RECT frame;
   ASSERT_TRUE(GetWindowRect(GetDlgItem(progress, HeadlineId), &frame));

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -302,7 +303,12 @@ TEST_P(DropStreamEnded, EndedInTheStreamLeavesNothing) {
     }, 30000)) << trace::read().dump();
     if (byStop) {
       pumpFor(300);
+      DWORD began = GetTickCount();
       stop();
+      DWORD took = GetTickCount() - began;
+      std::cout << "[          ] " << c.what << ": the stop took " << took << " ms\n";
+      EXPECT_LT(took, 2000u) << "the stop outran its bound; what the module did:\n"
+                             << trace::read().dump();
     } else {
       HWND progress = NULL;
       ASSERT_TRUE(pumpUntil([&] { return (progress = progressWindow()) != NULL; }, 30000))

@@ -170,6 +170,7 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   // The drop's keys after them.
   lines.push_back("GetRCBool(\"kValeCopyInBackground\", 1) = 0");
   lines.push_back("GetRCBool(\"kValeCopyFolders\", 1) = 0");
+  lines.push_back("GetRCBool(\"kValeDragDrop\", 1) = 0");
   // The wallpaper's keys after them; absent, they ask the platform nothing.
   lines.push_back("GetRCString(\"kValeWallpaper\", <*>, \"\", 260) = <*>");
   lines.push_back("GetRCString(\"kValeWallpaperStyle\", <*>, \"\", 32) = <*>");
@@ -180,8 +181,19 @@ std::vector<std::string> settingsLines(const SettingsCase& c) {
   }
   lines.push_back("GetRCInt(\"kValeWallpaperInterval\", 30) = 30");
   lines.push_back("GetRCBool(\"kValeWallpaperShuffle\", 1) = 0");
-  // The sideways scroll's keys last of all.
+  // The sideways scroll's keys after them.
   sourceLines(c, TiltSource, &lines);
+  // The icons' keys last of all; without kValeIcons they start nothing.
+  lines += {
+      "GetRCBool(\"kValeIcons\", 1) = 0",
+      "GetRCInt(\"kValeIconSize\", 48) = 48",
+      "GetRCLine(\"kValeIconSpacing\", <*>, 128, \"\") = <*>",
+      "GetRCBool(\"kValeIconsAutoArrange\", 1) = 0",
+      "GetRCBool(\"kValeIconsFreePlacement\", 1) = 0",
+      "GetRCString(\"kValeIconTextColor\", <*>, \"\", 128) = <*>",
+      "GetRCLine(\"kValeIconFont\", <*>, 128, \"\") = <*>",
+      "GetRCString(\"kValeIconsLayoutFile\", <*>, \"\", 260) = <*>",
+  };
   return lines;
 }
 

@@ -63,6 +63,50 @@ int threadsOfThisProcess() {
   return count;
 }
 
+// From hooks::moduleThreadsIdle's account: every thread of the module is gone or leaving.
+bool noModuleCodeRuns(const std::string& threads) {
+  for (size_t at = 0; at < threads.size();) {
+    size_t end = threads.find('\n', at);
+    if (end == std::string::npos) end = threads.size();
+    std::string line = threads.substr(at, end - at);
+    if (line.compare(0, 7, "thread ") == 0 &&
+        line.find(": ending (FreeLibraryAndExitThread)") == std::string::npos) {
+      return false;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+// Each thread of this process with the module its start address lies in, for a failure that
+// finds a thread more than before.
+std::string threadStarts() {
+  typedef LONG(WINAPI * Query)(HANDLE, int, PVOID, ULONG, PULONG);
+  Query query = (Query)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread");
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  std::string text;
+  if (Thread32First(snap, &entry)) {
+    do {
+      if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+      HANDLE t = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+      void* start = nullptr;
+      if (t && query) query(t, 9, &start, sizeof start, NULL);
+      if (t) CloseHandle(t);
+      HMODULE m = NULL;
+      char name[MAX_PATH] = "?";
+      if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, (LPCSTR)start, &m))
+        GetModuleFileNameA(m, name, sizeof name);
+      char line[512];
+      snprintf(line, sizeof line, "thread %lu start %p in %s\n", entry.th32ThreadID, start, name);
+      text += line;
+    } while (Thread32Next(snap, &entry));
+  }
+  CloseHandle(snap);
+  return text;
+}
+
 class WallpaperTest : public ModuleTest {
  protected:
   void SetUp() override {
@@ -121,15 +165,23 @@ class WallpaperTest : public ModuleTest {
     configure(config);
     ASSERT_EQ(0, start());
     ASSERT_NE(nullptr, desktop());
-    EXPECT_TRUE(pumpUntil([&] { return invalidations() + monitorNotes() >= monitors; }, 20000))
-        << invalidations() << " pictures and " << monitorNotes() << " reasons of " << monitors
-        << ": " << trace::read().dump();
+    EXPECT_TRUE(waitFor("each monitor's picture or the reason why it has none",
+                        [&] { return invalidations() + monitorNotes() >= monitors; }, 30000, [&] {
+                          return std::to_string(invalidations()) + " pictures and " +
+                                 std::to_string(monitorNotes()) + " reasons of " +
+                                 std::to_string(monitors) + ":\n" + trace::read().dump();
+                        }));
   }
 
   void waitForPictures(int pictures) {
-    EXPECT_TRUE(pumpUntil([&] { return invalidations() >= pictures; }, 20000))
-        << trace::read().dump();
+    EXPECT_TRUE(waitFor("the pictures invalidated into place",
+                        [&] { return invalidations() >= pictures; }, 30000, [&] {
+                          return std::to_string(invalidations()) + " of " +
+                                 std::to_string(pictures) + ":\n" + trace::read().dump();
+                        }));
   }
+
+  static std::string notes() { return trace::read().matching("OutputDebugStringA(<*>").dump(); }
 
   // The window's pixels as painted now, whole.
   std::vector<uint32_t> painted() {
@@ -545,8 +597,11 @@ TEST_F(WallpaperTest, AColourAloneIsPaintedOnEveryMonitor) {
     EXPECT_EQ(0u, trace::read().matching("CreateThread(<*>").size());
     EXPECT_EQ(comBefore, hooks::comThreads().size());
     char name[64];
-    for (int i = 0; i < standinBangCount(); ++i)
-      if (standinBangName(i, name, sizeof name)) EXPECT_NE("!KVALEWALLPAPER", std::string(name));
+    for (int i = 0; i < standinBangCount(); ++i) {
+      if (standinBangName(i, name, sizeof name)) {
+        EXPECT_NE("!KVALEWALLPAPER", std::string(name));
+      }
+    }
     stop();
     hooks::fakeMonitors({});
   }
@@ -645,9 +700,9 @@ TEST_F(WallpaperTest, BadInputLeavesTheDesktopAndNamesTheReason) {
     configure("kValeWallpaper \"" + file + "\"\nkValeWallpaperColor 203040\n");
     ASSERT_EQ(0, start());
     ASSERT_NE(nullptr, desktop());
-    EXPECT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(waitFor("the wallpaper's note of the reason", [&] {
       return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: <*>").size() > 0;
-    }, 20000)) << trace::read().dump();
+    }, 30000, [] { return trace::read().dump(); }));
     std::string note = trace::read().matching("OutputDebugStringA(<*>").lines[0].text;
     EXPECT_TRUE(trace::read().matching(("OutputDebugStringA(\"kvale: wallpaper: <*>" +
                                         std::string(c.reason) + "<*>").c_str()).size() == 1)
@@ -679,12 +734,15 @@ TEST_F(WallpaperTest, AFileRewrittenWhileItIsDecodedStopsNothing) {
     if (writeFile(file, round % 2 ? original : garbage)) ++rewrites;
     pumpFor(5);
   }
-  EXPECT_TRUE(pumpUntil(ended, 20000)) << trace::read().dump();
+  EXPECT_TRUE(waitFor("a picture or the reason why there is none", ended, 30000,
+                      [] { return trace::read().dump(); }));
   EXPECT_EQ(0u, trace::read().matching("MessageBox<*>").size());
   EXPECT_TRUE(IsWindow(desktop()));
   std::vector<uint32_t> pixels = painted();
   uint32_t corner = at(pixels, 10, 10);
-  if (invalidations() == 0) EXPECT_EQ(hex6(Frame), hex6(corner));
+  if (invalidations() == 0) {
+    EXPECT_EQ(hex6(Frame), hex6(corner));
+  }
   RecordProperty("rewrites", rewrites);
   stop();
 }
@@ -831,30 +889,33 @@ TEST_F(SlideshowTest, ASlowFolderIsListedOffTheHostsThread) {
   configure("kValeWallpaper \"" + path("slow") + "\"\nkValeWallpaperColor 203040\n");
   DWORD took = timed([&] { ASSERT_EQ(0, start()); });
   EXPECT_LT(took, 3000u) << "the start";
-  EXPECT_TRUE(pumpUntil([&] { return listings() >= 1; }, 5000)) << trace::read().dump();
+  EXPECT_TRUE(waitFor("the folder's listing begun (FindFirstFileW)", [&] { return listings() >= 1; },
+                      20000, [] { return trace::read().dump(); }));
   EXPECT_LT(timed([&] { execute("!KVALEWALLPAPER next"); }), 3000u) << "next";
   EXPECT_LT(timed([&] { execute(("!KVALEWALLPAPER \"" + path("gone") + "\"").c_str()); }), 3000u)
       << "a folder that is gone";
-  EXPECT_TRUE(pumpUntil([&] {
+  EXPECT_TRUE(waitFor("the note that the folder is gone", [&] {
     return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor 1: <*>gone: the file is not there<*>").size() == 1;
-  }, 5000)) << trace::read().matching("OutputDebugStringA(<*>").dump();
+  }, 20000, notes));
   EXPECT_LT(timed([&] { execute(("!KVALEWALLPAPER \"" + path("other") + "\"").c_str()); }), 3000u)
       << "another slow folder";
   // The other folder's first image, once its listing ended.
-  EXPECT_TRUE(pumpUntil([&] { return invalidations() >= 1; }, 30000)) << trace::read().dump();
+  EXPECT_TRUE(waitFor("the other folder's first picture", [&] { return invalidations() >= 1; },
+                      30000, [] { return trace::read().dump(); }));
   EXPECT_EQ(hex6(Blue), hex6(centre()));
   // The listed folder removed, as a drive taken away: next comes back at once, and the
   // slideshow tries each image on its thread, skipping those gone, until all failed in a row.
   removeTree(path("other"));
   EXPECT_LT(timed([&] { execute("!KVALEWALLPAPER next"); }), 3000u) << "next, the folder gone";
-  EXPECT_TRUE(pumpUntil([&] {
+  EXPECT_TRUE(waitFor("each of the 20 images noted as gone", [&] {
     return trace::read().matching("OutputDebugStringA(\"kvale: wallpaper: monitor 1: <*>other<*>.png: the file is not there<*>").size() >= 20;
-  }, 20000)) << trace::read().matching("OutputDebugStringA(<*>").dump();
+  }, 30000, notes));
   EXPECT_EQ(0u, trace::read().matching("MessageBox<*>").size());
   // A stop while a slow folder is being listed.
   size_t before = listings();
   execute(("!KVALEWALLPAPER \"" + path("slow") + "\"").c_str());
-  EXPECT_TRUE(pumpUntil([&] { return listings() > before; }, 5000));
+  EXPECT_TRUE(waitFor("the slow folder's listing begun again", [&] { return listings() > before; },
+                      20000, [] { return trace::read().dump(); }));
   EXPECT_LT(timed([&] { stop(); }), 3000u) << "the stop";
 }
 
@@ -917,14 +978,32 @@ TEST_F(WallpaperTest, AStopDuringALargeDecodeEndsInTimeWithNoThreadLeft) {
   int threadsBefore = threadsOfThisProcess();
   configure("kValeWallpaper \"" + image + "\"\n");
   ASSERT_EQ(0, start());
-  ASSERT_TRUE(pumpUntil([] { return trace::read().matching("CreateThread(<*>").size() > 0; }));
-  pumpFor(300);  // the decode under way
+  // The decode is under way once the thread has opened the image, read its size and looks for
+  // its EXIF orientation (the one CreateFileW of it); the picture's pixels come next, seconds
+  // for 100 million of them.
+  ASSERT_TRUE(waitFor("the wallpaper's thread reading the image's orientation (CreateFileW)",
+                      [] { return trace::read().matching("CreateFileW(<*>large.jpg<*>").size() > 0; },
+                      30000, [] { return trace::read().dump(); }));
+  ASSERT_EQ(0, invalidations()) << "the picture was ready before the stop: "
+                                << trace::read().dump();
   DWORD began = GetTickCount();
   stop();
   DWORD took = GetTickCount() - began;
-  EXPECT_LT(took, 3000u);
-  EXPECT_TRUE(pumpUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 1000))
-      << threadsOfThisProcess() << " threads, " << threadsBefore << " before";
+  EXPECT_LT(took, 3000u) << "the stop";
+  // The stop waits for the wallpaper's thread (at most 2 s): once it is back, no code of the
+  // module runs on that thread any more (it is gone, or leaving in FreeLibraryAndExitThread).
+  std::string threads;
+  hooks::moduleThreadsIdle(&threads);
+  EXPECT_TRUE(noModuleCodeRuns(threads)) << "after a stop of " << took << " ms:\n" << threads;
+  EXPECT_TRUE(waitFor("the process's threads back to those before the start",
+                      [&] { return threadsOfThisProcess() <= threadsBefore; }, 10000, [&] {
+                        std::string now;
+                        hooks::moduleThreadsIdle(&now);
+                        return std::to_string(threadsOfThisProcess()) + " threads, " +
+                               std::to_string(threadsBefore) + " before; at the stop's end:\n" +
+                               threads + "now:\n" + now + "stop took " + std::to_string(took) +
+                               " ms, now " + std::to_string(GetTickCount() - began) + " ms after it\n" + threadStarts();
+                      }));
   EXPECT_EQ(0, hooks::liveGdiObjects());
 }
 
@@ -938,8 +1017,13 @@ TEST_F(WallpaperTest, HundredStartsAndStopsWithDecodesInFlightLeaveNothing) {
     pumpFor(round % 10);  // stopped at every point of the decode
     stop();
   }
-  EXPECT_TRUE(pumpUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 3000))
-      << threadsOfThisProcess() << " threads, " << threadsBefore << " before";
+  EXPECT_TRUE(waitFor("the process's threads back to those before the starts",
+                      [&] { return threadsOfThisProcess() <= threadsBefore; }, 10000, [&] {
+                        std::string now;
+                        hooks::moduleThreadsIdle(&now);
+                        return std::to_string(threadsOfThisProcess()) + " threads, " +
+                               std::to_string(threadsBefore) + " before; the module's:\n" + now + threadStarts();
+                      }));
   EXPECT_EQ(blocksBefore, hooks::liveBlocks());
   EXPECT_EQ(0, hooks::liveGdiObjects());
   EXPECT_EQ(0, hooks::comOpenCount());

@@ -56,6 +56,12 @@ void watchWaitEnds(HANDLE object);
 void watchEventSet(HANDLE event);
 void watchHandleClosed(HANDLE handle);
 void watchThreadEnds();
+// OLE drops: OLE's start and stop, the registration, a move's checks, the drag's menu.
+void addOleHooks(std::vector<HookEntry>* table);
+// The icons' shell, file watch, pictures and labels; icon handles counted.
+void addIconHooks(std::vector<HookEntry>* table);
+// A GDI object the module made, counted with the wallpaper's (liveGdiObjects).
+void countGdiObject(HGDIOBJ object);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).
 void keepHeapBlocks(bool keep);
 

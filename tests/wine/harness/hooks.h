@@ -145,6 +145,19 @@ int liveGdiObjects();
 std::vector<DWORD> comThreads();
 int comOpenCount();
 
+// --- OLE drops
+// The drop target the module registered last (RegisterDragDrop), not referenced; null before.
+// A test hands it a data object directly, as the platform does in a drag.
+IDropTarget* registeredDropTarget();
+// --- the icons' shell calls and icon handles (hooks_icons.cpp)
+// Icons the module drew (DrawIconEx) and has not destroyed since.
+int liveIcons();
+// The shell calls (SHGetFileInfoW, SHGetImageList, SHParseDisplayName, SHGetDesktopFolder,
+// SHGetKnownFolderPath, CoCreateInstance) the module made on this thread, by name, in order.
+std::vector<std::string> shellCallsOnThread(DWORD thread);
+// Forgets the shell calls seen so far (other tests' on this thread among them).
+void forgetShellCalls();
+
 }  // namespace hooks
 
 #endif

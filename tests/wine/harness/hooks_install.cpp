@@ -26,6 +26,8 @@ const char* const RuntimeInternals[] = {
     "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
     "GetSystemTimeAsFileTime", "TerminateProcess", "IsDebuggerPresent", "RtlCaptureContext",
     "RtlLookupFunctionEntry", "RtlVirtualUnwind", "RtlAddFunctionTable", "RtlUnwindEx",
+    // The runtime's own formatting (snprintf) asks it of multibyte code pages.
+    "IsDBCSLeadByteEx",
 };
 
 std::string lowerCase(std::string text) {
@@ -87,6 +89,8 @@ void install(HMODULE module) {
   addProgressHooks(&installedHooks);
   addHeapHooks(&installedHooks);
   addWallpaperHooks(&installedHooks);
+  addOleHooks(&installedHooks);
+  addIconHooks(&installedHooks);
   refuseTwoHooksForOne();
   patchHooked(module);
 }

@@ -1,6 +1,7 @@
 // Hooks for what the progress window of the drop worker calls: where the foreground window is
-// and whether it covers its monitor, and the bar it draws. The foreground window asked for is
-// written out; the rest runs at every update or paint of the window and is not.
+// and whether it covers its monitor, the watch of the foreground's changes, and the bar it
+// draws. The foreground window asked for and the watch are written out; the rest runs at every
+// update or paint of the window and is not.
 #include <windows.h>
 
 #include "harness/hook_call.h"
@@ -18,6 +19,28 @@ HWND WINAPI hookGetForegroundWindow() {
   Call call("GetForegroundWindow");
   HWND result = call.scripted ? (HWND)call.result() : realGetForegroundWindow();
   call.done("", ptr(result));
+  return result;
+}
+
+decltype(&SetWinEventHook) realSetWinEventHook;
+HWINEVENTHOOK WINAPI hookSetWinEventHook(DWORD first, DWORD last, HMODULE module,
+                                         WINEVENTPROC proc, DWORD process, DWORD thread,
+                                         DWORD flags) {
+  Call call("SetWinEventHook");
+  HWINEVENTHOOK result =
+      call.scripted ? (HWINEVENTHOOK)call.result()
+                    : realSetWinEventHook(first, last, module, proc, process, thread, flags);
+  call.done(join({fmt::hex(first), fmt::hex(last), ptr(module), ptr((const void*)proc),
+                  fmt::num(process), fmt::num(thread), fmt::hex(flags)}),
+            ptr(result));
+  return result;
+}
+
+decltype(&UnhookWinEvent) realUnhookWinEvent;
+BOOL WINAPI hookUnhookWinEvent(HWINEVENTHOOK hook) {
+  Call call("UnhookWinEvent");
+  BOOL result = call.scripted ? (BOOL)call.result() : realUnhookWinEvent(hook);
+  call.done(ptr(hook), fmt::num(result));
   return result;
 }
 
@@ -62,7 +85,8 @@ void addProgressHooks(std::vector<HookEntry>* table) {
       HOOK(IsWindowVisible),     HOOK(IsIconic),          HOOK(GetWindowRect),
       HOOK(GetWindow),           HOOK(GetWindowLongW),    HOOK(SetWindowLongW),
       HOOK(MonitorFromWindow),   HOOK(GetMonitorInfoW),   HOOK(FrameRect),
-      HOOK(GetSysColorBrush),    HOOK(InflateRect),
+      HOOK(GetSysColorBrush),    HOOK(InflateRect),       HOOK(SetWinEventHook),
+      HOOK(UnhookWinEvent),
 #ifdef _WIN64
       HOOK(GetWindowLongPtrW),   HOOK(SetWindowLongPtrW),
 #endif

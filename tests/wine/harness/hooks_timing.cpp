@@ -151,6 +151,7 @@ std::vector<TimedFunction> timedFunctions() {
       TIMED("kernel32.dll", GetFileAttributesW), TIMED("kernel32.dll", CopyFileW),
       TIMED("kernel32.dll", MultiByteToWideChar), TIMED("shell32.dll", DragAcceptFiles),
       TIMED("shell32.dll", DragQueryFileW), TIMED("shell32.dll", DragFinish),
+      TIMED("shell32.dll", SHGetFileInfoW), TIMED("kernel32.dll", OutputDebugStringA),
       TIMED_CDECL("lsapi.dll", GetRCBool), TIMED_CDECL("lsapi.dll", GetRCInt),
       TIMED_CDECL("lsapi.dll", GetRCString), TIMED_CDECL("lsapi.dll", GetRCLine),
       TIMED_CDECL("lsapi.dll", LCOpen), TIMED_CDECL("lsapi.dll", LCReadNextConfig),

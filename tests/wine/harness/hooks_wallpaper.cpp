@@ -146,6 +146,8 @@ void WINAPI hookCoUninitialize() {
 
 }  // namespace
 
+void countGdiObject(HGDIOBJ object) { gdiMade(object); }
+
 int liveGdiObjects() {
   std::lock_guard<std::mutex> hold(gdiLock);
   return (int)gdiObjects.size();

@@ -143,7 +143,19 @@ void ModuleTest::TearDown() {
   restoreMachineWorkAreas();
 }
 
-void ModuleTest::configure(const std::string& text) { standinConfigSetText(text.c_str()); }
+// KVALE_TEST_EXTRA_CONFIG: lines added after every test's own configuration (whose keys, read
+// first, win), for running tests again with a key on, such as the mouse tests with kValeIcons
+// over an empty folder.
+static std::string extraConfig() {
+  const char* extra = getenv("KVALE_TEST_EXTRA_CONFIG");
+  return extra != nullptr ? std::string(extra) : std::string();
+}
+
+void ModuleTest::configure(const std::string& text) {
+  std::string extra = extraConfig();
+  std::string all = extra.empty() ? text : text + "\n" + extra + "\n";
+  standinConfigSetText(all.c_str());
+}
 
 int ModuleTest::start(const char* folder) {
   trace::clear();
@@ -152,6 +164,13 @@ int ModuleTest::start(const char* folder) {
   moduleStarted = true;
   HWND desk = desktop();
   if (desk != nullptr) trace::nameHandle(desk, "DESK");
+  // With the icons on from outside, their thread has listed the folder and watches it (the item
+  // watch and the parent's) before the test looks at the trace.
+  if (result == 0 && extraConfig().find("kValeIcons") != std::string::npos) {
+    pump([] { return trace::read().matching("ReadDirectoryChangesW(<*>) = 1").size() >= 2; },
+         5000);
+    pump(nullptr, 30);
+  }
   return result;
 }
 

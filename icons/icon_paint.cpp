@@ -1,0 +1,100 @@
+// The icons' paint: from the ready pictures only, within the DC's clip.
+#include "icons/icon_settings.h"
+#include "icons/icon_view.h"
+#include "icons/icon_view_state.h"
+
+namespace {
+
+enum { LabelGap = 2, Margin = 2 };
+
+const UINT LabelFormat = DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EDITCONTROL;
+
+void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int y) {
+  if (picture == NULL || picture->size != view->iconSize) return;
+  memcpy(view->pictureBits, picture->pixels, sizeof(DWORD) * picture->size * picture->size);
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  GdiAlphaBlend(dc, x, y, picture->size, picture->size, view->pictureDc, 0, 0, picture->size,
+                picture->size, blend);
+}
+
+// A label that fits on one line is drawn as one run of text, centred; a longer one is broken
+// into two lines, the second cut with an ellipsis.
+void drawLabel(HDC dc, IconItem* item, const RECT* box, int iconSize) {
+  RECT text = {box->left + Margin, box->top + Margin + iconSize + LabelGap, box->right - Margin,
+               box->bottom - Margin};
+  int room = text.right - text.left;
+  if (item->labelWidth == 0) {
+    SIZE size = {0, 0};
+    GetTextExtentPoint32W(dc, item->displayName, item->displayLength, &size);
+    item->labelWidth = size.cx > 0 ? (int)size.cx : 1;
+  }
+  BOOL oneLine = item->labelWidth <= room;
+  if (item->selected) {
+    // The label's own lines on the highlight, as the shell's desktop marks a selected icon.
+    RECT used = text;
+    int width = item->labelWidth;
+    if (!oneLine) {
+      DrawTextW(dc, item->displayName, item->displayLength, &used, LabelFormat | DT_CALCRECT);
+      width = used.right - used.left;
+    } else {
+      TEXTMETRICW metrics;
+      GetTextMetricsW(dc, &metrics);
+      used.bottom = used.top + metrics.tmHeight;
+    }
+    used.left = text.left + (room - width) / 2 - 1;
+    used.right = used.left + width + 2;
+    if (used.bottom > text.bottom) used.bottom = text.bottom;
+    FillRect(dc, &used, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+  if (oneLine) {
+    int x = text.left + (room - item->labelWidth) / 2;
+    RECT shadow = text;
+    OffsetRect(&shadow, 1, 1);
+    SetTextColor(dc, RGB(0, 0, 0));
+    ExtTextOutW(dc, x + 1, text.top + 1, ETO_CLIPPED, &shadow, item->displayName,
+                item->displayLength, NULL);
+    SetTextColor(dc, TheIconSettings.textColor);
+    ExtTextOutW(dc, x, text.top, ETO_CLIPPED, &text, item->displayName, item->displayLength, NULL);
+    return;
+  }
+  RECT shadow = text;
+  OffsetRect(&shadow, 1, 1);
+  // A dark copy one pixel down and right keeps the label readable on any wallpaper.
+  SetTextColor(dc, RGB(0, 0, 0));
+  DrawTextW(dc, item->displayName, item->displayLength, &shadow, LabelFormat);
+  SetTextColor(dc, TheIconSettings.textColor);
+  DrawTextW(dc, item->displayName, item->displayLength, &text, LabelFormat);
+}
+
+}  // namespace
+
+void paintIcons(HDC dc) {
+  IconView* view = &TheIconView;
+  if (!view->running) return;
+  RECT clip;
+  if (GetClipBox(dc, &clip) == NULLREGION) return;
+  int saved = SaveDC(dc);
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, view->font);
+  IconStore* store = view->store;
+  EnterCriticalSection(&store->lock);
+  for (int slot = 0; slot < store->used; ++slot) {
+    IconItem* item = &store->items[slot];
+    if (item->id == 0 || item->gone || !item->placed) continue;
+    RECT box, part;
+    iconBox(item, &box);
+    if (!IntersectRect(&part, &box, &clip)) continue;
+    const IconPicture* picture = item->picture;
+    if (picture == NULL) picture = item->genericFolder ? store->genericFolder : store->genericFile;
+    drawPicture(dc, view, picture, box.left + (view->cellWidth - view->iconSize) / 2,
+                box.top + Margin);
+    drawLabel(dc, item, &box, view->iconSize);
+    if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
+  }
+  if (view->selecting) {
+    // The selection rectangle: a frame in the highlight colour.
+    FrameRect(dc, &view->band, GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+  LeaveCriticalSection(&store->lock);
+  RestoreDC(dc, saved);
+}

@@ -1,0 +1,131 @@
+#include "icons/icon_picture.h"
+
+#include <commctrl.h>
+#include <commoncontrols.h>
+#include <shellapi.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// IID_IImageList, spelled out so that no GUID library has to carry it.
+const GUID ImageListId = {0x46eb5926, 0x582e, 0x4017, {0x9f, 0xdf, 0xe8, 0x99, 0x8d, 0xaa, 0x09, 0x50}};
+
+const int ListKinds[] = {SHIL_SMALL, SHIL_LARGE, SHIL_EXTRALARGE, SHIL_JUMBO};
+
+// A white and a black surface: an icon drawn on both gives its colour and its coverage, whatever
+// kind of mask or alpha it carries.
+struct Surface {
+  HBITMAP bitmap;
+  DWORD* bits;
+};
+
+}  // namespace
+
+struct IconPainter {
+  int size;
+  IImageList* list;  // the one the pictures come from
+  HDC dc;
+  Surface black;
+  Surface white;
+};
+
+namespace {
+
+BOOL makeSurface(int size, Surface* surface) {
+  BITMAPINFO info;
+  ZeroMemory(&info, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = NULL;
+  surface->bitmap = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+  surface->bits = (DWORD*)bits;
+  return surface->bitmap != NULL && bits != NULL;
+}
+
+// The smallest list whose icons are at least `size` pixels, else the largest there is.
+IImageList* chooseList(int size) {
+  IImageList* best = NULL;
+  int bestSize = 0;
+  for (int kind : ListKinds) {
+    IImageList* list = NULL;
+    if (FAILED(SHGetImageList(kind, ImageListId, (void**)&list)) || list == NULL) continue;
+    int cx = 0, cy = 0;
+    list->GetIconSize(&cx, &cy);
+    bool better = best == NULL || (bestSize < size ? cx > bestSize : (cx >= size && cx < bestSize));
+    if (cx > 0 && better) {
+      if (best != NULL) best->Release();
+      best = list;
+      bestSize = cx;
+    } else {
+      list->Release();
+    }
+  }
+  return best;
+}
+
+void drawOn(IconPainter* painter, Surface* surface, DWORD fill, HICON icon) {
+  int count = painter->size * painter->size;
+  for (int i = 0; i < count; ++i) surface->bits[i] = fill;
+  HGDIOBJ before = SelectObject(painter->dc, surface->bitmap);
+  DrawIconEx(painter->dc, 0, 0, icon, painter->size, painter->size, 0, NULL, DI_NORMAL);
+  GdiFlush();
+  SelectObject(painter->dc, before);
+}
+
+int channel(DWORD pixel, int shift) { return (int)((pixel >> shift) & 255); }
+
+}  // namespace
+
+IconPainter* openIconPainter(int size) {
+  IconPainter* painter = (IconPainter*)calloc(1, sizeof(IconPainter));
+  if (painter == NULL) return NULL;
+  painter->size = size;
+  painter->list = chooseList(size);
+  painter->dc = CreateCompatibleDC(NULL);
+  if (painter->list == NULL || painter->dc == NULL || !makeSurface(size, &painter->black) ||
+      !makeSurface(size, &painter->white)) {
+    closeIconPainter(painter);
+    return NULL;
+  }
+  return painter;
+}
+
+void closeIconPainter(IconPainter* painter) {
+  if (painter == NULL) return;
+  if (painter->black.bitmap != NULL) DeleteObject(painter->black.bitmap);
+  if (painter->white.bitmap != NULL) DeleteObject(painter->white.bitmap);
+  if (painter->dc != NULL) DeleteDC(painter->dc);
+  if (painter->list != NULL) painter->list->Release();
+  free(painter);
+}
+
+IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
+  HICON icon = NULL;
+  if (index < 0 || FAILED(painter->list->GetIcon(index, ILD_TRANSPARENT, &icon)) || icon == NULL) {
+    return NULL;
+  }
+  drawOn(painter, &painter->black, 0x000000, icon);
+  drawOn(painter, &painter->white, 0xFFFFFF, icon);
+  DestroyIcon(icon);
+  IconPicture* picture = makeIconPicture(painter->size);
+  if (picture == NULL) return NULL;
+  int count = painter->size * painter->size;
+  for (int i = 0; i < count; ++i) {
+    DWORD b = painter->black.bits[i], w = painter->white.bits[i];
+    // On white minus on black is what the icon lets through; the black one is the colour already
+    // multiplied by the coverage.
+    int through = channel(w, 8) - channel(b, 8);
+    int alpha = 255 - (through < 0 ? 0 : through > 255 ? 255 : through);
+    int r = channel(b, 16), g = channel(b, 8), bl = channel(b, 0);
+    if (r > alpha) r = alpha;
+    if (g > alpha) g = alpha;
+    if (bl > alpha) bl = alpha;
+    picture->pixels[i] = ((DWORD)alpha << 24) | ((DWORD)r << 16) | ((DWORD)g << 8) | (DWORD)bl;
+  }
+  return picture;
+}

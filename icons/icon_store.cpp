@@ -1,0 +1,105 @@
+#include "icons/icon_store.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+WCHAR* copyWide(const WCHAR* text) {
+  size_t n = wcslen(text);
+  WCHAR* copy = (WCHAR*)malloc((n + 1) * sizeof(WCHAR));
+  if (copy != NULL) memcpy(copy, text, (n + 1) * sizeof(WCHAR));
+  return copy;
+}
+
+void freeNames(IconItem* item) {
+  if (item->displayName != item->fileName) free(item->displayName);
+  free(item->fileName);
+  item->fileName = NULL;
+  item->displayName = NULL;
+}
+
+}  // namespace
+
+IconPicture* makeIconPicture(int size) {
+  if (size < 1 || size > 1024) return NULL;
+  IconPicture* picture =
+      (IconPicture*)calloc(1, sizeof(IconPicture) + ((size_t)size * size - 1) * sizeof(DWORD));
+  if (picture != NULL) picture->size = size;
+  return picture;
+}
+
+void freeIconPicture(IconPicture* picture) { free(picture); }
+
+IconStore* makeIconStore(int pictureSize) {
+  IconStore* store = (IconStore*)calloc(1, sizeof(IconStore));
+  if (store == NULL) return NULL;
+  store->items = (IconItem*)calloc(IconMaxItems, sizeof(IconItem));
+  if (store->items == NULL) {
+    free(store);
+    return NULL;
+  }
+  InitializeCriticalSection(&store->lock);
+  store->pictureSize = pictureSize;
+  store->holders = 1;
+  return store;
+}
+
+void letGoIconStore(IconStore* store) {
+  if (store == NULL || InterlockedDecrement(&store->holders) != 0) return;
+  for (int slot = 0; slot < store->used; ++slot) {
+    if (store->items[slot].id != 0) removeIconItem(store, &store->items[slot]);
+  }
+  for (int type = 0; type < store->typeCount; ++type) freeIconPicture(store->typePictures[type]);
+  freeIconPicture(store->genericFile);
+  freeIconPicture(store->genericFolder);
+  DeleteCriticalSection(&store->lock);
+  free(store->items);
+  free(store);
+}
+
+IconItem* addIconItem(IconStore* store, int folder, const WCHAR* fileName,
+                      const WCHAR* displayName, DWORD attributes) {
+  int slot = 0;
+  while (slot < store->used && store->items[slot].id != 0) ++slot;
+  if (slot >= IconMaxItems) return NULL;
+  IconItem* item = &store->items[slot];
+  ZeroMemory(item, sizeof *item);
+  item->fileName = copyWide(fileName);
+  if (item->fileName == NULL) return NULL;
+  item->displayName = wcscmp(fileName, displayName) == 0 ? item->fileName : copyWide(displayName);
+  if (item->displayName == NULL) {
+    freeNames(item);
+    return NULL;
+  }
+  item->displayLength = (int)wcslen(item->displayName);
+  item->folder = folder;
+  item->attributes = attributes;
+  item->genericFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  item->id = ++store->lastId;
+  if (slot == store->used) ++store->used;
+  return item;
+}
+
+void removeIconItem(IconStore* store, IconItem* item) {
+  freeNames(item);
+  if (!item->pictureShared) freeIconPicture(item->picture);
+  ZeroMemory(item, sizeof *item);
+  while (store->used > 0 && store->items[store->used - 1].id == 0) --store->used;
+}
+
+IconItem* findIconItem(IconStore* store, int folder, const WCHAR* fileName) {
+  for (int slot = 0; slot < store->used; ++slot) {
+    IconItem* item = &store->items[slot];
+    if (item->id != 0 && item->folder == folder && lstrcmpiW(item->fileName, fileName) == 0) {
+      return item;
+    }
+  }
+  return NULL;
+}
+
+IconItem* iconItemById(IconStore* store, int slot, DWORD id) {
+  if (slot < 0 || slot >= store->used || id == 0) return NULL;
+  IconItem* item = &store->items[slot];
+  return item->id == id ? item : NULL;
+}

@@ -1,0 +1,62 @@
+// The host's thread's state of the icons, shared by the files of the view (placement, paint,
+// input). Everything here is the host's thread's; the store's items are read under its lock.
+#ifndef KVALE_ICONS_ICON_VIEW_STATE_H
+#define KVALE_ICONS_ICON_VIEW_STATE_H
+
+#include <windows.h>
+
+#include "icons/icon_place.h"
+#include "icons/icon_store.h"
+
+struct IconView {
+  BOOL running;
+  IconStore* store;
+  IconLayoutStore* layouts;   // kept positions (heap, one block)
+  IconPlacement* placement;   // (heap, one block)
+  int scalePercent;           // the primary's scale with kValeDpiAware, else 100
+  int iconSize;               // pixels of a picture
+  int cellWidth, cellHeight;  // the box of an icon and its label
+  int labelHeight;
+  HFONT font;
+  HDC pictureDc;              // the paint's: one picture at a time is copied into pictureBits
+  HBITMAP pictureBitmap;
+  HGDIOBJ pictureBefore;
+  DWORD* pictureBits;
+  // Kept positions
+  WCHAR layoutPath[MAX_PATH];  // empty: none kept
+  BOOL layoutDirty;            // to be written (the save timer runs)
+  // The mouse
+  int dragWidth, dragHeight;   // the system's drag rectangle, read at the start
+  int pressed;                 // PressNone, PressIcon, PressEmpty
+  int pressSlot;               // the icon pressed
+  POINT pressAt;
+  BOOL dragging;               // icons moved with the mouse
+  BOOL selecting;              // a selection rectangle drawn
+  RECT band;                   // that rectangle, normalised
+  POINT dragOffset;            // of the moved icons, while dragging
+  int focusSlot;               // -1: none
+  DWORD focusId;
+  int anchorSlot;              // the Shift click's start
+};
+
+enum { PressNone, PressIcon, PressEmpty };
+enum { IconSaveTimer = 0x4943, IconSaveDelayMs = 500 };
+
+extern IconView TheIconView;
+
+// The box of an item (icon and label), the window's pixels.
+void iconBox(const IconItem* item, RECT* box);
+void invalidateItem(const IconItem* item);
+// The kept positions changed: written within a second.
+void layoutChanged();
+
+// The monitors the icons stand on, index 0 the primary (icon_monitors.cpp); gives how many.
+int readIconMonitors(IconPlaceMonitor* monitors);
+
+// The mouse over the icons (icon_input.cpp): true when the icons took the message.
+BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+// The keyboard (icon_keys.cpp), once the window has the focus; and its end at the stop.
+BOOL iconsKeyMessage(UINT msg, WPARAM wParam);
+void stopIconKeys();
+
+#endif

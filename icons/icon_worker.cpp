@@ -1,0 +1,520 @@
+#include "icons/icon_worker.h"
+
+#include <objbase.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "icons/icon_actions.h"
+#include "icons/icon_ini.h"
+#include "icons/icon_note.h"
+#include "icons/icon_picture.h"
+#include "icons/icon_shell.h"
+#include "icons/icon_watch.h"
+#include "module/module_thread.h"
+
+namespace {
+
+enum { StopBoundMs = 2000, StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
+
+struct IconWorker {
+  IconStore* store;
+  ModuleThread thread;
+  HANDLE wake;
+  HWND window;             // under the store's lock; null once stopping
+  volatile LONG stopping;
+  volatile LONG reread;    // F5 asked
+  volatile LONG posted;    // a message waits for the host's thread
+  char desktopFolder[IconFolderPathSize];
+  BOOL showHidden, showSystem;
+  IconPainter* painter;
+  IShellFolder* shellFolders[IconMaxFolders];
+  IconWatch watches[IconMaxFolders];
+  IconWatch parents[IconMaxFolders];  // each folder's parent, for the folder's own name
+  IconAction* action;  // the user's newest request, under the store's lock
+  HWND owner;          // the thread's own hidden window, for the shell's menu and dialogs
+  unsigned char scratch[IconIniMaxBytes];
+};
+
+IconWorker* TheWorker;
+
+void post(IconWorker* worker) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  if (worker->window != NULL && InterlockedExchange(&worker->posted, 1) == 0) {
+    PostMessageA(worker->window, IconsChangedMessage, 0, 0);
+  }
+  LeaveCriticalSection(&store->lock);
+}
+
+BOOL leftOut(IconWorker* worker, const WCHAR* name, DWORD attributes) {
+  if (lstrcmpiW(name, L"desktop.ini") == 0) return TRUE;
+  if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return TRUE;
+  BOOL hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  BOOL system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  if (hidden && system) return !worker->showSystem;
+  if (hidden || system) return !worker->showHidden;
+  return FALSE;
+}
+
+void addItem(IconWorker* worker, int folder, const WCHAR* fileName, DWORD attributes) {
+  if (leftOut(worker, fileName, attributes)) return;
+  WCHAR name[NameUnits];
+  shownName(worker->shellFolders[folder], fileName, name, NameUnits);
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconItem* item = findIconItem(store, folder, fileName);
+  if (item != NULL && !item->gone) {
+    LeaveCriticalSection(&store->lock);
+    return;
+  }
+  item = addIconItem(store, folder, fileName, name, attributes);
+  if (item != NULL) item->changed = TRUE;
+  LeaveCriticalSection(&store->lock);
+  if (item == NULL) noteIconsWide("no room for ", fileName, ": left out");
+}
+
+// Every item of the folder; what is there already stays as it is.
+void listFolder(IconWorker* worker, int folder) {
+  WCHAR pattern[IconFolderPathSize + 4];
+  IconStore* store = worker->store;
+  wcscpy(pattern, store->folders[folder]);
+  wcscat(pattern, L"\\*");
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(pattern, &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  int batch = 0;
+  do {
+    addItem(worker, folder, found.cFileName, found.dwFileAttributes);
+    if (++batch % BatchItems == 0) post(worker);
+  } while (!worker->stopping && FindNextFileW(find, &found));
+  FindClose(find);
+  post(worker);
+}
+
+// The user's request first, whatever else the thread is doing.
+void runRequest(IconWorker* worker) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconAction* action = worker->action;
+  worker->action = NULL;
+  LeaveCriticalSection(&store->lock);
+  if (action == NULL) return;
+  runIconAction(store, action, worker->owner);
+  freeIconAction(action);
+}
+
+// Takes the next item without a picture; false when there is none.
+BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, WCHAR* fileName,
+                        DWORD* attributes) {
+  IconStore* store = worker->store;
+  BOOL found = FALSE;
+  EnterCriticalSection(&store->lock);
+  for (int at = 0; at < store->used && !found; ++at) {
+    IconItem* item = &store->items[at];
+    if (item->id == 0 || item->gone || item->pictureMade) continue;
+    *slot = at;
+    *id = item->id;
+    *folder = item->folder;
+    *attributes = item->attributes;
+    wcsncpy(fileName, item->fileName, NameUnits - 1);
+    fileName[NameUnits - 1] = 0;
+    found = TRUE;
+  }
+  LeaveCriticalSection(&store->lock);
+  return found;
+}
+
+// Files whose icon is their type's, whatever the file holds: every item of such a type shares
+// one picture, made once from the type alone. Programs, icons, cursors, shortcuts and internet
+// shortcuts carry icons of their own, as can folders marked for a desktop.ini.
+const WCHAR* const OwnIconTypes[] = {L"exe", L"ico", L"cur", L"ani", L"lnk", L"url", L"dll",
+                                     L"scr", L"cpl", L"msc", L"icl", L"pif", L"msi", L"appref-ms"};
+
+// The item's type when its picture is the type's; null otherwise.
+const WCHAR* sharedType(const WCHAR* fileName, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return NULL;
+  const WCHAR* dot = wcsrchr(fileName, L'.');
+  if (dot == NULL || dot[1] == 0 || wcslen(dot + 1) >= IconTypeUnits) return NULL;
+  for (const WCHAR* own : OwnIconTypes) {
+    if (lstrcmpiW(dot + 1, own) == 0) return NULL;
+  }
+  return dot + 1;
+}
+
+// Under the lock: the type's picture, null when not made yet.
+IconPicture* typePicture(IconStore* store, const WCHAR* type) {
+  for (int at = 0; at < store->typeCount; ++at) {
+    if (lstrcmpiW(store->typeNames[at], type) == 0) return store->typePictures[at];
+  }
+  return NULL;
+}
+
+// The type's picture, made on first use; null when it cannot be made or kept.
+IconPicture* pictureOfType(IconWorker* worker, const WCHAR* type) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconPicture* known = typePicture(store, type);
+  BOOL room = store->typeCount < IconTypeSlots;
+  LeaveCriticalSection(&store->lock);
+  if (known != NULL || !room) return known;
+  WCHAR name[IconTypeUnits + 8];
+  wcscpy(name, L"x.");
+  wcscat(name, type);
+  IconPicture* made = typeIconPicture(worker->painter, name);
+  if (made == NULL) return NULL;
+  EnterCriticalSection(&store->lock);
+  wcscpy(store->typeNames[store->typeCount], type);
+  store->typePictures[store->typeCount++] = made;
+  LeaveCriticalSection(&store->lock);
+  return made;
+}
+
+void makePictures(IconWorker* worker) {
+  IconStore* store = worker->store;
+  int slot = 0, folder = 0;
+  DWORD id = 0, attributes = 0;
+  WCHAR fileName[NameUnits];
+  int made = 0;
+  while (!worker->stopping &&
+         nextWithoutPicture(worker, &slot, &id, &folder, fileName, &attributes)) {
+    ++made;
+    runRequest(worker);
+    IconPicture* picture = NULL;
+    BOOL shared = FALSE;
+    const char* why = "";
+    const WCHAR* type = sharedType(fileName, attributes);
+    if (worker->painter != NULL && type != NULL) {
+      picture = pictureOfType(worker, type);
+      shared = picture != NULL;
+    }
+    if (worker->painter != NULL && !shared) {
+      if (iconFromNetwork(store->folders[folder], fileName, attributes, worker->scratch, &why)) {
+        char after[96];
+        strcpy(after, ": from the network (");
+        strncat(after, why, 32);
+        strcat(after, "), the generic one shown");
+        noteIconsWide("the icon of ", fileName, after);
+      } else {
+        picture = itemPicture(worker->painter, store->folders[folder], fileName);
+      }
+    }
+    EnterCriticalSection(&store->lock);
+    IconItem* item = iconItemById(store, slot, id);
+    if (item != NULL) {
+      if (item->picture != NULL && !item->pictureShared) freeIconPicture(item->picture);
+      item->picture = picture;
+      item->pictureShared = shared;
+      item->pictureMade = TRUE;
+      item->changed = TRUE;
+      picture = NULL;
+    }
+    LeaveCriticalSection(&store->lock);
+    if (!shared) freeIconPicture(picture);  // its item went meanwhile
+    post(worker);
+  }
+  if (made > 0 && !worker->stopping) {
+    // Said once a round of pictures is done: what a look at the debug output, or a benchmark,
+    // can tell "every icon shown" by.
+    int items = 0;
+    EnterCriticalSection(&store->lock);
+    for (int at = 0; at < store->used; ++at) items += store->items[at].id != 0 && !store->items[at].gone;
+    LeaveCriticalSection(&store->lock);
+    char count[48];
+    char* end = count + sizeof count;
+    char* at = end;
+    *--at = 0;
+    do {
+      *--at = (char)('0' + items % 10);
+      items /= 10;
+    } while (items > 0 && at > count);
+    noteIcons("every picture made, items: ", at);
+  }
+}
+
+void makeGenericPictures(IconWorker* worker) {
+  if (worker->painter == NULL) return;
+  IconPicture* file = genericPicture(worker->painter, FALSE);
+  IconPicture* folder = genericPicture(worker->painter, TRUE);
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  store->genericFile = file;
+  store->genericFolder = folder;
+  LeaveCriticalSection(&store->lock);
+}
+
+// Marks every item of the folder gone (the folder vanished or is read again).
+void dropFolderItems(IconWorker* worker, int folder) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  for (int at = 0; at < store->used; ++at) {
+    IconItem* item = &store->items[at];
+    if (item->id != 0 && item->folder == folder) item->gone = TRUE;
+  }
+  LeaveCriticalSection(&store->lock);
+  post(worker);
+}
+
+void removeItem(IconWorker* worker, int folder, const WCHAR* fileName) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconItem* item = findIconItem(store, folder, fileName);
+  if (item != NULL) item->gone = TRUE;
+  LeaveCriticalSection(&store->lock);
+}
+
+// What the watch saw in one folder, as additions and removals by name.
+void followChange(void* context, int folder, IconChangeKind kind, const WCHAR* fileName) {
+  IconWorker* worker = (IconWorker*)context;
+  if (kind == IconChangeRemoved) {
+    removeItem(worker, folder, fileName);
+    return;
+  }
+  WCHAR path[IconFolderPathSize + NameUnits + 2];
+  size_t a = wcslen(worker->store->folders[folder]), b = wcslen(fileName);
+  if (a + 1 + b + 1 > sizeof path / sizeof path[0]) return;
+  memcpy(path, worker->store->folders[folder], a * sizeof(WCHAR));
+  path[a] = L'\\';
+  memcpy(path + a + 1, fileName, (b + 1) * sizeof(WCHAR));
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    removeItem(worker, folder, fileName);  // made and deleted again before we looked
+    return;
+  }
+  if (kind == IconChangeModified) {
+    // Hidden or shown now: taken away or added as the setting says.
+    if (leftOut(worker, fileName, attributes)) {
+      removeItem(worker, folder, fileName);
+      return;
+    }
+    addItem(worker, folder, fileName, attributes);
+    // Written to: an item whose icon is its own (a shortcut, a program) gets it made again.
+    if (sharedType(fileName, attributes) != NULL) return;
+    IconStore* store = worker->store;
+    EnterCriticalSection(&store->lock);
+    IconItem* item = findIconItem(store, folder, fileName);
+    if (item != NULL && !item->gone) {
+      item->pictureMade = FALSE;
+      item->attributes = attributes;
+    }
+    LeaveCriticalSection(&store->lock);
+    return;
+  }
+  addItem(worker, folder, fileName, attributes);
+}
+
+void openFolder(IconWorker* worker, int folder) {
+  IconStore* store = worker->store;
+  if (worker->shellFolders[folder] == NULL) {
+    worker->shellFolders[folder] = openShellFolder(store->folders[folder]);
+  }
+  BOOL there = startIconWatch(&worker->watches[folder], store->folders[folder], folder);
+  EnterCriticalSection(&store->lock);
+  store->folderThere[folder] = there;
+  LeaveCriticalSection(&store->lock);
+  if (there) {
+    listFolder(worker, folder);
+  } else {
+    noteIconsWide("the folder ", store->folders[folder], " is not there: no icons from it");
+  }
+}
+
+void closeFolder(IconWorker* worker, int folder) {
+  stopIconWatch(&worker->watches[folder]);
+  if (worker->shellFolders[folder] != NULL) worker->shellFolders[folder]->Release();
+  worker->shellFolders[folder] = NULL;
+}
+
+void folderGone(IconWorker* worker, int folder) {
+  IconStore* store = worker->store;
+  if (!store->folderThere[folder]) return;
+  noteIconsWide("the folder ", store->folders[folder], " went away: its icons taken down");
+  closeFolder(worker, folder);
+  dropFolderItems(worker, folder);
+  EnterCriticalSection(&store->lock);
+  store->folderThere[folder] = FALSE;
+  LeaveCriticalSection(&store->lock);
+}
+
+void folderBack(IconWorker* worker, int folder) {
+  IconStore* store = worker->store;
+  if (store->folderThere[folder] || !iconFolderThere(store->folders[folder])) return;
+  noteIconsWide("the folder ", store->folders[folder], " is back: its icons shown again");
+  openFolder(worker, folder);
+}
+
+// What the parent of a folder saw: only the folder's own name counts.
+void followParentChange(void* context, int folder, IconChangeKind kind, const WCHAR* name) {
+  IconWorker* worker = (IconWorker*)context;
+  if (lstrcmpiW(name, leafName(worker->store->folders[folder])) != 0) return;
+  if (kind == IconChangeRemoved) folderGone(worker, folder);
+  else if (kind == IconChangeAdded) folderBack(worker, folder);
+}
+
+// One round of waiting: the watches' news, F5, a stop. A folder whose parent cannot be watched
+// is looked at now and then while it is not there.
+void watchRound(IconWorker* worker) {
+  IconStore* store = worker->store;
+  enum { MaxHandles = 1 + 2 * IconMaxFolders };
+  HANDLE handles[MaxHandles];
+  IconWatch* watches[MaxHandles];
+  int count = 0;
+  handles[count++] = worker->wake;
+  DWORD timeout = INFINITE;
+  for (int folder = 0; folder < store->folderCount; ++folder) {
+    IconWatch* both[2] = {&worker->watches[folder], &worker->parents[folder]};
+    for (IconWatch* watch : both) {
+      HANDLE event = iconWatchEvent(watch);
+      if (event == NULL) continue;
+      watches[count] = watch;
+      handles[count++] = event;
+    }
+    if (!store->folderThere[folder] && iconWatchEvent(&worker->parents[folder]) == NULL) {
+      timeout = IconWatchPollMs;
+    }
+  }
+  DWORD got = MsgWaitForMultipleObjects(count, handles, FALSE, timeout, QS_ALLINPUT);
+  if (worker->stopping) return;
+  if (got >= WAIT_OBJECT_0 + 1 && got < WAIT_OBJECT_0 + (DWORD)count) {
+    IconWatch* watch = watches[got - WAIT_OBJECT_0];
+    int folder = watch->index;
+    BOOL parent = watch == &worker->parents[folder];
+    IconWatchResult result =
+        readIconWatch(watch, parent ? followParentChange : followChange, worker);
+    if (result == IconWatchOverflow && !parent) {
+      noteIconsWide("too many changes at once in ", store->folders[folder], ": read again");
+      listFolder(worker, folder);
+    } else if (result == IconWatchOverflow || result == IconWatchLost) {
+      // Told nothing of what happened: the folder itself says whether it is still there.
+      if (!iconFolderThere(store->folders[folder])) folderGone(worker, folder);
+      else folderBack(worker, folder);
+    }
+    post(worker);
+  } else if (got == WAIT_OBJECT_0 + (DWORD)count) {
+    MSG msg;  // the apartment's own messages
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  } else if (got == WAIT_TIMEOUT) {
+    for (int folder = 0; folder < store->folderCount; ++folder) folderBack(worker, folder);
+  }
+  runRequest(worker);
+  if (InterlockedExchange(&worker->reread, 0)) {
+    for (int folder = 0; folder < store->folderCount; ++folder) {
+      dropFolderItems(worker, folder);
+      closeFolder(worker, folder);
+      openFolder(worker, folder);
+    }
+  }
+}
+
+DWORD WINAPI iconsMain(LPVOID param) {
+  IconWorker* worker = (IconWorker*)param;
+  IconStore* store = worker->store;
+  HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  hiddenItemsShown(&worker->showHidden, &worker->showSystem);
+  WCHAR folders[IconMaxFolders][IconFolderPathSize];
+  int count = findIconFolders(worker->desktopFolder, folders);
+  EnterCriticalSection(&store->lock);
+  store->folderCount = count;
+  memcpy(store->folders, folders, sizeof folders);
+  LeaveCriticalSection(&store->lock);
+  if (count == 0) noteIcons("no folder to show");
+  worker->owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, NULL, NULL,
+                                  NULL, NULL);
+  worker->painter = openIconPainter(store->pictureSize);
+  if (worker->painter == NULL) noteIcons("the system's image lists are not available");
+  makeGenericPictures(worker);
+  post(worker);
+  for (int folder = 0; folder < count && !worker->stopping; ++folder) {
+    startParentWatch(&worker->parents[folder], folders[folder], folder);
+    openFolder(worker, folder);
+  }
+  while (!worker->stopping) {
+    makePictures(worker);
+    if (!worker->stopping) watchRound(worker);
+  }
+  for (int folder = 0; folder < count; ++folder) {
+    closeFolder(worker, folder);
+    stopIconWatch(&worker->parents[folder]);
+  }
+  closeIconPainter(worker->painter);
+  if (worker->owner != NULL) DestroyWindow(worker->owner);
+  EnterCriticalSection(&store->lock);
+  freeIconAction(worker->action);
+  worker->action = NULL;
+  LeaveCriticalSection(&store->lock);
+  if (SUCCEEDED(com)) CoUninitialize();
+  HMODULE self = worker->thread.self;
+  HANDLE wake = worker->wake;
+  IconStore* kept = worker->store;
+  // A stop that set the flag is done with the worker once it leaves the lock.
+  EnterCriticalSection(&kept->lock);
+  LeaveCriticalSection(&kept->lock);
+  free(worker);  // the stop no longer looks at it: it waited or gave up first
+  CloseHandle(wake);
+  letGoIconStore(kept);
+  endModuleThread(self);
+  return 0;
+}
+
+}  // namespace
+
+BOOL startIconWorker(IconStore* store, HWND window, const char* desktopFolder) {
+  IconWorker* worker = (IconWorker*)calloc(1, sizeof(IconWorker));
+  if (worker == NULL) return FALSE;
+  worker->wake = CreateEventW(NULL, FALSE, FALSE, NULL);
+  if (worker->wake == NULL) {
+    free(worker);
+    return FALSE;
+  }
+  worker->store = store;
+  worker->window = window;
+  strncpy(worker->desktopFolder, desktopFolder, IconFolderPathSize - 1);
+  InterlockedIncrement(&store->holders);
+  if (!startModuleThread(&worker->thread, iconsMain, worker)) {
+    InterlockedDecrement(&store->holders);
+    CloseHandle(worker->wake);
+    free(worker);
+    return FALSE;
+  }
+  TheWorker = worker;
+  return TRUE;
+}
+
+void iconChangesTaken() {
+  if (TheWorker != NULL) InterlockedExchange(&TheWorker->posted, 0);
+}
+
+void requestIconAction(IconAction* action) {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) {
+    freeIconAction(action);
+    return;
+  }
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconAction* older = worker->action;
+  worker->action = action;
+  LeaveCriticalSection(&store->lock);
+  freeIconAction(older);  // a request not begun yet gives way to the newer one
+  SetEvent(worker->wake);
+}
+
+void rereadIconFolders() {
+  if (TheWorker == NULL) return;
+  InterlockedExchange(&TheWorker->reread, 1);
+  SetEvent(TheWorker->wake);
+}
+
+void stopIconWorker() {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) return;
+  TheWorker = NULL;
+  IconStore* store = worker->store;
+  ModuleThread thread = worker->thread;  // the thread frees the worker as it ends
+  EnterCriticalSection(&store->lock);
+  worker->window = NULL;
+  InterlockedExchange(&worker->stopping, 1);
+  SetEvent(worker->wake);
+  LeaveCriticalSection(&store->lock);
+  waitModuleThread(&thread, StopBoundMs, StopPollMs, NULL);
+}

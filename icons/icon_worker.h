@@ -1,0 +1,25 @@
+// The icons' thread: lists the folders shown, makes every item's picture, then watches the
+// folders and follows what any program creates, renames and deletes there. It tells the desktop
+// window by posting IconsChangedMessage, at most one waiting at a time.
+#ifndef KVALE_ICONS_ICON_WORKER_H
+#define KVALE_ICONS_ICON_WORKER_H
+
+#include <windows.h>
+
+#include "icons/icon_store.h"
+
+enum { IconsChangedMessage = WM_APP + 0x4943 };
+
+// Starts the thread over `store` (it takes a holder's share). False when it cannot start.
+BOOL startIconWorker(IconStore* store, HWND window, const char* desktopFolder);
+// The host's thread took the message: the next change posts again.
+void iconChangesTaken();
+// Hands the thread the user's request (it frees it); a request not begun yet is dropped.
+struct IconAction;
+void requestIconAction(IconAction* action);
+// F5: every folder read again.
+void rereadIconFolders();
+// Ends the thread within 2 s; nothing is posted after it returns.
+void stopIconWorker();
+
+#endif

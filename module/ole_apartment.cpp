@@ -1,0 +1,59 @@
+#include "module/ole_apartment.h"
+
+#include <objbase.h>
+#include <ole2.h>
+#include <string.h>
+
+// The platform's apartment types (objidl.h names them APTTYPE; older SDKs lack the function).
+enum { ApartmentSingle = 0, ApartmentMulti = 1, ApartmentNeutral = 2, ApartmentMain = 3 };
+typedef HRESULT(WINAPI* GetApartmentTypeCall)(int* type, int* qualifier);
+
+static BOOL OleStarted;
+
+void noteDragDrop(const char* text) {
+  char note[160];
+  const char prefix[] = "kvale: drag and drop: ";
+  size_t length = strlen(text);
+  if (length > sizeof note - sizeof prefix) length = sizeof note - sizeof prefix;
+  memcpy(note, prefix, sizeof prefix - 1);
+  memcpy(note + sizeof prefix - 1, text, length);
+  note[sizeof prefix - 1 + length] = 0;
+  OutputDebugStringA(note);
+}
+
+// True when the thread is in a multi-threaded (or neutral) apartment already; a platform without
+// the question gives false, and OleInitialize's answer tells.
+static BOOL threadIsMultiThreaded() {
+  HMODULE ole = GetModuleHandleW(L"ole32.dll");
+  GetApartmentTypeCall getType =
+      ole != NULL ? (GetApartmentTypeCall)(void*)GetProcAddress(ole, "CoGetApartmentType") : NULL;
+  if (getType == NULL) return FALSE;
+  int type = -1, qualifier = 0;
+  if (FAILED(getType(&type, &qualifier))) return FALSE;  // no apartment yet
+  return type == ApartmentMulti || type == ApartmentNeutral;
+}
+
+BOOL startOleApartment() {
+  OleStarted = FALSE;
+  if (threadIsMultiThreaded()) {
+    noteDragDrop("the host's thread is multi-threaded; drops stay WM_DROPFILES");
+    return FALSE;
+  }
+  HRESULT result = OleInitialize(NULL);
+  if (result == RPC_E_CHANGED_MODE) {
+    noteDragDrop("the host's thread is multi-threaded; drops stay WM_DROPFILES");
+    return FALSE;
+  }
+  if (FAILED(result)) {
+    noteDragDrop("OLE could not be started; drops stay WM_DROPFILES");
+    return FALSE;
+  }
+  OleStarted = TRUE;  // S_OK or S_FALSE: either is balanced by one OleUninitialize
+  return TRUE;
+}
+
+void stopOleApartment() {
+  if (!OleStarted) return;
+  OleStarted = FALSE;
+  OleUninitialize();
+}

@@ -1,0 +1,725 @@
+// The desktop folder's items as icons on the shipped DLL: each item's own picture at its cell and
+// its label below (read back from the window's DC over a plain wallpaper colour), names as the
+// shell shows them, hidden items and desktop.ini left out, the network rule (an icon that would
+// come from a share gives the generic one and nothing there is opened), no shell call on the
+// host's thread, the live folder (files made, renamed and deleted, the folder gone and back), and
+// stops with pictures in flight. Without kValeIcons nothing of this runs: test_start_stop.cpp
+// holds the traces of a start without it.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness/format.h"
+#include "harness/module_test.h"
+#include "harness/test_files.h"
+#include "icon_files.h"
+
+namespace {
+
+const uint32_t Background = 0x203040;  // kValeWallpaperColor
+const uint32_t LabelColour = 0x00FF00;  // kValeIconTextColor
+const uint32_t Red = 0xFF0000;
+// kValeIconSpacing 100 100 with 48-pixel icons: every cell is 100 x 100 from the work area's
+// top-left (the whole screen here), the icon centred at its top, 2 pixels down.
+const int Cell = 100, IconSize = 48, IconTop = 2;
+
+bool closeTo(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    int d = (int)((a >> shift) & 255) - (int)((b >> shift) & 255);
+    if (d < -tolerance || d > tolerance) return false;
+  }
+  return true;
+}
+
+int threadsOfThisProcess() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  if (Thread32First(snap, &entry)) {
+    do {
+      if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    } while (Thread32Next(snap, &entry));
+  }
+  CloseHandle(snap);
+  return count;
+}
+
+// What one cell shows.
+struct CellLook {
+  bool icon;      // some pixel of the icon's square is not the background
+  bool red;       // the icon's centre is the red test icon
+  bool label;     // the label band holds the label colour
+  bool selected;  // the label band holds the highlight colour
+};
+
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+
+  CellLook look(int column, int row) const {
+    CellLook l = {false, false, false, false};
+    uint32_t highlight = GetSysColor(COLOR_HIGHLIGHT);
+    highlight = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
+    int left = column * Cell + (Cell - IconSize) / 2, top = row * Cell + IconTop;
+    for (int y = top; y < top + IconSize; y += 2) {
+      for (int x = left; x < left + IconSize; x += 2) {
+        if (!closeTo(at(x, y), Background, 8)) l.icon = true;
+      }
+    }
+    l.red = closeTo(at(left + IconSize / 2, top + IconSize / 2), Red, 40);
+    for (int y = top + IconSize + 2; y < row * Cell + Cell - 2; ++y) {
+      for (int x = column * Cell + 2; x < column * Cell + Cell - 2; ++x) {
+        if (closeTo(at(x, y), LabelColour, 70)) l.label = true;
+        if (closeTo(at(x, y), highlight, 6)) l.selected = true;
+      }
+    }
+    return l;
+  }
+};
+
+struct Census {
+  int icons = 0, red = 0, labelled = 0, selected = 0;
+  std::string sample;
+  std::string text() const {
+    return sample + " " + std::to_string(icons) + " icons, " + std::to_string(red) + " red, " +
+           std::to_string(labelled) + " labelled, " + std::to_string(selected) + " selected";
+  }
+};
+
+class IconsTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ASSERT_TRUE(makeTempFolder("kvale-icons", &root_));
+    desk_ = root_ + "\\desk";
+    ASSERT_TRUE(makeFolder(desk_));
+    redIcon_ = root_ + "\\red.ico";
+    ASSERT_TRUE(writeColourIcon(redIcon_, Red));
+    hooks::forgetShellCalls();  // a test before (the OLE drops') may have made some on this thread
+  }
+
+  void TearDown() override {
+    ModuleTest::TearDown();
+    removeTree(root_);
+  }
+
+  std::string in(const std::string& name) const { return desk_ + "\\" + name; }
+
+  // The test's keys, then `extra`, then a layout file in the test's own folder for a test that
+  // names none (the first line of a key answers), so that nothing is kept in the user's folder.
+  void startIcons(const std::string& extra = "") {
+    configure("kValeIcons\nkValeDesktopFolder \"" + desk_ + "\\\"\nkValeIconSpacing 100 100\n" +
+              "kValeIconTextColor 00FF00\nkValeWallpaper \"" + root_ + "\\none.png\"\n" +
+              "kValeWallpaperColor 203040\n" + extra + "kValeIconsLayoutFile \"" + root_ +
+              "\\layout-of-the-test.txt\"\n");
+    ASSERT_EQ(0, start());
+    ASSERT_NE(nullptr, desktop());
+  }
+
+  // The window as a paint from the cache draws it now.
+  Screen painted() {
+    Screen s;
+    HWND desk = desktop();
+    RECT client;
+    GetClientRect(desk, &client);
+    s.width = client.right;
+    s.height = client.bottom;
+    RedrawWindow(desk, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(desk);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = s.width;
+    info.bmiHeader.biHeight = -s.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = NULL;
+    HBITMAP bitmap = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HDC copy = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, s.width, s.height, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    s.pixels.assign((const uint32_t*)bits, (const uint32_t*)bits + s.width * s.height);
+    for (uint32_t& p : s.pixels) p &= 0xFFFFFF;
+    SelectObject(copy, old);
+    DeleteDC(copy);
+    DeleteObject(bitmap);
+    ReleaseDC(desk, dc);
+    return s;
+  }
+
+  Census census() {
+    Screen s = painted();
+    Census c;
+    char hexes[96];
+    snprintf(hexes, sizeof hexes, "[%06x %06x %06x %dx%d]", (unsigned)s.at(50, 26), (unsigned)s.at(10, 10),
+             (unsigned)s.at(85, 85), s.width, s.height);
+    c.sample = hexes;
+    for (int column = 0; column < s.width / Cell; ++column) {
+      for (int row = 0; row < s.height / Cell; ++row) {
+        CellLook l = s.look(column, row);
+        c.icons += l.icon;
+        c.red += l.red;
+        c.labelled += l.icon && l.label;
+        c.selected += l.icon && l.selected;
+      }
+    }
+    return c;
+  }
+
+  // Pumps until the desktop shows `icons` icons, `red` of them red, each labelled; the census
+  // stays once reached, since nothing else changes the folder meanwhile.
+  void waitForIcons(int icons, int red, int bound = 10000) {
+    Census last;
+    bool reached = pumpUntil(
+        [&] {
+          last = census();
+          return last.icons == icons && last.red == red && last.labelled == icons;
+        },
+        bound);
+    EXPECT_TRUE(reached) << "waited for " << icons << " icons, " << red << " red, all labelled; saw "
+                         << last.text() << "\n"
+                         << trace::read().only({"OutputDebugStringA", "SHGetFileInfoW"}).dump();
+  }
+
+  // The top-left of the item's box, from the last label drawn for it (the label itself comes
+  // after its shadow one pixel down and right).
+  POINT boxOf(const std::string& name) {
+    POINT box = {-100000, -100000};
+    std::string text = fmt::wstr(wideText(name).c_str()) + ", {";
+    for (const trace::Line& line : trace::read().lines) {
+      size_t at = std::string::npos;
+      for (const char* drawer : {"DrawTextW(", "ExtTextOutW("}) {
+        if (line.text.rfind(drawer + text, 0) == 0) at = strlen(drawer) + text.size();
+      }
+      if (at == std::string::npos) continue;
+      int left = 0, top = 0;
+      if (sscanf(line.text.c_str() + at, "%d, %d", &left, &top) != 2) continue;
+      box.x = left - 2;
+      box.y = top - (IconTop + IconSize + 2);
+    }
+    return box;
+  }
+
+  POINT iconCentre(const std::string& name) {
+    POINT box = boxOf(name);
+    EXPECT_GT(box.x, -100000) << name << " was never drawn";
+    POINT p = {box.x + Cell / 2, box.y + IconTop + IconSize / 2};
+    return p;
+  }
+
+  LRESULT mouse(UINT msg, WPARAM keys, POINT p) {
+    return SendMessageA(desktop(), msg, keys, MAKELPARAM(p.x, p.y));
+  }
+
+  void click(POINT p, WPARAM keys = 0) {
+    mouse(WM_LBUTTONDOWN, keys | MK_LBUTTON, p);
+    mouse(WM_LBUTTONUP, keys, p);
+  }
+
+  std::vector<std::string> ran() {
+    std::vector<std::string> commands;
+    for (const RunRecord& r : runs()) commands.push_back(r.command);
+    return commands;
+  }
+
+  void waitForSelected(int count) {
+    Census last;
+    EXPECT_TRUE(pumpUntil([&] { last = census(); return last.selected == count; }, 5000))
+        << "waited for " << count << " selected; saw " << last.text();
+  }
+
+  int folderReads() const {
+    return (int)trace::read().matching(("FindFirstFileW(" + fmt::wstr(wideText(desk_ + "\\*").c_str()) + "<*>").c_str()).size();
+  }
+
+  std::string root_, desk_, redIcon_;
+};
+
+TEST_F(IconsTest, ShowsEachItemWithItsPictureAndLabelAndLeavesOutHiddenOnes) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  ASSERT_TRUE(makeFolder(in("sub")));
+  ASSERT_TRUE(writeShortcut(in("red.lnk"), in("a.txt"), redIcon_));
+  ASSERT_TRUE(writeFile(in("hidden.txt"), "h"));
+  SetFileAttributesW(wideText(in("hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(writeFile(in("desktop.ini"), "[.ShellClassInfo]\r\n"));
+  startIcons();
+  waitForIcons(4, 1);
+  // The shortcut is shown as the shell names it, without ".lnk"; what is left out is never drawn.
+  trace::View labels = trace::read().only({"DrawTextW(", "ExtTextOutW("});
+  EXPECT_GT(labels.matching("<*>(L\"red\", <*>").size(), 0u) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"red.lnk\", <*>").size()) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"hidden<*>").size()) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"desktop<*>").size()) << labels.dump();
+  // Listing, names and pictures all came from the icons' thread.
+  EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
+  EXPECT_GT(trace::read().matching("SHGetFileInfoW(<*>").size(), 0u);
+}
+
+TEST_F(IconsTest, AnIconFromTheNetworkGivesTheGenericOneAndNothingThereIsOpened) {
+  const std::string share = "\\\\unreachable-host\\share";
+  ASSERT_TRUE(writeShortcut(in("local.lnk"), root_, redIcon_));
+  ASSERT_TRUE(writeShortcut(in("icon-on-share.lnk"), root_, share + "\\x.ico"));
+  ASSERT_TRUE(writeShortcut(in("target-on-share.lnk"), share + "\\app.exe", ""));
+  ASSERT_TRUE(writeUrlFile(in("share.url"), "http://example.invalid/", share + "\\x.ico"));
+  ASSERT_TRUE(writeUrlFile(in("webdav.url"), "http://example.invalid/",
+                           "\\\\unreachable-host@SSL\\dav\\x.ico"));
+  ASSERT_TRUE(writeIconFolder(in("folder-on-share"), share + "\\x.ico"));
+  startIcons();
+  waitForIcons(6, 1);
+  trace::View all = trace::read();
+  // Nothing that opens, lists or asks about a path was given one on the share.
+  for (const trace::Line& line : all.lines) {
+    for (const char* opener : {"CreateFileW(", "GetFileAttributesW(", "FindFirstFileW(",
+                               "SHGetFileInfoW(", "SHParseDisplayName(", "GetDriveTypeW(",
+                               "ReadDirectoryChangesW("}) {
+      if (line.text.rfind(opener, 0) == 0) {
+        EXPECT_EQ(std::string::npos, line.text.find("unreachable-host")) << line.text;
+      }
+    }
+  }
+  // The shell was never asked for these items' icons, only for the local one's.
+  trace::View asked = all.matching("SHGetFileInfoW(<*>");
+  EXPECT_EQ(1u, asked.matching(("SHGetFileInfoW(" + fmt::wstr(wideText(in("local.lnk")).c_str()) + "<*>").c_str()).size())
+      << asked.dump();
+  for (const char* name : {"icon-on-share.lnk", "target-on-share.lnk", "share.url", "webdav.url",
+                           "folder-on-share"}) {
+    EXPECT_EQ(0u, asked.matching(("<*>" + std::string(name) + "<*>").c_str()).size())
+        << name << "\n" << asked.dump();
+    EXPECT_EQ(1u, all.matching(("OutputDebugStringA(\"kvale: icons: the icon of " +
+                                std::string(name) + ": from the network<*>").c_str()).size())
+        << name;
+  }
+}
+
+TEST_F(IconsTest, FollowsFilesMadeRenamedAndDeletedWithoutReadingTheFolderAgain) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons();
+  waitForIcons(2, 0);
+  ASSERT_TRUE(writeShortcut(in("new.lnk"), in("a.txt"), redIcon_));
+  waitForIcons(3, 1);
+  ASSERT_TRUE(MoveFileW(wideText(in("a.txt")).c_str(), wideText(in("renamed.txt")).c_str()));
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().only({"DrawTextW(", "ExtTextOutW("}).matching("<*>(L\"renamed<*>").size() > 0;
+  })) << trace::read().only({"DrawTextW(", "ExtTextOutW("}).dump();
+  waitForIcons(3, 1);
+  ASSERT_TRUE(DeleteFileW(wideText(in("new.lnk")).c_str()));
+  waitForIcons(2, 0);
+  // A shortcut first seen before it was written whole: the generic icon, then its own once the
+  // write is seen.
+  std::string whole = root_ + "\\whole.lnk";
+  ASSERT_TRUE(writeShortcut(whole, in("b.txt"), redIcon_));
+  ASSERT_TRUE(writeFile(in("late.lnk"), ""));
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: icons: the icon of late.lnk: <*>").size() == 1;
+  })) << trace::read().only({"OutputDebugStringA"}).dump();
+  waitForIcons(3, 0);
+  ASSERT_TRUE(writeFile(in("late.lnk"), readFile(whole, "")));
+  waitForIcons(3, 1);
+  EXPECT_EQ(1, folderReads());
+}
+
+TEST_F(IconsTest, AFolderThatGoesAwayShowsNoIconsAndShowsThemWhenItComesBack) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeShortcut(in("red.lnk"), in("a.txt"), redIcon_));
+  startIcons();
+  waitForIcons(2, 1);
+  // Taken away as another program would, while the module watches it.
+  ASSERT_TRUE(MoveFileW(wideText(desk_).c_str(), wideText(root_ + "\\gone").c_str()))
+      << GetLastError();
+  ASSERT_FALSE(pathExists(desk_));
+  waitForIcons(0, 0);
+  EXPECT_EQ(1u, trace::read().matching("OutputDebugStringA(\"kvale: icons: the folder <*> went away<*>").size());
+  ASSERT_TRUE(makeFolder(desk_));
+  ASSERT_TRUE(writeShortcut(in("back.lnk"), root_, redIcon_));
+  waitForIcons(1, 1);
+  EXPECT_EQ(1u, trace::read().matching("OutputDebugStringA(\"kvale: icons: the folder <*> is back<*>").size());
+}
+
+TEST_F(IconsTest, HundredStartsAndStopsWithPicturesInFlightLeaveNothing) {
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_TRUE(writeFile(in("file" + std::to_string(i) + ".txt"), "x"));
+  }
+  ASSERT_TRUE(writeShortcut(in("red.lnk"), in("file0.txt"), redIcon_));
+  int threadsBefore = threadsOfThisProcess();
+  int blocksBefore = hooks::liveBlocks();
+  DWORD longestStop = 0;
+  for (int round = 0; round < 100; ++round) {
+    startIcons();
+    pumpFor(round % 20);  // stopped at every point of the listing and the pictures
+    DWORD began = GetTickCount();
+    stop();
+    DWORD took = GetTickCount() - began;
+    if (took > longestStop) longestStop = took;
+  }
+  EXPECT_LT(longestStop, 2500u);
+  EXPECT_TRUE(pumpUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 3000))
+      << threadsOfThisProcess() << " threads, " << threadsBefore << " before";
+  EXPECT_EQ(blocksBefore, hooks::liveBlocks());
+  EXPECT_EQ(0, hooks::liveGdiObjects());
+  EXPECT_EQ(0, hooks::liveIcons());
+  EXPECT_EQ(0, hooks::comOpenCount());
+}
+
+}  // namespace
+
+namespace {
+
+const char* const ButtonOne = "*kValeMButton1 [.none; b1-press; b1-click; b1-double]\n"
+                              "kValeDoubleClickTime 50\n";
+
+TEST_F(IconsTest, ClicksSelectAndTheEmptyDesktopKeepsItsBindings) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) ASSERT_TRUE(writeFile(in(name), name));
+  startIcons(ButtonOne);
+  waitForIcons(3, 0);
+  POINT a = iconCentre("a.txt"), b = iconCentre("b.txt"), c = iconCentre("c.txt");
+  // Top to bottom in the first column, whatever order the folder listed them in.
+  POINT top = a, bottom = a;
+  for (POINT p : {a, b, c}) {
+    if (p.y < top.y) top = p;
+    if (p.y > bottom.y) bottom = p;
+  }
+  clearRuns();
+  click(a);
+  waitForSelected(1);
+  click(b, MK_CONTROL);
+  waitForSelected(2);
+  click(a, MK_CONTROL);
+  waitForSelected(1);
+  click(top);
+  click(bottom, MK_SHIFT);
+  waitForSelected(3);
+  pumpFor(200);  // longer than the double-click time: a click binding would have run
+  EXPECT_EQ(std::vector<std::string>{}, ran()) << "a click on an icon ran a binding";
+
+  // The empty desktop: its press and click bindings as ever, the selection cleared.
+  POINT empty = {600, 500};
+  click(empty);
+  waitForSelected(0);
+  EXPECT_TRUE(pumpUntil([&] { return ran().size() >= 2; }));
+  EXPECT_EQ((std::vector<std::string>{"b1-press", "b1-click"}), ran());
+
+  // A drag from the empty desktop draws the rectangle: it selects what it touches, the press
+  // binding ran and the click binding does not.
+  clearRuns();
+  POINT from = {Cell + 30, 3 * Cell - 10}, to = {10, 10};
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, {Cell / 2, Cell});
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+  mouse(WM_LBUTTONUP, 0, to);
+  waitForSelected(3);
+  pumpFor(200);
+  EXPECT_EQ(std::vector<std::string>{"b1-press"}, ran());
+}
+
+TEST_F(IconsTest, ADoubleClickOpensTheItemByItsIdListAndRunsNoBinding) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons(ButtonOne);
+  waitForIcons(2, 0);
+  POINT a = iconCentre("a.txt");
+  hooks::script("ShellExecuteExW", TRUE);  // nothing is started for real
+  clearRuns();
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, a);
+  mouse(WM_LBUTTONUP, 0, a);
+  mouse(WM_LBUTTONDBLCLK, MK_LBUTTON, a);
+  mouse(WM_LBUTTONUP, 0, a);
+  std::string opened = "ShellExecuteExW(<*>, " + fmt::wstr(wideText(in("a.txt")).c_str()) + ", <*>";
+  EXPECT_TRUE(pumpUntil([&] { return trace::read().matching(opened.c_str()).size() == 1; }))
+      << trace::read().matching("ShellExecuteExW(<*>").dump();
+  // The item's ID list, its default verb, from the icons' thread.
+  EXPECT_EQ(1u, trace::read().matching("ShellExecuteExW(0xc, <*>, NULL, 1) = 1").size())
+      << trace::read().matching("ShellExecuteExW(<*>").dump();
+  EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
+  pumpFor(200);
+  EXPECT_EQ(std::vector<std::string>{}, ran());
+}
+
+TEST_F(IconsTest, ADraggedIconSnapsToItsNewCellAndIsThereAfterARestart) {
+  std::string layout = root_ + "\\layout\\icons.txt";
+  std::string keys = "kValeIconsLayoutFile \"" + layout + "\"\n";
+  ASSERT_TRUE(writeShortcut(in("red.lnk"), root_, redIcon_));
+  startIcons(keys);
+  waitForIcons(1, 1);
+  POINT from = iconCentre("red");
+  ASSERT_EQ(0, from.x - Cell / 2);  // the first cell
+  POINT to = {from.x + 3 * Cell + 20, from.y + 2 * Cell - 15};
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, {from.x + 40, from.y + 40});
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+  mouse(WM_LBUTTONUP, 0, to);
+  Census last;
+  auto redAt = [&](int column, int row) {
+    Screen s = painted();
+    return s.look(column, row).red && !s.look(0, 0).icon;
+  };
+  EXPECT_TRUE(pumpUntil([&] { return redAt(3, 2); })) << "the icon is not at cell 3, 2";
+  // Written within a second of the change, as the layout file's format has it.
+  std::string text;
+  EXPECT_TRUE(pumpUntil([&] {
+    text = readFile(layout, "");
+    return text.find(" 3 2 0 0 red\n") != std::string::npos;
+  }, 3000)) << text;
+  EXPECT_FALSE(pathExists(layout + ".new"));
+  stop();
+  startIcons(keys);
+  EXPECT_TRUE(pumpUntil([&] { return redAt(3, 2); })) << "the icon did not come back to cell 3, 2";
+}
+
+TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  startIcons(ButtonOne);
+  waitForIcons(1, 0);
+  POINT a = iconCentre("a.txt");
+  clearRuns();
+  mouse(WM_RBUTTONDOWN, MK_RBUTTON, a);
+  mouse(WM_RBUTTONUP, 0, a);
+  HWND menu = NULL;
+  EXPECT_TRUE(pumpUntil([&] {
+    menu = FindWindowA("#32768", NULL);
+    return menu != NULL && IsWindowVisible(menu);
+  })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  ASSERT_NE(nullptr, menu);
+  EXPECT_NE(GetCurrentThreadId(), GetWindowThreadProcessId(menu, NULL));
+  HMENU items = (HMENU)SendMessageA(menu, MN_GETHMENU, 0, 0);
+  std::string texts;
+  for (int i = 0; i < GetMenuItemCount(items); ++i) {
+    char text[64] = "";
+    GetMenuStringA(items, i, text, sizeof text, MF_BYPOSITION);
+    texts += std::string(text) + "|";
+  }
+  EXPECT_NE(std::string::npos, texts.find("Delete")) << texts;
+  EXPECT_NE(std::string::npos, texts.find("Open")) << texts;
+  PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching("TrackPopupMenuEx(<*>) = 0").size() == 1;
+  })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  EXPECT_EQ(std::vector<std::string>{}, ran());
+  EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard state the module's GetKeyState reads on this, the host's, thread.
+void holdKeys(std::initializer_list<int> keys) {
+  BYTE state[256] = {};
+  for (int key : keys) state[key] = 0x80;
+  SetKeyboardState(state);
+}
+
+class IconKeysTest : public IconsTest {
+ protected:
+  void TearDown() override {
+    holdKeys({});
+    IconsTest::TearDown();
+  }
+
+  void key(WPARAM code) { SendMessageA(desktop(), WM_KEYDOWN, code, 0); }
+  void typed(char c) { SendMessageA(desktop(), WM_CHAR, (WPARAM)c, 0); }
+
+  // Whether the cell at the item's box is drawn selected.
+  bool selectedCell(const std::string& name) {
+    POINT box = boxOf(name);
+    return painted().look(box.x / Cell, box.y / Cell).selected;
+  }
+};
+
+TEST_F(IconKeysTest, TheKeyboardComesWithAClickAndSelectsMovesAndTypesAhead) {
+  for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
+    ASSERT_TRUE(writeFile(in(name), name));
+  }
+  startIcons();
+  waitForIcons(3, 0);
+  EXPECT_NE(desktop(), GetFocus()) << "the desktop took the focus before any icon was clicked";
+  POINT alpha = iconCentre("alpha.txt");
+  click(alpha);
+  EXPECT_EQ(desktop(), GetFocus());
+  waitForSelected(1);
+  holdKeys({VK_CONTROL});
+  key('A');
+  holdKeys({});
+  waitForSelected(3);
+  key(VK_ESCAPE);
+  waitForSelected(0);
+  // Down from alpha: the next icon of its column, alone.
+  key(VK_DOWN);
+  waitForSelected(1);
+  EXPECT_FALSE(selectedCell("alpha.txt"));
+  // Typing the first letters selects the first match.
+  typed('g');
+  typed('A');
+  EXPECT_TRUE(pumpUntil([&] { return selectedCell("gamma.txt"); }));
+  waitForSelected(1);
+  typed('x');  // no name starts with "gax": the selection stays
+  waitForSelected(1);
+  // F5 reads the folder again.
+  int before = folderReads();
+  key(VK_F5);
+  EXPECT_TRUE(pumpUntil([&] { return folderReads() == before + 1; }));
+  waitForIcons(3, 0);
+}
+
+TEST_F(IconKeysTest, F2RenamesInPlaceAndATakenNameChangesNothing) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons();
+  waitForIcons(2, 0);
+  auto renameTo = [&](const std::string& name, WPARAM end) {
+    key(VK_F2);
+    HWND edit = FindWindowExA(desktop(), NULL, "Edit", NULL);
+    EXPECT_NE(nullptr, edit) << "no edit box over the label";
+    if (edit == nullptr) return;
+    EXPECT_EQ(edit, GetFocus());
+    SetWindowTextW(edit, wideText(name).c_str());
+    SendMessageA(edit, WM_KEYDOWN, end, 0);
+    EXPECT_EQ(nullptr, FindWindowExA(desktop(), NULL, "Edit", NULL));
+  };
+  click(iconCentre("a.txt"));
+  renameTo("c.txt", VK_RETURN);
+  EXPECT_TRUE(pumpUntil([&] { return pathExists(in("c.txt")) && !pathExists(in("a.txt")); }))
+      << trace::read().matching("SHFileOperationW(<*>").dump();
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().only({"DrawTextW(", "ExtTextOutW("}).matching("<*>(L\"c.txt\"<*>").size() > 0;
+  }));
+  // Esc keeps the name.
+  click(iconCentre("c.txt"));
+  renameTo("z.txt", VK_ESCAPE);
+  pumpFor(300);
+  EXPECT_TRUE(pathExists(in("c.txt")));
+  EXPECT_FALSE(pathExists(in("z.txt")));
+  // A name that is taken: a message, and both files as they were.
+  renameTo("b.txt", VK_RETURN);
+  EXPECT_TRUE(pumpUntil([&] { return trace::read().matching("MessageBoxW(<*>").size() == 1; }))
+      << trace::read().only({"MessageBox", "SHFileOperationW"}).dump();
+  EXPECT_EQ("a", readFile(in("c.txt"), "missing"));
+  EXPECT_EQ("b", readFile(in("b.txt"), "missing"));
+}
+
+TEST_F(IconKeysTest, DeleteRecyclesShiftDeleteDeletesAndCtrlCPutsTheShellsFormats) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  startIcons();
+  waitForIcons(2, 0);
+  // The shell's own operation is what the module asks for; it is answered here, so that no
+  // confirmation comes up and nothing of the user's Recycle Bin is touched.
+  hooks::script("SHFileOperationW", 0, 2);
+  click(iconCentre("a.txt"));
+  key(VK_DELETE);
+  std::string a = fmt::wstr(wideText(in("a.txt")).c_str());
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching(("SHFileOperationW(3, {" + a + "}, NULL, 0x40) = 0").c_str()).size() == 1;
+  })) << trace::read().matching("SHFileOperationW(<*>").dump();
+  holdKeys({VK_SHIFT});
+  key(VK_DELETE);
+  holdKeys({});
+  EXPECT_TRUE(pumpUntil([&] {
+    return trace::read().matching(("SHFileOperationW(3, {" + a + "}, NULL, 0x0) = 0").c_str()).size() == 1;
+  })) << trace::read().matching("SHFileOperationW(<*>").dump();
+
+  holdKeys({VK_CONTROL});
+  key('A');
+  key('C');
+  holdKeys({});
+  std::vector<std::string> onClipboard;
+  EXPECT_TRUE(pumpUntil([&] {
+    onClipboard.clear();
+    if (!OpenClipboard(NULL)) return false;
+    HDROP drop = (HDROP)GetClipboardData(CF_HDROP);
+    UINT count = drop != NULL ? DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0) : 0;
+    for (UINT i = 0; i < count; ++i) {
+      WCHAR path[MAX_PATH];
+      DragQueryFileW(drop, i, path, MAX_PATH);
+      onClipboard.push_back(utf8Text(path));
+    }
+    bool effect = GetClipboardData(RegisterClipboardFormatA("Preferred DropEffect")) != NULL;
+    CloseClipboard();
+    return onClipboard.size() == 2 && effect;
+  }));
+  std::sort(onClipboard.begin(), onClipboard.end());
+  EXPECT_EQ((std::vector<std::string>{in("a.txt"), in("b.txt")}), onClipboard);
+}
+
+TEST_F(IconKeysTest, CtrlVCopiesTheClipboardsFilesIntoTheFolder) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  std::string outside = root_ + "\\pasted.txt";
+  ASSERT_TRUE(writeFile(outside, "pasted"));
+  startIcons();
+  waitForIcons(1, 0);
+  click(iconCentre("a.txt"));
+  ASSERT_TRUE(OpenClipboard(NULL));
+  EmptyClipboard();
+  SetClipboardData(CF_HDROP, makeDrop({outside}));
+  CloseClipboard();
+  holdKeys({VK_CONTROL});
+  key('V');
+  holdKeys({});
+  EXPECT_TRUE(pumpUntil([&] { return readFile(in("pasted.txt"), "") == "pasted"; }));
+  waitForIcons(2, 0);
+  EXPECT_TRUE(pathExists(outside));
+}
+
+}  // namespace
+
+namespace {
+
+using hooks::FakeMonitor;
+
+class IconMonitorsTest : public IconsTest {
+ protected:
+  void TearDown() override {
+    IconsTest::TearDown();
+    hooks::fakeMonitors({});
+  }
+};
+
+// Two monitors side by side within the display, so that every pixel of the window is painted.
+const RECT Primary = {0, 0, 512, 768}, Second = {512, 0, 1024, 768};
+
+TEST_F(IconMonitorsTest, AnIconKeptOnMonitorTwoGoesToThePrimaryWhileItIsGoneAndBackAfter) {
+  if (screenWidth() != 1024 || screenHeight() != 768) GTEST_SKIP() << "written for 1024 x 768";
+  std::string layout = root_ + "\\icons.txt";
+  ASSERT_TRUE(writeFile(layout,
+                        "kvale-icon-layout 1\n"
+                        "layout 0,0,512,768 512,0,1024,768\n"
+                        "item 1 2 1 0 0 a.txt\n"
+                        "end 1 1\n"));
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  hooks::fakeMonitors({FakeMonitor{Primary, Primary, true}, FakeMonitor{Second, Second, false}});
+  startIcons("kValeAllMonitors\nkValeIconsLayoutFile \"" + layout + "\"\n");
+  auto drawnAt = [&](const std::string& name, int x, int y) {
+    return pumpUntil([&] {
+      RedrawWindow(desktop(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+      POINT box = boxOf(name);
+      return box.x == x && box.y == y;
+    });
+  };
+  // Cell 2, 1 of monitor 2; b takes the primary's first.
+  EXPECT_TRUE(drawnAt("a.txt", 512 + 2 * Cell, Cell)) << boxOf("a.txt").x << "," << boxOf("a.txt").y;
+  EXPECT_TRUE(drawnAt("b.txt", 0, 0)) << boxOf("b.txt").x << "," << boxOf("b.txt").y;
+  // Monitor 2 unplugged: the window is the primary's alone, a goes to a free cell there.
+  hooks::fakeMonitors({FakeMonitor{Primary, Primary, true}});
+  SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(512, 768));
+  EXPECT_TRUE(drawnAt("a.txt", 0, Cell)) << boxOf("a.txt").x << "," << boxOf("a.txt").y;
+  EXPECT_TRUE(drawnAt("b.txt", 0, 0)) << boxOf("b.txt").x << "," << boxOf("b.txt").y;
+  // Plugged again: back where it was.
+  hooks::fakeMonitors({FakeMonitor{Primary, Primary, true}, FakeMonitor{Second, Second, false}});
+  SendMessageA(desktop(), WM_DISPLAYCHANGE, 32, MAKELPARAM(512, 768));
+  EXPECT_TRUE(drawnAt("a.txt", 512 + 2 * Cell, Cell)) << boxOf("a.txt").x << "," << boxOf("a.txt").y;
+  EXPECT_TRUE(drawnAt("b.txt", 0, 0)) << boxOf("b.txt").x << "," << boxOf("b.txt").y;
+}
+
+}  // namespace
