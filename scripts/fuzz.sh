@@ -8,8 +8,8 @@
 # The targets run side by side. Names after the mode run those targets alone
 # (e.g. --seconds 1800 fuzz_binding_line fuzz_config_text). With --brief and --runs each target is
 # one process under the sanitizers' usual options. A --seconds run is tuned for rate: each target
-# runs in libFuzzer's fork mode with KVALE_JOBS (or nproc) / (number of targets) workers (one process when that is
-# 1), its executions counted over all workers; ASan keeps a smaller quarantine (4 MB of recent
+# runs in libFuzzer's fork mode with KVALE_JOBS (or nproc) / (number of targets) workers (one
+# process when that is 1), its executions counted over all workers; ASan keeps a smaller quarantine (4 MB of recent
 # frees) and no allocation stacks in its reports (replaying the finding gives them); and
 # fuzz_config_text runs a build of the reader without the comparison hooks (fuzz_config_text_edges).
 # A target with a dictionary (tests/fuzz/<target>.dict) is given it in every mode.
