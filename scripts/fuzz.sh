@@ -5,8 +5,14 @@
 #   bash scripts/fuzz.sh --runs N      N runs per target
 #   bash scripts/fuzz.sh --seconds N   N seconds per target; prints the executions each reached
 #
-# The targets run side by side, one process each. Names after the mode run those targets alone
-# (e.g. --seconds 1800 fuzz_binding_line fuzz_config_text).
+# The targets run side by side. Names after the mode run those targets alone
+# (e.g. --seconds 1800 fuzz_binding_line fuzz_config_text). With --brief and --runs each target is
+# one process under the sanitizers' usual options. A --seconds run is tuned for rate: each target
+# runs in libFuzzer's fork mode with KVALE_JOBS (or nproc) / (number of targets) workers (one
+# process when that is 1), its executions counted over all workers; ASan keeps a smaller quarantine (4 MB of recent
+# frees) and no allocation stacks in its reports (replaying the finding gives them); and
+# fuzz_config_text runs a build of the reader without the comparison hooks (fuzz_config_text_edges).
+# A target with a dictionary (tests/fuzz/<target>.dict) is given it in every mode.
 #
 # Every run starts from a copy of the seed corpus in tests/fuzz/corpus/<target>, so the repository's
 # corpus is never written; what a long run learns is kept in build/fuzz/corpus/<target> and taken up
@@ -41,6 +47,26 @@ if [ $# -gt 0 ]; then
   targets=("$@")
 fi
 
+# The binary a target runs: the long runs of the configuration reader take the build without
+# comparison hooks (half of each input's time; the dictionary gives the words they taught).
+binary() {
+  if [ "$mode" = seconds ] && [ "$1" = fuzz_config_text ]; then
+    echo "$build/tests/fuzz/fuzz_config_text_edges"
+  else
+    echo "$build/tests/fuzz/$1"
+  fi
+}
+
+binaries_extra() {
+  [ "$mode" = seconds ] || return 0
+  case " ${targets[*]} " in *" fuzz_config_text "*) echo fuzz_config_text_edges ;; esac
+}
+
+# Workers per target in a --seconds run: the cores (KVALE_JOBS, or all) shared among the targets
+# run side by side.
+workers=$(( ${KVALE_JOBS:-$(nproc)} / ${#targets[@]} ))
+[ "$workers" -ge 1 ] || workers=1
+
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz.sh: clang++ is needed for the fuzzers" >&2
   exit 1
@@ -53,7 +79,7 @@ buildlog=$(mktemp "$build/build.XXXXXX.log")
 (
   flock 9
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug &&
-    cmake --build "$build" -j "${KVALE_JOBS:-$(nproc)}" --target "${targets[@]}"
+    cmake --build "$build" -j "${KVALE_JOBS:-$(nproc)}" --target "${targets[@]}" $(binaries_extra)
 ) 9>"$build/.build-lock" >"$buildlog" 2>&1 || {
   cat "$buildlog" >&2
   rm -f "$buildlog"
@@ -89,20 +115,28 @@ run_one() {
   cp "$root/tests/fuzz/corpus/$target/"* "$work/corpus/"
   local corpora=("$work/corpus")
   local limit=(-runs="$amount")
+  local asan=detect_leaks=1:strict_string_checks=1
+  local extra=()
+  [ -f "$root/tests/fuzz/$target.dict" ] && extra+=(-dict="$root/tests/fuzz/$target.dict")
   if [ "$mode" = seconds ]; then
     mkdir -p "$build/corpus/$target"
     corpora=("$build/corpus/$target" "$work/corpus")  # new inputs go to the first
     limit=(-max_total_time="$amount")
+    # The default quarantine (256 MB) hands every allocation fresh pages: a third of the time
+    # went to page faults. 4 MB still holds the frees of many inputs.
+    asan=$asan:quarantine_size_mb=4:malloc_context_size=0
+    [ "$workers" -gt 1 ] && extra+=(-fork="$workers")
   fi
-  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+  ASAN_OPTIONS=$asan \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/tests/fuzz/$target" "${limit[@]}" -max_len="$(max_len "$target")" -timeout=60 \
-      -print_final_stats=1 -artifact_prefix="$findings/" "${corpora[@]}" >"$work/log" 2>&1
+    "$(binary "$target")" "${limit[@]}" -max_len="$(max_len "$target")" -timeout=60 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "${corpora[@]}" \
+      >"$work/log" 2>&1
   echo $? >"$work/rc"
 }
 
 for target in "${targets[@]}"; do
-  if [ ! -x "$build/tests/fuzz/$target" ]; then
+  if [ ! -x "$(binary "$target")" ]; then
     echo "fuzz.sh: $target was not built (no libFuzzer in this clang?)" >&2
     exit 1
   fi
@@ -116,9 +150,10 @@ for target in "${targets[@]}"; do
   findings="$build/findings/$target"
   rc=$(cat "$work/rc")
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
-  # A run stopped by a finding prints no final figures: its last status line counts instead.
+  # A run stopped by a finding prints no final figures, nor does fork mode (its status lines count
+  # the executions of all workers): the last status line counts instead.
   [ -n "$execs" ] || execs=$(sed -n 's/^#\([0-9][0-9]*\).*/\1/p' "$work/log" | tail -n 1)
-  corpus=$(sed -n 's/.*#[0-9]*[[:space:]]*DONE.*corp: \([0-9]*\).*/\1/p' "$work/log" | tail -n 1)
+  corpus=$(sed -n 's/^#[0-9]*.*corp: \([0-9]*\).*/\1/p' "$work/log" | tail -n 1)
   if [ "$rc" = 0 ]; then
     echo "$target: ok, ${execs:-?} executions, corpus ${corpus:-?} inputs"
   else

@@ -16,7 +16,8 @@
 // branches nest at most one deeper than that bound, the one deeper never counted and noted;
 // notes name a file read. No file was
 // read more often than includes allow (the read budget), and no two open at once share a name.
-// A main file with no structure words and no '$' keeps exactly the lines of a reference reading.
+// A main file with no structure words and no '$' keeps the lines of a reference reading, all of them
+// or, once the kept text reaches the read limit (the main file may pass it), the first of them.
 // For the keys of the first and last line, an absent key, one too long and a null key, with
 // buffers of 1, 7 and an input-chosen size (exact heap blocks): each answer is terminated in its
 // buffer, says truthfully whether the key was found, holds no '$' (every variable was replaced or
@@ -491,7 +492,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (settingCount == 0 && mainText.find('$') == std::string_view::npos &&
       modelLines(mainText, &modelText, &model)) {
-    FUZZ_CHECK(config.lineCount == (int)model.size() && config.uncountedCount == 0);
+    // Lines stop once the kept text reaches the read limit, which the main file itself may pass
+    // (it is read whole): then the reader keeps the reference's first lines and no more.
+    FUZZ_CHECK(config.lineCount <= (int)model.size() && config.uncountedCount == 0);
+    if (config.lineCount < (int)model.size()) FUZZ_CHECK((size_t)config.textLength >= limit);
     for (int i = 0; i < config.lineCount; ++i) {
       const ConfigLine& line = config.lines[i];
       FUZZ_CHECK(std::string_view(config.text + line.start, (size_t)line.keyLength) ==
