@@ -13,26 +13,6 @@
 void listIconFolder(CheckReport* report, CheckIconsReport* icons);
 void readIconLayoutFile(const CheckReport* report, CheckIconsReport* icons, IconLayoutStore* store);
 
-static CheckPlace firstLine(const ConfigText* config, const char* key) {
-  CheckPlace at = {0, 0};
-  int index = configFindLine(config, key, 0);
-  if (index >= 0) {
-    at.file = config->lines[index].file;
-    at.line = config->lines[index].number;
-  }
-  return at;
-}
-
-static void addWarning(CheckReport* report, CheckPlace at, const char* format, ...) {
-  if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
-  CheckWarning* warning = &report->warnings[report->warningCount++];
-  warning->at = at;
-  va_list args;
-  va_start(args, format);
-  vsnprintf(warning->text, sizeof warning->text, format, args);
-  va_end(args);
-}
-
 int checkIconWideName(const char* text, IconChar* out, int size) {
   const unsigned char* s = (const unsigned char*)text;
   int n = 0;
@@ -67,28 +47,28 @@ int checkIconWideName(const char* text, IconChar* out, int size) {
 // GetRCBool twice, GetRCString, GetRCLine, GetRCString.
 static void readIconKeys(CheckReport* report, CheckIconsReport* icons, const ConfigText* config) {
   recordQuestion(report, AskBool, KeyIcons);
-  icons->onAt = firstLine(config, KeyIcons);
+  icons->onAt = checkFirstLine(config, KeyIcons);
   icons->shown = configReadBool(config, KeyIcons, 1);
   recordQuestion(report, AskInt, KeyIconSize);
-  icons->sizeAt = firstLine(config, KeyIconSize);
+  icons->sizeAt = checkFirstLine(config, KeyIconSize);
   int size = configReadInt(config, KeyIconSize, IconSizeDefault);
   icons->iconSize = size < IconSizeMin ? IconSizeMin : size > IconSizeMax ? IconSizeMax : size;
   recordQuestion(report, AskLine, KeyIconSpacing);
-  icons->spacingAt = firstLine(config, KeyIconSpacing);
+  icons->spacingAt = checkFirstLine(config, KeyIconSpacing);
   char line[IconLineSize];
   configReadLine(config, KeyIconSpacing, line, sizeof line, "");
   icons->spacingX = icons->spacingY = CheckIconsDefaultSpacing;
   icons->spacingGiven = line[0] != 0 && parseIconSpacing(line, &icons->spacingX, &icons->spacingY);
   recordQuestion(report, AskBool, KeyIconsAutoArrange);
-  icons->autoAt = firstLine(config, KeyIconsAutoArrange);
+  icons->autoAt = checkFirstLine(config, KeyIconsAutoArrange);
   icons->autoArrange = configReadBool(config, KeyIconsAutoArrange, 1);
   recordQuestion(report, AskBool, KeyIconsFreePlacement);
-  icons->freeAt = firstLine(config, KeyIconsFreePlacement);
+  icons->freeAt = checkFirstLine(config, KeyIconsFreePlacement);
   icons->freePlacement = configReadBool(config, KeyIconsFreePlacement, 1);
   recordQuestion(report, AskString, KeyIconTextColor);
   recordQuestion(report, AskLine, KeyIconFont);
   recordQuestion(report, AskString, KeyIconsLayoutFile);
-  icons->layoutAt = firstLine(config, KeyIconsLayoutFile);
+  icons->layoutAt = checkFirstLine(config, KeyIconsLayoutFile);
   configReadString(config, KeyIconsLayoutFile, icons->layoutPath, IconPathSize, "");
   icons->layoutDefault = icons->layoutPath[0] == 0;
 }
@@ -97,14 +77,14 @@ static void warnKeys(CheckReport* report, const CheckIconsReport* icons, const C
   int size = configReadInt(config, KeyIconSize, IconSizeDefault);
   int isNumber = size == configReadInt(config, KeyIconSize, IconSizeDefault + 1);
   if (icons->sizeAt.line != 0 && !isNumber) {
-    addWarning(report, icons->sizeAt, "%s is not a whole number: %d px serve", KeyIconSize,
+    addCheckWarning(report, icons->sizeAt, "%s is not a whole number: %d px serve", KeyIconSize,
                (int)IconSizeDefault);
   } else if (icons->sizeAt.line != 0 && size != icons->iconSize) {
-    addWarning(report, icons->sizeAt, "%s %d is not %d to %d: the module takes %d", KeyIconSize,
+    addCheckWarning(report, icons->sizeAt, "%s %d is not %d to %d: the module takes %d", KeyIconSize,
                size, (int)IconSizeMin, (int)IconSizeMax, icons->iconSize);
   }
   if (icons->spacingAt.line != 0 && !icons->spacingGiven) {
-    addWarning(report, icons->spacingAt,
+    addCheckWarning(report, icons->spacingAt,
                "%s is not two whole numbers W H (1 to 100000): the system's icon spacing serves",
                KeyIconSpacing);
   }
@@ -167,7 +147,7 @@ static void place(CheckReport* report, CheckIconsReport* icons, IconLayoutStore*
     item->y = items[i].y;
   }
   if (icons->unplacedCount > 0) {
-    addWarning(report, icons->onAt,
+    addCheckWarning(report, icons->onAt,
                "%d of the %d items do not fit: no cell is free for them on the monitors that show "
                "icons, and the desktop does not show them",
                icons->unplacedCount, icons->itemCount);
@@ -186,7 +166,7 @@ void checkIcons(CheckReport* report, const ConfigText* config) {
   for (int i = 0; i < icons->itemCount; ++i) {
     const CheckIconItem* item = &icons->items[i];
     if (item->network) {
-      addWarning(report, icons->onAt,
+      addCheckWarning(report, icons->onAt,
                  "\"%s\": its icon would come from the network (%s): the module shows its type's "
                  "generic icon and opens nothing there",
                  item->name, iconSourceKindName((IconSourceKind)item->sourceKind));
@@ -204,7 +184,7 @@ void checkIcons(CheckReport* report, const ConfigText* config) {
     int status = icons->layoutStatus;
     if (icons->layoutState == CheckLayoutReadFile && status != IconLayoutRead &&
         status != IconLayoutEmpty && status != IconLayoutFull) {
-      addWarning(report, icons->layoutAt,
+      addCheckWarning(report, icons->layoutAt,
                  "the layout file %s is not used (%s: %s): the module names the reason in its "
                  "debug output and writes a new one",
                  icons->layoutPath, iconLayoutStatusName((IconLayoutStatus)icons->layoutStatus),

@@ -1,5 +1,6 @@
 #include "checker/check_report.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -103,4 +104,24 @@ void describeSkip(const CheckReport* report, int source, const CheckBindingLine*
   } else {
     snprintf(buffer, (size_t)size, "%s", checkSkipText(fact->skip, source));
   }
+}
+
+CheckPlace checkFirstLine(const ConfigText* config, const char* key) {
+  CheckPlace at = {0, 0};
+  int index = configFindLine(config, key, 0);
+  if (index >= 0) {
+    at.file = config->lines[index].file;
+    at.line = config->lines[index].number;
+  }
+  return at;
+}
+
+void addCheckWarning(CheckReport* report, CheckPlace at, const char* format, ...) {
+  if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
+  CheckWarning* warning = &report->warnings[report->warningCount++];
+  warning->at = at;
+  va_list args;
+  va_start(args, format);
+  vsnprintf(warning->text, sizeof warning->text, format, args);
+  va_end(args);
 }

@@ -158,6 +158,11 @@ const char* checkSourceName(int source);
 // never written down: it grows when count is 0 or a power of two from 4 up). 1 when there is room.
 int makeRoomFor(void** items, int count, size_t itemSize);
 
+// Where the first line of `key` stands; line 0 when the configuration has none.
+CheckPlace checkFirstLine(const ConfigText* config, const char* key);
+// A warning at `at`, its text formatted as printf does and cut to the warning's room.
+void addCheckWarning(CheckReport* report, CheckPlace at, const char* format, ...);
+
 // The line that made `entry` of the source's table; line 0 when it is not known.
 CheckPlace checkEntryLine(const CheckReport* report, int source, int32_t entry);
 

@@ -17,26 +17,6 @@ const char* const WallpaperStyleKeys[WallpaperKeyNumbers] = {
     MonitorWallpaperStyleKeys[4], MonitorWallpaperStyleKeys[5], MonitorWallpaperStyleKeys[6],
     MonitorWallpaperStyleKeys[7], MonitorWallpaperStyleKeys[8], MonitorWallpaperStyleKeys[9]};
 
-static CheckPlace firstLine(const ConfigText* config, const char* key) {
-  CheckPlace at = {0, 0};
-  int index = configFindLine(config, key, 0);
-  if (index >= 0) {
-    at.file = config->lines[index].file;
-    at.line = config->lines[index].number;
-  }
-  return at;
-}
-
-static void addWarning(CheckReport* report, CheckPlace at, const char* format, ...) {
-  if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
-  CheckWarning* warning = &report->warnings[report->warningCount++];
-  warning->at = at;
-  va_list args;
-  va_start(args, format);
-  vsnprintf(warning->text, sizeof warning->text, format, args);
-  va_end(args);
-}
-
 // GetRCString(key, buffer, "", size): 1 when the value was longer than the buffer keeps.
 static int askString(CheckReport* report, const ConfigText* config, const char* key, char* text,
                      int size) {
@@ -52,13 +32,13 @@ static void askStyle(CheckReport* report, const ConfigText* config, int number) 
   CheckWallpaperReport* w = &report->wallpaper;
   const char* key = WallpaperStyleKeys[number];
   askString(report, config, key, w->styleText[number], CheckWallpaperWordSize);
-  w->styleAt[number] = firstLine(config, key);
+  w->styleAt[number] = checkFirstLine(config, key);
   // Monitor N's style falls back to kValeWallpaperStyle's, an empty value as an absent key.
   WallpaperStyle fallback = number == 1 ? WallpaperFill : (WallpaperStyle)w->style[1];
   WallpaperStyle style = fallback;
   if (w->styleText[number][0] == 0) w->styleAt[number].line = 0;
   if (w->styleAt[number].line != 0 && !parseWallpaperStyle(w->styleText[number], &style)) {
-    addWarning(report, w->styleAt[number],
+    addCheckWarning(report, w->styleAt[number],
                "%s \"%s\" is none of fill, fit, stretch, tile, center, span: %s serves", key,
                w->styleText[number], wallpaperStyleName(fallback));
   }
@@ -69,9 +49,9 @@ static void askPath(CheckReport* report, const ConfigText* config, int number) {
   CheckWallpaperReport* w = &report->wallpaper;
   const char* key = WallpaperImageKeys[number];
   w->pathCut[number] = askString(report, config, key, w->paths[number], CheckWallpaperPathSize);
-  w->pathAt[number] = firstLine(config, key);
+  w->pathAt[number] = checkFirstLine(config, key);
   if (w->pathCut[number]) {
-    addWarning(report, w->pathAt[number],
+    addCheckWarning(report, w->pathAt[number],
                "%s is longer than %d characters: the module keeps the first %d", key,
                CheckWallpaperPathSize - 1, CheckWallpaperPathSize - 1);
   }
@@ -83,12 +63,12 @@ static void readWallpaperKeys(CheckReport* report, const ConfigText* config) {
   askPath(report, config, 1);
   askStyle(report, config, 1);
   askString(report, config, KeyWallpaperColor, w->colorText, CheckWallpaperWordSize);
-  w->colorAt = firstLine(config, KeyWallpaperColor);
+  w->colorAt = checkFirstLine(config, KeyWallpaperColor);
   if (w->colorText[0] == 0) w->colorAt.line = 0;  // an empty value: no colour, as no key
   if (w->colorAt.line != 0) {
     w->colorGiven = parseWallpaperColor(w->colorText, &w->color);
     if (!w->colorGiven) {
-      addWarning(report, w->colorAt,
+      addCheckWarning(report, w->colorAt,
                  "%s \"%s\" is not RRGGBB or #RRGGBB in hex: the system's desktop colour serves",
                  KeyWallpaperColor, w->colorText);
     }
@@ -98,7 +78,7 @@ static void readWallpaperKeys(CheckReport* report, const ConfigText* config) {
     askStyle(report, config, number);
   }
   recordQuestion(report, AskInt, KeyWallpaperInterval);
-  w->intervalAt = firstLine(config, KeyWallpaperInterval);
+  w->intervalAt = checkFirstLine(config, KeyWallpaperInterval);
   // GetRCInt(key, 30), then kept to 1..1440 as the module keeps it.
   int32_t value = configReadInt(config, KeyWallpaperInterval, WallpaperIntervalDefault);
   int isNumber = value == configReadInt(config, KeyWallpaperInterval, WallpaperIntervalDefault + 1);
@@ -106,16 +86,16 @@ static void readWallpaperKeys(CheckReport* report, const ConfigText* config) {
                 : value > WallpaperIntervalMax ? WallpaperIntervalMax
                                                : value;
   if (w->intervalAt.line != 0 && !isNumber) {
-    addWarning(report, w->intervalAt, "%s is not a whole number: %d minutes serve",
+    addCheckWarning(report, w->intervalAt, "%s is not a whole number: %d minutes serve",
                KeyWallpaperInterval, (int)WallpaperIntervalDefault);
   } else if (w->intervalAt.line != 0 && w->interval != value) {
-    addWarning(report, w->intervalAt, "%s %d is not %d to %d minutes: the module takes %d",
+    addCheckWarning(report, w->intervalAt, "%s %d is not %d to %d minutes: the module takes %d",
                KeyWallpaperInterval, (int)value, (int)WallpaperIntervalMin,
                (int)WallpaperIntervalMax, w->interval);
   }
   recordQuestion(report, AskBool, KeyWallpaperShuffle);
   w->shuffle = configReadBool(config, KeyWallpaperShuffle, 1);
-  w->shuffleAt = firstLine(config, KeyWallpaperShuffle);
+  w->shuffleAt = checkFirstLine(config, KeyWallpaperShuffle);
 
   w->shown = w->colorAt.line != 0 || w->intervalAt.line != 0 || w->shuffleAt.line != 0;
   for (int number = 1; number < WallpaperKeyNumbers; ++number) {
@@ -223,14 +203,14 @@ static void warnPaths(CheckReport* report) {
       const char* key = w->pathAt[number].line != 0 ? WallpaperImageKeys[number]
                                                     : WallpaperStyleKeys[number];
       if (!allMonitors) {
-        addWarning(report, at,
+        addCheckWarning(report, at,
                    "%s is unused: the desktop window covers monitor %d only with %s, which is "
                    "off",
                    key, number, KeyAllMonitors);
         continue;
       }
       if (number > numbered) {
-        addWarning(report, at,
+        addCheckWarning(report, at,
                    "%s is set, but no monitor %d is given (--monitor): it applies only while the "
                    "display has %d monitors or more",
                    key, number, number);
@@ -240,12 +220,12 @@ static void warnPaths(CheckReport* report) {
     if (image->kind == WallpaperBroken && servesACoveredRow(w, number)) {
       char reason[CheckReasonTextSize];
       describeWallpaperReason(image, reason, sizeof reason);
-      addWarning(report, w->pathAt[number], "%s \"%s\" cannot be shown: %s: %s",
+      addCheckWarning(report, w->pathAt[number], "%s \"%s\" cannot be shown: %s: %s",
                  WallpaperImageKeys[number], w->paths[number], reason,
                  w->colorGiven ? "its monitors show the colour instead"
                                : "its monitors show the desktop as without a wallpaper");
     } else if (image->kind == WallpaperFolder && image->brokenCount > 0) {
-      addWarning(report, w->pathAt[number],
+      addCheckWarning(report, w->pathAt[number],
                  "%d of the %d images in %s's folder cannot be shown: the slideshow skips them",
                  image->brokenCount, image->imageCount, WallpaperImageKeys[number]);
     }
@@ -255,7 +235,7 @@ static void warnPaths(CheckReport* report) {
     const CheckPlace at[2] = {w->intervalAt, w->shuffleAt};
     for (int i = 0; i < 2; ++i) {
       if (at[i].line == 0) continue;
-      addWarning(report, at[i],
+      addCheckWarning(report, at[i],
                  "%s serves a slideshow only, and no wallpaper key names a folder: it changes "
                  "nothing",
                  keys[i]);
