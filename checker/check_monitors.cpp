@@ -66,16 +66,6 @@ int addMonitorOption(CheckMonitorReport* monitors, WorkRect rect, int placed, ch
   return 1;
 }
 
-static CheckPlace firstLine(const ConfigText* config, const char* key) {
-  CheckPlace at = {0, 0};
-  int index = configFindLine(config, key, 0);
-  if (index >= 0) {
-    at.file = config->lines[index].file;
-    at.line = config->lines[index].number;
-  }
-  return at;
-}
-
 // The start's work area of one monitor: the sides the text leaves alone keep the monitor's work
 // area at start, taken here as the whole monitor.
 static int startArea(const char* line, const WorkRect* monitor, WorkRect* target) {
@@ -84,26 +74,19 @@ static int startArea(const char* line, const WorkRect* monitor, WorkRect* target
   return placeMonitorWorkArea(&relative, 1, monitor, target);
 }
 
-static void addWarning(CheckReport* report, CheckPlace at, const char* text) {
-  if (!makeRoomFor((void**)&report->warnings, report->warningCount, sizeof(CheckWarning))) return;
-  CheckWarning* warning = &report->warnings[report->warningCount++];
-  warning->at = at;
-  snprintf(warning->text, sizeof warning->text, "%s", text);
-}
-
 void checkMonitors(CheckReport* report, const ConfigText* config, const int32_t* screens,
                    int screenCount) {
   CheckMonitorReport* monitors = &report->monitors;
   // The module's reads, in its order.
   recordQuestion(report, AskBool, KeyAllMonitors);
   monitors->allMonitors = configReadBool(config, KeyAllMonitors, 1);
-  monitors->allMonitorsAt = firstLine(config, KeyAllMonitors);
+  monitors->allMonitorsAt = checkFirstLine(config, KeyAllMonitors);
   int anyKey = monitors->allMonitorsAt.line != 0;
   for (int number = FirstMonitorAreaKey; number <= LastMonitorAreaKey; ++number) {
     const char* key = MonitorWorkAreaKeys[number];
     recordQuestion(report, AskLine, key);
     configReadLine(config, key, monitors->lines[number], WorkAreaLineSize, MonitorAreaDefaultLine);
-    monitors->areaAt[number] = firstLine(config, key);
+    monitors->areaAt[number] = checkFirstLine(config, key);
     anyKey |= monitors->areaAt[number].line != 0;
   }
   monitors->shown = monitors->given > 0 || monitors->picture || anyKey;
@@ -150,12 +133,10 @@ void checkMonitors(CheckReport* report, const ConfigText* config, const int32_t*
 
   for (int number = FirstMonitorAreaKey; number <= LastMonitorAreaKey; ++number) {
     if (monitors->areaAt[number].line == 0 || number <= monitors->numbered) continue;
-    char text[CheckWarningTextSize];
-    snprintf(text, sizeof text,
-             "%s is set, but no monitor %d is given (--monitor): it applies only while the "
-             "display has %d monitors or more",
-             MonitorWorkAreaKeys[number], number, number);
-    addWarning(report, monitors->areaAt[number], text);
+    addCheckWarning(report, monitors->areaAt[number],
+                    "%s is set, but no monitor %d is given (--monitor): it applies only while the "
+                    "display has %d monitors or more",
+                    MonitorWorkAreaKeys[number], number, number);
   }
 }
 
