@@ -6,7 +6,7 @@
 // --click-time MS, --tsv; --two-monitors measures only the figures of a display with two
 // monitors (the start with kValeAllMonitors, its calls, events), and needs such a display;
 // --wallpaper measures only the wallpaper's figures (for looking into one of them).
-// --icons only the icons' figures.
+// --icons only the icons' figures; --explorer only the comparison with Wine's own desktop.
 // Exit status 0 when every figure was measured (goals met or not).
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,7 +35,8 @@ static std::string platformName() {
 }
 
 static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv,
-                         bool* twoMonitors, bool* wallpaperOnly, bool* iconsOnly) {
+                         bool* twoMonitors, bool* wallpaperOnly, bool* iconsOnly,
+                         bool* explorerOnly) {
   struct Numeric {
     const char* name;
     int* value;
@@ -61,6 +62,10 @@ static bool parseOptions(int argc, char** argv, BenchOptions* options, bool* tsv
     }
     if (strcmp(argv[i], "--icons") == 0) {
       *iconsOnly = true;
+      continue;
+    }
+    if (strcmp(argv[i], "--explorer") == 0) {
+      *explorerOnly = true;
       continue;
     }
     bool known = false;
@@ -125,8 +130,9 @@ static bool prepare(BenchContext* context, std::string* why) {
 int main(int argc, char** argv) {
   BenchContext context;
   bool tsv = false;
-  bool twoMonitors = false, wallpaperOnly = false, iconsOnly = false;
-  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors, &wallpaperOnly, &iconsOnly)) {
+  bool twoMonitors = false, wallpaperOnly = false, iconsOnly = false, explorerOnly = false;
+  if (!parseOptions(argc, argv, &context.options, &tsv, &twoMonitors, &wallpaperOnly, &iconsOnly,
+                    &explorerOnly)) {
     return 2;
   }
   std::string why;
@@ -141,6 +147,8 @@ int main(int argc, char** argv) {
     measureWallpaper(context, &figures);
   } else if (iconsOnly) {
     measureIcons(context, &figures);
+  } else if (explorerOnly) {
+    measureExplorer(context, &figures);
   } else {
     measureSize(context, &figures);
     measureStart(context, &figures);
@@ -155,6 +163,7 @@ int main(int argc, char** argv) {
     measureOleDrops(context, &figures);
     measureWallpaper(context, &figures);
     measureIcons(context, &figures);
+    measureExplorer(context, &figures);
   }
   printFigures(figures, tsv);
   for (const Figure& f : figures) {

@@ -73,5 +73,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
 // The desktop's icons over 100 and 1000 files: the time to all shown, the host thread's waits,
 // the paint against the desktop without them, the memory per icon.
 void measureIcons(const BenchContext& context, std::vector<Figure>* figures);
+// Wine's own desktop and the module showing the same 100 shortcuts, timed from the screen.
+void measureExplorer(const BenchContext& context, std::vector<Figure>* figures);
 
 #endif

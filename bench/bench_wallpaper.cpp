@@ -16,6 +16,7 @@
 
 #include "bench/bench_measure.h"
 #include "bench/bench_ping.h"
+#include "bench/bench_turns.h"
 #include "harness/test_files.h"
 #include "tests/wine/wallpaper_images.h"
 
@@ -91,32 +92,6 @@ double untilShown(HWND window, double timeoutMs, double* longestTurn) {
   return -1;
 }
 
-// The host's thread pumping its messages for `ms`: the longest turn of its loop (waiting
-// included, so the machine's load shows in it) and the longest single dispatch (a window
-// procedure's own handling of one message, the module's among them).
-struct Pumped {
-  double longestTurn, longestDispatch;
-};
-
-Pumped pumpFor(double ms) {
-  Pumped pumped = {0, 0};
-  double until = nowMs() + ms, last = nowMs();
-  while (nowMs() < until) {
-    MsgWaitForMultipleObjects(0, NULL, FALSE, 2, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      double began = nowMs();
-      DispatchMessageA(&msg);
-      pumped.longestDispatch = std::max(pumped.longestDispatch, nowMs() - began);
-    }
-    double now = nowMs();
-    pumped.longestTurn = std::max(pumped.longestTurn, now - last);
-    last = now;
-  }
-  return pumped;
-}
-
 std::string megabytes(double bytes) { return formatNumber(bytes / (1024.0 * 1024.0), 1) + " MB"; }
 
 void addFigure(std::vector<Figure>* figures, bool ok, const Figure& figure, const std::string& key,
@@ -156,13 +131,16 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   Probe bare = {{registeredDesktopWindow(), 0, 0, 0.0}, 0.0};
   HANDLE barePinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&bare, 0, NULL);
   std::vector<double> bareAfter, bareTurns;
+  TurnParts bareLongest = {};
   for (int round = 0; round < ChangeRounds; ++round) {
     double t = nowMs();
     SendMessageW(registeredDesktopWindow(), WM_DISPLAYCHANGE, 32,
                  MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
     bareChanges.push_back(nowMs() - t);
     restartPing(&bare);
-    bareTurns.push_back(pumpFor(1000).longestTurn);
+    TurnParts turn = pumpAccounted(registeredDesktopWindow(), 1000);
+    if (turn.turn > bareLongest.turn) bareLongest = turn;
+    bareTurns.push_back(turn.turn);
     bareAfter.push_back(bare.longestMs);
   }
   bare.stop = 1;
@@ -244,15 +222,17 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   // median of them, which a machine's passing load moves less than the longest of all.
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   std::vector<double> changeCalls, changeTurns, changeDispatches, changePings;
+  TurnParts changeLongest = {};
   for (int round = 0; round < ChangeRounds; ++round) {
     restartPing(&probe);
     double t0 = nowMs();
     SendMessageW(probe.window, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
     changeCalls.push_back(nowMs() - t0);
     restartPing(&probe);  // from here on the picture is made again in the background
-    Pumped pumped = pumpFor(std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter)));
-    changeTurns.push_back(pumped.longestTurn);
-    changeDispatches.push_back(pumped.longestDispatch);
+    TurnParts turn = pumpAccounted(probe.window, std::max(2000.0, 2 * (shownAfter < 0 ? 0 : shownAfter)));
+    if (turn.turn > changeLongest.turn) changeLongest = turn;
+    changeTurns.push_back(turn.turn);
+    changeDispatches.push_back(turn.longestDispatch);
     changePings.push_back(probe.longestMs);
   }
   figures->push_back(figureAtMost("wallpaper_wait_change", changeWaitLabel, median(changeTurns), 1,
@@ -271,6 +251,11 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
                                    "other thread",
                                    formatNumber(longest(changeTurns), 1) + " / " +
                                        formatNumber(longest(changePings), 1) + " ms"));
+  figures->push_back(figureContext("wallpaper_change_parts",
+                                   "the longest turn of all the changes, taken apart (ms)",
+                                   describeTurn(changeLongest)));
+  figures->push_back(figureContext("wallpaper_change_bare_parts",
+                                   "the same without a wallpaper key", describeTurn(bareLongest)));
   figures->push_back(figureContext("wallpaper_change_bare",
                                    "the same after a change without a wallpaper key: turn of the loop, "
                                    "answer to the other thread, median / longest of the changes",

@@ -1,6 +1,5 @@
 #include "desktop/desktop_erase.h"
 
-#include "icons/icon_view.h"
 #include "wallpaper/wallpaper.h"
 #include "workarea/monitor_layout.h"
 
@@ -15,7 +14,7 @@ void fillColour(HDC dc, const RECT* rect, COLORREF colour) {
 
 }  // namespace
 
-static void eraseBackground(HDC dc) {
+void eraseDesktopBackground(HDC dc) {
   if (!wallpaperInUse()) {
     // A colour without an image: that colour wherever the window shows, nothing else started.
     COLORREF colour;
@@ -59,9 +58,4 @@ static void eraseBackground(HDC dc) {
     SelectObject(source, before);
   }
   if (source != NULL) DeleteDC(source);
-}
-
-void eraseDesktop(HDC dc) {
-  eraseBackground(dc);
-  paintIcons(dc);  // nothing without kValeIcons
 }

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "desktop/desktop_erase.h"
+#include "desktop/desktop_picture.h"
 #include "desktop/version_answer.h"
 #include "drop/drop_copy.h"
 #include "host/lsapi.h"
@@ -107,6 +107,13 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_WINDOWPOSCHANGING:
       if (lParam != 0) rewritePositionChange(hwnd, (WINDOWPOS*)lParam);
       return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // A new highlight colour or system wallpaper: the composed desktop made again.
+      if (iconsRunning() && (msg == WM_SYSCOLORCHANGE || wParam == SPI_SETDESKWALLPAPER)) {
+        invalidateDesktop(NULL);
+      }
+      break;
     case WM_DISPLAYCHANGE:
       followDisplayChange(lParam);
       break;
@@ -121,6 +128,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       }
       break;
     case WM_TIMER:
+      if (desktopPictureTimer(wParam)) return 0;
       if (wallpaperMessage(msg, wParam, lParam)) return 0;
       if (classifyMouseMessage(msg, wParam)) return 0;
       break;

@@ -91,10 +91,12 @@ void paintIcons(HDC dc) {
     drawLabel(dc, item, &box, view->iconSize);
     if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
   }
-  if (view->selecting) {
-    // The selection rectangle: a frame in the highlight colour.
-    FrameRect(dc, &view->band, GetSysColorBrush(COLOR_HIGHLIGHT));
-  }
   LeaveCriticalSection(&store->lock);
   RestoreDC(dc, saved);
+}
+
+void paintIconBand(HDC dc) {
+  IconView* view = &TheIconView;
+  // The selection rectangle: a frame in the highlight colour.
+  if (view->running && view->selecting) FrameRect(dc, &view->band, GetSysColorBrush(COLOR_HIGHLIGHT));
 }

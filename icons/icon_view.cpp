@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "desktop/desktop_picture.h"
 #include "icons/icon_grid.h"
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
@@ -85,6 +86,7 @@ void takeChanges() {
   IconStore* store = view->store;
   iconChangesTaken();
   BOOL placedOne = FALSE;
+  holdDesktopInvalidations();  // one invalidation for all the cells
   EnterCriticalSection(&store->lock);
   for (int slot = 0; slot < store->used; ++slot) {
     IconItem* item = &store->items[slot];
@@ -114,6 +116,7 @@ void takeChanges() {
     if (item->placed) invalidateBox(item);
   }
   LeaveCriticalSection(&store->lock);
+  releaseDesktopInvalidations();
   if (placedOne) layoutChanged();
 }
 
@@ -153,7 +156,7 @@ void iconBox(const IconItem* item, RECT* box) {
 void invalidateItem(const IconItem* item) {
   RECT box;
   iconBox(item, &box);
-  InvalidateRect(DesktopWindow, &box, TRUE);
+  invalidateDesktop(&box);
 }
 
 void layoutChanged() {
@@ -265,7 +268,7 @@ void followIconsDisplayChange() {
   free(places);
   free(slots);
   LeaveCriticalSection(&store->lock);
-  InvalidateRect(DesktopWindow, NULL, TRUE);
+  invalidateDesktop(NULL);
   layoutChanged();
 }
 

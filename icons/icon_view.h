@@ -17,7 +17,10 @@ void followIconsDisplayChange();
 // The desktop window's messages: true when the icons took it (*result is the answer).
 BOOL iconsWindowMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
-// Draws the icons within the DC's clip, over what the background painted.
+// Draws the icons within the DC's clip, over what the background painted (the desktop's picture
+// is composed so, desktop/desktop_picture.h).
 void paintIcons(HDC dc);
+// The selection rectangle while one is drawn, over the icons.
+void paintIconBand(HDC dc);
 
 #endif

@@ -1,6 +1,7 @@
 // The two exports the host calls, and the library entry point.
 #include <windows.h>
 
+#include "desktop/desktop_picture.h"
 #include "desktop/desktop_window.h"
 #include "drop/drop_box.h"
 #include "drop/drop_hold.h"
@@ -101,6 +102,7 @@ extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance
   stopOleDrops();
   stopWallpaper();
   stopIcons();
+  dropDesktopPicture();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {
     releaseBindingTable(&BindingTables[source]);

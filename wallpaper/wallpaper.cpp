@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "desktop/desktop_picture.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "wallpaper/wallpaper_order.h"
@@ -225,7 +226,7 @@ void restartMonitor(int number) {
   startTimer(number);  // off until the folder's images are known
   if (!m->present || sourcePath(m)[0] == 0) {
     dropPicture(m);
-    InvalidateRect(DesktopWindow, &m->rect, TRUE);
+    invalidateDesktop(&m->rect);
   }
 }
 
@@ -284,7 +285,7 @@ void takeResult(int number, LONG generation) {
   m->picture = picture;
   m->pictureWidth = m->rect.right - m->rect.left;
   m->pictureHeight = m->rect.bottom - m->rect.top;
-  InvalidateRect(DesktopWindow, &m->rect, TRUE);
+  invalidateDesktop(&m->rect);
 }
 
 }  // namespace
@@ -391,7 +392,7 @@ void followWallpaperChange() {
     }
     startTimer(number);
   }
-  InvalidateRect(DesktopWindow, NULL, TRUE);
+  invalidateDesktop(NULL);
 }
 
 void LSAPI_CALL wallpaperBang(HWND, LPCSTR args) {

@@ -88,6 +88,34 @@ BOOL WINAPI hookInvalidateRect(HWND hwnd, const RECT* r, BOOL erase) {
   return result;
 }
 
+// The desktop's composed picture: the window's size, and a region invalidated at once.
+decltype(&GetClientRect) realGetClientRect;
+BOOL WINAPI hookGetClientRect(HWND hwnd, LPRECT r) {
+  Call call("GetClientRect", false);
+  BOOL result = call.scripted ? (BOOL)call.result() : realGetClientRect(hwnd, r);
+  call.done("", "");
+  return result;
+}
+
+decltype(&InvalidateRgn) realInvalidateRgn;
+BOOL WINAPI hookInvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  Call call("InvalidateRgn");
+  BOOL result = call.scripted ? (BOOL)call.result() : realInvalidateRgn(hwnd, region, erase);
+  RECT box = {0, 0, 0, 0};
+  if (region != NULL) GetRgnBox(region, &box);
+  call.done(join({ptr(hwnd), fmt::rect(&box), num(erase)}), num(result));
+  return result;
+}
+
+// Its frame budget's clock.
+decltype(&QueryPerformanceFrequency) realQueryPerformanceFrequency;
+BOOL WINAPI hookQueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  Call call("QueryPerformanceFrequency", false);
+  BOOL result = call.scripted ? (BOOL)call.result() : realQueryPerformanceFrequency(frequency);
+  call.done("", "");
+  return result;
+}
+
 decltype(&CreateDIBSection) realCreateDIBSection;
 HBITMAP WINAPI hookCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
                                     HANDLE section, DWORD offset) {
@@ -167,6 +195,8 @@ void addWallpaperHooks(std::vector<HookEntry>* table) {
       HOOK("kernel32.dll", OutputDebugStringA), HOOK("kernel32.dll", WideCharToMultiByte),
       HOOK("user32.dll", FillRect),             HOOK("user32.dll", GetSysColor),
       HOOK("user32.dll", IntersectRect),        HOOK("user32.dll", InvalidateRect),
+      HOOK("user32.dll", InvalidateRgn),        HOOK("user32.dll", GetClientRect),
+      HOOK("kernel32.dll", QueryPerformanceFrequency),
       HOOK("gdi32.dll", CreateDIBSection),      HOOK("gdi32.dll", CreateCompatibleDC),
       HOOK("gdi32.dll", CreateSolidBrush),      HOOK("gdi32.dll", DeleteObject),
       HOOK("gdi32.dll", DeleteDC),              HOOK("ole32.dll", CoInitializeEx),
