@@ -75,12 +75,12 @@ IImageList* chooseList(int size, int* drawn) {
   return chosen >= 0 ? lists[chosen] : NULL;
 }
 
-void drawOn(IconPainter* painter, Surface* surface, DWORD fill, HICON icon) {
+void drawOn(IconPainter* painter, Surface* surface, DWORD fill, HICON icon, int drawn) {
   int count = painter->size * painter->size;
   for (int i = 0; i < count; ++i) surface->bits[i] = fill;
   HGDIOBJ before = SelectObject(painter->dc, surface->bitmap);
-  int at = (painter->size - painter->drawn) / 2;
-  DrawIconEx(painter->dc, at, at, icon, painter->drawn, painter->drawn, 0, NULL, DI_NORMAL);
+  int at = (painter->size - drawn) / 2;
+  DrawIconEx(painter->dc, at, at, icon, drawn, drawn, 0, NULL, DI_NORMAL);
   GdiFlush();
   SelectObject(painter->dc, before);
 }
@@ -115,13 +115,12 @@ void closeIconPainter(IconPainter* painter) {
 
 int iconPainterSize(const IconPainter* painter) { return painter->size; }
 
-IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
-  HICON icon = NULL;
-  if (index < 0 || FAILED(painter->list->GetIcon(index, ILD_TRANSPARENT, &icon)) || icon == NULL) {
-    return NULL;
-  }
-  drawOn(painter, &painter->black, 0x000000, icon);
-  drawOn(painter, &painter->white, 0xFFFFFF, icon);
+namespace {
+
+// The icon drawn at `drawn` pixels in the middle of a picture of the painter's size.
+IconPicture* pictureOfIcon(IconPainter* painter, HICON icon, int drawn) {
+  drawOn(painter, &painter->black, 0x000000, icon, drawn);
+  drawOn(painter, &painter->white, 0xFFFFFF, icon, drawn);
   DestroyIcon(icon);
   IconPicture* picture = makeIconPicture(painter->size);
   if (picture == NULL) return NULL;
@@ -139,4 +138,24 @@ IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
     picture->pixels[i] = ((DWORD)alpha << 24) | ((DWORD)r << 16) | ((DWORD)g << 8) | (DWORD)bl;
   }
   return picture;
+}
+
+}  // namespace
+
+IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
+  HICON icon = NULL;
+  if (index < 0 || FAILED(painter->list->GetIcon(index, ILD_TRANSPARENT, &icon)) || icon == NULL) {
+    return NULL;
+  }
+  return pictureOfIcon(painter, icon, painter->drawn);
+}
+
+IconPicture* pictureOfIconFile(IconPainter* painter, const unsigned char* bytes, unsigned length) {
+  unsigned offset = 0, size = 0;
+  int imageSize = 0, drawn = 0;
+  if (!iconFileImage(bytes, length, painter->size, &offset, &size, &imageSize, &drawn)) return NULL;
+  // The image at its own size; drawn down (or, when smaller, as it is) into the picture.
+  HICON icon = CreateIconFromResourceEx((PBYTE)(bytes + offset), size, TRUE, 0x00030000, imageSize,
+                                        imageSize, LR_DEFAULTCOLOR);
+  return icon == NULL ? NULL : pictureOfIcon(painter, icon, drawn);
 }

@@ -18,5 +18,10 @@ void closeIconPainter(IconPainter* painter);
 
 // The picture of index `index` of the system image list; null when it cannot be made.
 IconPicture* pictureOfSystemIcon(IconPainter* painter, int index);
+// The picture from an icon file's bytes: its smallest image at least the picture's size, drawn
+// down, else its largest at its own size (iconFileImage). The platform's lists are made by
+// scaling the nearest image, a smaller one too, so an item whose icon is an icon file is drawn
+// from the file itself. Null when the bytes give no image.
+IconPicture* pictureOfIconFile(IconPainter* painter, const unsigned char* bytes, unsigned length);
 
 #endif

@@ -104,3 +104,30 @@ int chooseIconImage(const int* sizes, int count, int wanted, int* drawn) {
   if (largest >= 0) *drawn = sizes[largest];
   return largest;
 }
+
+int iconFileImage(const unsigned char* bytes, unsigned length, int wanted, unsigned* offset,
+                  unsigned* size, int* imageSize, int* drawn) {
+  // ICONDIR: reserved 0, type 1, count; then 16 bytes per image: width, height, colours,
+  // reserved, planes, bits, its size and its offset (little-endian).
+  if (bytes == 0 || length < 6) return 0;
+  unsigned count = bytes[4] | (bytes[5] << 8);
+  if (bytes[0] != 0 || bytes[1] != 0 || bytes[2] != 1 || bytes[3] != 0 || count == 0) return 0;
+  if (count > IconFileMaxImages) count = IconFileMaxImages;
+  if (length < 6 + 16 * count) return 0;
+  int widths[IconFileMaxImages];
+  for (unsigned i = 0; i < count; ++i) {
+    const unsigned char* entry = bytes + 6 + 16 * i;
+    uint32_t bytesIn = entry[8] | (entry[9] << 8) | (entry[10] << 16) | ((uint32_t)entry[11] << 24);
+    uint32_t at = entry[12] | (entry[13] << 8) | (entry[14] << 16) | ((uint32_t)entry[15] << 24);
+    // An image whose bytes do not lie whole inside the file counts as none.
+    bool inside = bytesIn > 0 && at >= 6 + 16 * count && at <= length && bytesIn <= length - at;
+    widths[i] = inside ? (entry[0] == 0 ? 256 : entry[0]) : 0;
+  }
+  int chosen = chooseIconImage(widths, static_cast<int>(count), wanted, drawn);
+  if (chosen < 0) return 0;
+  const unsigned char* entry = bytes + 6 + 16 * chosen;
+  *size = entry[8] | (entry[9] << 8) | (entry[10] << 16) | ((uint32_t)entry[11] << 24);
+  *offset = entry[12] | (entry[13] << 8) | (entry[14] << 16) | ((uint32_t)entry[15] << 24);
+  *imageSize = widths[chosen];
+  return 1;
+}

@@ -47,4 +47,13 @@ int iconPictureSizes(const int* lookSizes, int count, int* sizes, int* slotOfLoo
 // (count <= 0 or no size > 0).
 int chooseIconImage(const int* sizes, int count, int wanted, int* drawn);
 
+// An icon file's (.ico) image for a picture of `wanted` pixels, by chooseIconImage over the
+// widths its directory gives (0 stands for 256; at most IconFileMaxImages are looked at): its
+// bytes at *offset, *size long, within bytes[0..length), *imageSize its width and *drawn the
+// size it is drawn at. 0 when the file is no icon file, names no image, or an image's bytes lie
+// past its end.
+enum { IconFileMaxImages = 64 };
+int iconFileImage(const unsigned char* bytes, unsigned length, int wanted, unsigned* offset,
+                  unsigned* size, int* imageSize, int* drawn);
+
 #endif

@@ -2,6 +2,8 @@
 // monitor's pixels, monitors grouped into looks, and the image a picture is drawn from.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "icons/icon_grid.h"
 #include "icons/icon_scale.h"
 
@@ -125,6 +127,62 @@ TEST(IconScale, APictureComesFromTheSmallestImageAtLeastAsLargeNeverFromASmaller
     EXPECT_EQ(c.index, chooseIconImage(c.sizes, c.count, c.wanted, &drawn)) << c.what;
     EXPECT_EQ(c.drawn, drawn) << c.what;
   }
+}
+
+// An icon file's bytes: the directory of `sizes` (0 for 256), each image `imageBytes` long
+// after it.
+std::vector<unsigned char> iconFile(const std::vector<int>& sizes, unsigned imageBytes) {
+  std::vector<unsigned char> b = {0, 0, 1, 0, (unsigned char)sizes.size(), 0};
+  unsigned at = 6 + 16 * (unsigned)sizes.size();
+  for (int size : sizes) {
+    unsigned char entry[16] = {(unsigned char)size, (unsigned char)size, 0, 0, 1, 0, 32, 0};
+    for (int k = 0; k < 4; ++k) entry[8 + k] = (unsigned char)(imageBytes >> (8 * k));
+    for (int k = 0; k < 4; ++k) entry[12 + k] = (unsigned char)(at >> (8 * k));
+    b.insert(b.end(), entry, entry + 16);
+    at += imageBytes;
+  }
+  b.resize(at, 0xAB);
+  return b;
+}
+
+TEST(IconScale, AnIconFilesImageIsTheSmallestAtLeastAsLarge) {
+  std::vector<unsigned char> file = iconFile({48, 0, 16}, 100);  // 48, 256, 16
+  unsigned offset = 0, size = 0;
+  int imageSize = 0, drawn = 0;
+  ASSERT_TRUE(iconFileImage(file.data(), (unsigned)file.size(), 72, &offset, &size, &imageSize, &drawn));
+  EXPECT_EQ(256, imageSize);
+  EXPECT_EQ(72, drawn);
+  EXPECT_EQ(6u + 48u + 100u, offset);
+  EXPECT_EQ(100u, size);
+  ASSERT_TRUE(iconFileImage(file.data(), (unsigned)file.size(), 48, &offset, &size, &imageSize, &drawn));
+  EXPECT_EQ(48, imageSize);
+  EXPECT_EQ(6u + 48u, offset);
+  std::vector<unsigned char> small = iconFile({32, 48}, 10);
+  ASSERT_TRUE(iconFileImage(small.data(), (unsigned)small.size(), 72, &offset, &size, &imageSize, &drawn));
+  EXPECT_EQ(48, imageSize);
+  EXPECT_EQ(48, drawn);  // never scaled up
+  // Refused: cut inside the directory, an image past the end (then only the others count), not
+  // an icon file, no image, too short.
+  struct Bad {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } bad[] = {
+      {"cut in the directory", std::vector<unsigned char>(file.begin(), file.begin() + 20)},
+      {"a cursor file", [] { auto b = iconFile({32}, 10); b[2] = 2; return b; }()},
+      {"no image", {0, 0, 1, 0, 0, 0}},
+      {"five bytes", {0, 0, 1, 0, 1}},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(iconFileImage(b.bytes.data(), (unsigned)b.bytes.size(), 48, &offset, &size,
+                               &imageSize, &drawn))
+        << b.what;
+  }
+  std::vector<unsigned char> cut(file.begin(), file.end() - 1);  // the last image (16) cut short
+  ASSERT_TRUE(iconFileImage(cut.data(), (unsigned)cut.size(), 16, &offset, &size, &imageSize, &drawn));
+  EXPECT_EQ(48, imageSize) << "the cut image is left out: the smallest whole one at least 16";
+  std::vector<unsigned char> allCut(file.begin(), file.begin() + 6 + 48 + 50);
+  EXPECT_FALSE(iconFileImage(allCut.data(), (unsigned)allCut.size(), 48, &offset, &size,
+                             &imageSize, &drawn));
 }
 
 TEST(IconScale, EachMonitorsGridUsesItsOwnCells) {
