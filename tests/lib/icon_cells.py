@@ -8,12 +8,13 @@ each X,Y is the top-left of a cell of CELL x CELL pixels holding an icon of SIZE
 across and 2 pixels down (as the module draws it). LABEL and HIGHLIGHT are the label's and the
 selection's colours, RRGGBB. For each cell one line:
 
-    X,Y: centre RRGGBB run N outside N label N highlight N focus N
+    X,Y: centre RRGGBB run N outside N drawn N label N highlight N focus N
 
 centre: the picture's middle pixel; run: pixels like it across the picture's middle row, from 8
 pixels before it to 8 after (the picture's width when it is drawn at SIZE); outside: pixels unlike
 the background (the margin beside the picture, halfway down) within the
-cell's margin column left of the picture; label: rows of the band below the picture holding the
+cell's margin column left of the picture; drawn: pixels unlike the background within the
+picture's square (every second row and column); label: rows of the band below the picture holding the
 label colour; highlight: pixels of the band in the selection's colour; focus: pixels of the cell's
 top and bottom rows unlike the background (the focus frame is a dotted line there).
 """
@@ -56,14 +57,16 @@ def main(argv):
         run = sum(close(at(x, middle), centre, 40) for x in range(left - 8, left + size + 8))
         outside = sum(not close(at(x, y), background, 12)
                       for y in range(top, top + size) for x in range(x0 + 2, left - 2))
+        drawn = sum(not close(at(x, y), background, 12)
+                    for y in range(top, top + size, 2) for x in range(left, left + size, 2))
         band = [(x, y) for y in range(top + size + 2, y0 + cell - 2)
                 for x in range(x0 + 2, x0 + cell - 2)]
         rows = set(y for x, y in band if close(at(x, y), label, 70))
         lit = sum(close(at(x, y), highlight, 8) for x, y in band)
         focus = sum(not close(at(x, y), background, 30)
                     for y in (y0, y0 + cell - 1) for x in range(x0 + 2, x0 + cell - 2))
-        print("%d,%d: centre %02x%02x%02x run %d outside %d label %d highlight %d focus %d" % (
-            x0, y0, centre[0], centre[1], centre[2], run, outside, len(rows), lit, focus))
+        print("%d,%d: centre %02x%02x%02x run %d outside %d drawn %d label %d highlight %d focus %d"
+              % (x0, y0, centre[0], centre[1], centre[2], run, outside, drawn, len(rows), lit, focus))
     return 0
 
 
