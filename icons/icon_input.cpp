@@ -21,12 +21,12 @@ POINT pointOf(LPARAM lParam) {
 
 // Where a click counts: the icon's square and the label band under it.
 BOOL hits(const IconItem* item, POINT p) {
-  const IconView* view = &TheIconView;
-  int left = item->x + (view->cellWidth - view->iconSize) / 2;
+  const IconLook* look = iconLookOf(item);
+  int left = item->x + (look->cellWidth - look->iconSize) / 2;
   int top = item->y + Margin;
-  RECT icon = {left, top, left + view->iconSize, top + view->iconSize};
-  RECT label = {item->x + Margin, top + view->iconSize, item->x + view->cellWidth - Margin,
-                item->y + view->cellHeight - Margin};
+  RECT icon = {left, top, left + look->iconSize, top + look->iconSize};
+  RECT label = {item->x + Margin, top + look->iconSize, item->x + look->cellWidth - Margin,
+                item->y + look->cellHeight - Margin};
   return PtInRect(&icon, p) || PtInRect(&label, p);
 }
 
@@ -37,8 +37,9 @@ int slotAt(POINT p) {
   for (int slot = 0; slot < store->used; ++slot) {
     const IconItem* item = &store->items[slot];
     if (item->id == 0 || item->gone || !item->placed) continue;
-    if (p.x < item->x || p.y < item->y || p.x >= item->x + TheIconView.cellWidth ||
-        p.y >= item->y + TheIconView.cellHeight) {
+    const IconLook* look = iconLookOf(item);
+    if (p.x < item->x || p.y < item->y || p.x >= item->x + look->cellWidth ||
+        p.y >= item->y + look->cellHeight) {
       continue;
     }
     if (hits(item, p)) return slot;

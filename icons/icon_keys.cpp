@@ -199,17 +199,18 @@ void beginRename() {
   IconView* view = &TheIconView;
   IconItem* item = focused();
   if (item == NULL || RenameEdit != NULL || !item->placed) return;
+  const IconLook* look = iconLookOf(item);
   RECT box;
   iconBox(item, &box);
-  int top = box.top + Margin + view->iconSize + Margin;
+  int top = box.top + Margin + look->iconSize + Margin;
   RenameEdit = CreateWindowExW(0, L"EDIT", item->displayName,
                                WS_CHILD | WS_VISIBLE | WS_BORDER | ES_CENTER | ES_AUTOHSCROLL,
-                               box.left, top, box.right - box.left, view->labelHeight / 2 + 6,
+                               box.left, top, box.right - box.left, look->labelHeight / 2 + 6,
                                DesktopWindow, (HMENU)(UINT_PTR)RenameEditId, ModuleInstance, NULL);
   if (RenameEdit == NULL) return;
   RenameSlot = view->focusSlot;
   RenameId = view->focusId;
-  SendMessageW(RenameEdit, WM_SETFONT, (WPARAM)view->font, FALSE);
+  SendMessageW(RenameEdit, WM_SETFONT, (WPARAM)look->font, FALSE);
   EditProcedure = (WNDPROC)SetWindowLongPtrW(RenameEdit, GWLP_WNDPROC, (LONG_PTR)renameProc);
   SendMessageW(RenameEdit, EM_SETSEL, 0, -1);
   SetFocus(RenameEdit);

@@ -9,9 +9,12 @@ enum { LabelGap = 2, Margin = 2 };
 
 const UINT LabelFormat = DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EDITCONTROL;
 
-void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int y) {
-  if (picture == NULL || picture->size != view->iconSize) return;
-  memcpy(view->pictureBits, picture->pixels, sizeof(DWORD) * picture->size * picture->size);
+void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int size, int x, int y) {
+  if (picture == NULL || picture->size != size || size > IconSizeMax) return;
+  for (int row = 0; row < size; ++row) {
+    memcpy(view->pictureBits + row * IconSizeMax, picture->pixels + row * size,
+           sizeof(DWORD) * size);
+  }
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   GdiAlphaBlend(dc, x, y, picture->size, picture->size, view->pictureDc, 0, 0, picture->size,
                 picture->size, blend);
@@ -19,11 +22,13 @@ void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int 
 
 // A label that fits on one line is drawn as one run of text, centred; a longer one is broken
 // into two lines, the second cut with an ellipsis.
-void drawLabel(HDC dc, IconItem* item, const RECT* box, int iconSize) {
+void drawLabel(HDC dc, IconItem* item, const RECT* box, const IconLook* look) {
+  int iconSize = look->iconSize;
   RECT text = {box->left + Margin, box->top + Margin + iconSize + LabelGap, box->right - Margin,
                box->bottom - Margin};
   int room = text.right - text.left;
-  if (item->labelWidth == 0) {
+  if (item->labelWidth == 0 || item->labelDpi != look->dpi) {
+    item->labelDpi = look->dpi;
     SIZE size = {0, 0};
     GetTextExtentPoint32W(dc, item->displayName, item->displayLength, &size);
     item->labelWidth = size.cx > 0 ? (int)size.cx : 1;
@@ -75,7 +80,6 @@ void paintIcons(HDC dc) {
   if (GetClipBox(dc, &clip) == NULLREGION) return;
   int saved = SaveDC(dc);
   SetBkMode(dc, TRANSPARENT);
-  SelectObject(dc, view->font);
   IconStore* store = view->store;
   EnterCriticalSection(&store->lock);
   for (int slot = 0; slot < store->used; ++slot) {
@@ -84,11 +88,14 @@ void paintIcons(HDC dc) {
     RECT box, part;
     iconBox(item, &box);
     if (!IntersectRect(&part, &box, &clip)) continue;
-    const IconPicture* picture = item->picture;
-    if (picture == NULL) picture = item->genericFolder ? store->genericFolder : store->genericFile;
-    drawPicture(dc, view, picture, box.left + (view->cellWidth - view->iconSize) / 2,
-                box.top + Margin);
-    drawLabel(dc, item, &box, view->iconSize);
+    const IconLook* look = iconLookOf(item);
+    int k = look->pictureSlot;
+    const IconPicture* picture = item->picture[k];
+    if (picture == NULL) picture = item->genericFolder ? store->genericFolder[k] : store->genericFile[k];
+    drawPicture(dc, view, picture, look->iconSize,
+                box.left + (look->cellWidth - look->iconSize) / 2, box.top + Margin);
+    SelectObject(dc, look->font);
+    drawLabel(dc, item, &box, look);
     if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
   }
   LeaveCriticalSection(&store->lock);

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "icons/icon_scale.h"
+
 namespace {
 
 // IID_IImageList, spelled out so that no GUID library has to carry it.
@@ -24,6 +26,7 @@ struct Surface {
 
 struct IconPainter {
   int size;
+  int drawn;         // the size the list's icons are drawn at (size, or less: never scaled up)
   IImageList* list;  // the one the pictures come from
   HDC dc;
   Surface black;
@@ -47,32 +50,37 @@ BOOL makeSurface(int size, Surface* surface) {
   return surface->bitmap != NULL && bits != NULL;
 }
 
-// The smallest list whose icons are at least `size` pixels, else the largest there is.
-IImageList* chooseList(int size) {
-  IImageList* best = NULL;
-  int bestSize = 0;
-  for (int kind : ListKinds) {
-    IImageList* list = NULL;
-    if (FAILED(SHGetImageList(kind, ImageListId, (void**)&list)) || list == NULL) continue;
-    int cx = 0, cy = 0;
-    list->GetIconSize(&cx, &cy);
-    bool better = best == NULL || (bestSize < size ? cx > bestSize : (cx >= size && cx < bestSize));
-    if (cx > 0 && better) {
-      if (best != NULL) best->Release();
-      best = list;
-      bestSize = cx;
-    } else {
-      list->Release();
+enum { ListCount = sizeof ListKinds / sizeof ListKinds[0] };
+
+// The list the pictures of `size` come from (chooseIconImage over the lists' sizes); *drawn gets
+// the size its icons are drawn at.
+IImageList* chooseList(int size, int* drawn) {
+  IImageList* lists[ListCount];
+  int sizes[ListCount];
+  for (int i = 0; i < ListCount; ++i) {
+    lists[i] = NULL;
+    sizes[i] = 0;
+    if (FAILED(SHGetImageList(ListKinds[i], ImageListId, (void**)&lists[i])) || lists[i] == NULL) {
+      lists[i] = NULL;
+      continue;
     }
+    int cx = 0, cy = 0;
+    lists[i]->GetIconSize(&cx, &cy);
+    sizes[i] = cx;
   }
-  return best;
+  int chosen = chooseIconImage(sizes, ListCount, size, drawn);
+  for (int i = 0; i < ListCount; ++i) {
+    if (lists[i] != NULL && i != chosen) lists[i]->Release();
+  }
+  return chosen >= 0 ? lists[chosen] : NULL;
 }
 
-void drawOn(IconPainter* painter, Surface* surface, DWORD fill, HICON icon) {
+void drawOn(IconPainter* painter, Surface* surface, DWORD fill, HICON icon, int drawn) {
   int count = painter->size * painter->size;
   for (int i = 0; i < count; ++i) surface->bits[i] = fill;
   HGDIOBJ before = SelectObject(painter->dc, surface->bitmap);
-  DrawIconEx(painter->dc, 0, 0, icon, painter->size, painter->size, 0, NULL, DI_NORMAL);
+  int at = (painter->size - drawn) / 2;
+  DrawIconEx(painter->dc, at, at, icon, drawn, drawn, 0, NULL, DI_NORMAL);
   GdiFlush();
   SelectObject(painter->dc, before);
 }
@@ -85,7 +93,8 @@ IconPainter* openIconPainter(int size) {
   IconPainter* painter = (IconPainter*)calloc(1, sizeof(IconPainter));
   if (painter == NULL) return NULL;
   painter->size = size;
-  painter->list = chooseList(size);
+  painter->drawn = size;
+  painter->list = chooseList(size, &painter->drawn);
   painter->dc = CreateCompatibleDC(NULL);
   if (painter->list == NULL || painter->dc == NULL || !makeSurface(size, &painter->black) ||
       !makeSurface(size, &painter->white)) {
@@ -104,13 +113,14 @@ void closeIconPainter(IconPainter* painter) {
   free(painter);
 }
 
-IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
-  HICON icon = NULL;
-  if (index < 0 || FAILED(painter->list->GetIcon(index, ILD_TRANSPARENT, &icon)) || icon == NULL) {
-    return NULL;
-  }
-  drawOn(painter, &painter->black, 0x000000, icon);
-  drawOn(painter, &painter->white, 0xFFFFFF, icon);
+int iconPainterSize(const IconPainter* painter) { return painter->size; }
+
+namespace {
+
+// The icon drawn at `drawn` pixels in the middle of a picture of the painter's size.
+IconPicture* pictureOfIcon(IconPainter* painter, HICON icon, int drawn) {
+  drawOn(painter, &painter->black, 0x000000, icon, drawn);
+  drawOn(painter, &painter->white, 0xFFFFFF, icon, drawn);
   DestroyIcon(icon);
   IconPicture* picture = makeIconPicture(painter->size);
   if (picture == NULL) return NULL;
@@ -128,4 +138,24 @@ IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
     picture->pixels[i] = ((DWORD)alpha << 24) | ((DWORD)r << 16) | ((DWORD)g << 8) | (DWORD)bl;
   }
   return picture;
+}
+
+}  // namespace
+
+IconPicture* pictureOfSystemIcon(IconPainter* painter, int index) {
+  HICON icon = NULL;
+  if (index < 0 || FAILED(painter->list->GetIcon(index, ILD_TRANSPARENT, &icon)) || icon == NULL) {
+    return NULL;
+  }
+  return pictureOfIcon(painter, icon, painter->drawn);
+}
+
+IconPicture* pictureOfIconFile(IconPainter* painter, const unsigned char* bytes, unsigned length) {
+  unsigned offset = 0, size = 0;
+  int imageSize = 0, drawn = 0;
+  if (!iconFileImage(bytes, length, painter->size, &offset, &size, &imageSize, &drawn)) return NULL;
+  // The image at its own size; drawn down (or, when smaller, as it is) into the picture.
+  HICON icon = CreateIconFromResourceEx((PBYTE)(bytes + offset), size, TRUE, 0x00030000, imageSize,
+                                        imageSize, LR_DEFAULTCOLOR);
+  return icon == NULL ? NULL : pictureOfIcon(painter, icon, drawn);
 }

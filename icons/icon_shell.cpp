@@ -2,6 +2,7 @@
 
 #include <shlguid.h>
 #include <shobjidl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -127,7 +128,43 @@ BOOL iniReachesNetwork(const WCHAR* path, BOOL urlFile, unsigned char* bytes, co
   return TRUE;
 }
 
+enum { IconFileMaxBytes = 1 << 20 };  // an icon file with a 256-pixel image is about 270 KB
+
+// When the item's icon is an icon file on a local drive: its picture from the file's own images
+// (pictureOfIconFile). Null otherwise, and then the image lists give it.
+IconPicture* pictureOfIconLocation(IconPainter* painter, const WCHAR* path, DWORD attributes,
+                                   UINT flags) {
+  SHFILEINFOW info;
+  ZeroMemory(&info, sizeof info);
+  if (SHGetFileInfoW(path, attributes, &info, sizeof info, SHGFI_ICONLOCATION | flags) == 0) {
+    return NULL;
+  }
+  const WCHAR* location = info.szDisplayName;
+  const char* why = "";
+  if (!endsWith(location, L".ico") || location[0] == 0 || location[1] != L':' ||
+      locationReachesNetwork(L"", location, &why)) {
+    return NULL;
+  }
+  HANDLE file = CreateFileW(location, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return NULL;
+  IconPicture* picture = NULL;
+  LARGE_INTEGER size;
+  size.QuadPart = 0;
+  DWORD length = GetFileSizeEx(file, &size) && size.QuadPart <= IconFileMaxBytes ? (DWORD)size.QuadPart : 0;
+  unsigned char* bytes = length > 0 ? (unsigned char*)malloc(length) : NULL;
+  DWORD got = 0;
+  if (bytes != NULL && ReadFile(file, bytes, length, &got, NULL) && got == length) {
+    picture = pictureOfIconFile(painter, bytes, length);
+  }
+  free(bytes);
+  CloseHandle(file);
+  return picture;
+}
+
 IconPicture* pictureOfIndex(IconPainter* painter, const WCHAR* path, DWORD attributes, UINT flags) {
+  IconPicture* own = pictureOfIconLocation(painter, path, attributes, flags);
+  if (own != NULL) return own;
   SHFILEINFOW info;
   ZeroMemory(&info, sizeof info);
   if (SHGetFileInfoW(path, attributes, &info, sizeof info, SHGFI_SYSICONINDEX | flags) == 0) {

@@ -31,7 +31,7 @@ IconPicture* makeIconPicture(int size) {
 
 void freeIconPicture(IconPicture* picture) { free(picture); }
 
-IconStore* makeIconStore(int pictureSize) {
+IconStore* makeIconStore(const int* sizes, int sizeCount) {
   IconStore* store = (IconStore*)calloc(1, sizeof(IconStore));
   if (store == NULL) return NULL;
   store->items = (IconItem*)calloc(IconMaxItems, sizeof(IconItem));
@@ -40,7 +40,8 @@ IconStore* makeIconStore(int pictureSize) {
     return NULL;
   }
   InitializeCriticalSection(&store->lock);
-  store->pictureSize = pictureSize;
+  setIconPictureSizes(store, sizes, sizeCount);
+  store->sizesChanged = 0;
   store->holders = 1;
   return store;
 }
@@ -50,9 +51,11 @@ void letGoIconStore(IconStore* store) {
   for (int slot = 0; slot < store->used; ++slot) {
     if (store->items[slot].id != 0) removeIconItem(store, &store->items[slot]);
   }
-  for (int type = 0; type < store->typeCount; ++type) freeIconPicture(store->typePictures[type]);
-  freeIconPicture(store->genericFile);
-  freeIconPicture(store->genericFolder);
+  for (int k = 0; k < IconMaxSizes; ++k) {
+    for (int type = 0; type < store->typeCount; ++type) freeIconPicture(store->typePictures[type][k]);
+    freeIconPicture(store->genericFile[k]);
+    freeIconPicture(store->genericFolder[k]);
+  }
   DeleteCriticalSection(&store->lock);
   free(store->items);
   free(store);
@@ -83,9 +86,43 @@ IconItem* addIconItem(IconStore* store, int folder, const WCHAR* fileName,
 
 void removeIconItem(IconStore* store, IconItem* item) {
   freeNames(item);
-  if (!item->pictureShared) freeIconPicture(item->picture);
+  if (!item->pictureShared) {
+    for (int k = 0; k < IconMaxSizes; ++k) freeIconPicture(item->picture[k]);
+  }
   ZeroMemory(item, sizeof *item);
   while (store->used > 0 && store->items[store->used - 1].id == 0) --store->used;
+}
+
+BOOL setIconPictureSizes(IconStore* store, const int* sizes, int sizeCount) {
+  if (sizeCount > IconMaxSizes) sizeCount = IconMaxSizes;
+  if (sizeCount < 0) sizeCount = 0;
+  BOOL changed = FALSE;
+  for (int k = 0; k < IconMaxSizes; ++k) {
+    int size = k < sizeCount ? sizes[k] : 0;
+    if (store->sizes[k] == size) continue;
+    changed = TRUE;
+    store->sizes[k] = size;
+    for (int slot = 0; slot < store->used; ++slot) {
+      IconItem* item = &store->items[slot];
+      if (!item->pictureShared) freeIconPicture(item->picture[k]);
+      item->picture[k] = NULL;
+    }
+    for (int type = 0; type < store->typeCount; ++type) {
+      freeIconPicture(store->typePictures[type][k]);
+      store->typePictures[type][k] = NULL;
+    }
+    freeIconPicture(store->genericFile[k]);
+    freeIconPicture(store->genericFolder[k]);
+    store->genericFile[k] = store->genericFolder[k] = NULL;
+  }
+  store->sizeCount = sizeCount;
+  if (!changed) return FALSE;
+  for (int slot = 0; slot < store->used; ++slot) {
+    IconItem* item = &store->items[slot];
+    if (item->id != 0) item->pictureMade = FALSE;
+  }
+  InterlockedExchange(&store->sizesChanged, 1);
+  return TRUE;
 }
 
 IconItem* findIconItem(IconStore* store, int folder, const WCHAR* fileName) {

@@ -8,13 +8,15 @@
 #include <windows.h>
 
 #include "icons/icon_layout_store.h"
+#include "icons/icon_scale.h"
 
 enum {
   IconMaxItems = 16384,  // slots; a folder with more shows the first ones and says so
   IconMaxFolders = 2,    // the user's Desktop and the Public Desktop
   IconFolderPathSize = MAX_PATH,
   IconTypeSlots = 256,   // file types with a picture of their own kept
-  IconTypeUnits = 16     // the longest extension kept, with its terminator
+  IconTypeUnits = 16,    // the longest extension kept, with its terminator
+  IconMaxSizes = IconScaleMaxLooks  // picture sizes kept at once: one per scale shown
 };
 
 // A picture: size x size pixels of premultiplied BGRA, top row first.
@@ -30,9 +32,12 @@ struct IconItem {
   WCHAR* displayName;    // as the shell shows it (heap; may be fileName itself)
   int displayLength;     // units
   DWORD attributes;      // the file's
-  BOOL pictureMade;      // the thread has looked at it (picture null: the generic one stands)
-  IconPicture* picture;  // its own (heap), null until made or when the generic one is its
-  BOOL pictureShared;    // `picture` is its type's, the store's (not freed with the item)
+  BOOL pictureMade;      // the thread has looked at it at every size (a null picture: the
+                         // generic one stands)
+  IconPicture* picture[IconMaxSizes];  // its own at each of the store's sizes (heap), null
+                         // until made or when the generic one is its
+  BOOL pictureShared;    // the pictures are its type's, the store's (not freed with the item)
+  BOOL pictureStale;     // its file changed: made again at every size
   BOOL genericFolder;    // which generic picture stands for it
   BOOL changed;          // new, or its picture changed: the host's thread has not looked yet
   BOOL gone;             // deleted from its folder: the host's thread takes it away
@@ -43,6 +48,7 @@ struct IconItem {
   int how;               // and how (IconPlaceHow)
   BOOL selected;
   int labelWidth;        // the label on one line, measured at its first paint (0: not yet)
+  int labelDpi;          // the scale it was measured at
 };
 
 struct IconStore {
@@ -53,18 +59,22 @@ struct IconStore {
   int folderCount;
   WCHAR folders[IconMaxFolders][IconFolderPathSize];
   BOOL folderThere[IconMaxFolders];
-  IconPicture* genericFile;    // made by the thread first
-  IconPicture* genericFolder;
-  int pictureSize;             // pixels of every picture
+  IconPicture* genericFile[IconMaxSizes];    // made by the thread first
+  IconPicture* genericFolder[IconMaxSizes];
+  // The pictures' sizes, one per scale shown (0: a slot not used); the host's thread changes
+  // them (setIconPictureSizes) and the thread then makes the pictures of the new sizes.
+  int sizeCount;
+  int sizes[IconMaxSizes];
+  volatile LONG sizesChanged;  // set by the host's thread, taken by the icons' thread
   // The pictures of file types whose icon is the type's own (a text file, a document): one for
-  // all items of the type.
+  // all items of the type, at each size.
   int typeCount;
   WCHAR typeNames[IconTypeSlots][IconTypeUnits];
-  IconPicture* typePictures[IconTypeSlots];
+  IconPicture* typePictures[IconTypeSlots][IconMaxSizes];
   volatile LONG holders;       // the thread and the host's side; the last frees
 };
 
-IconStore* makeIconStore(int pictureSize);
+IconStore* makeIconStore(const int* sizes, int sizeCount);
 // Gives up one holder's share; the last one frees every item and picture.
 void letGoIconStore(IconStore* store);
 
@@ -78,6 +88,12 @@ void removeIconItem(IconStore* store, IconItem* item);
 IconItem* findIconItem(IconStore* store, int folder, const WCHAR* fileName);
 // Under the lock: the slot's item when it still holds this id.
 IconItem* iconItemById(IconStore* store, int slot, DWORD id);
+
+// Under the lock: the pictures of these sizes from now on (at most IconMaxSizes). Each slot whose
+// size changes loses its pictures (every item, type and generic one) and every item is to be
+// looked at again, so the thread makes the missing ones; a slot that keeps its size keeps them.
+// True when a size changed (then sizesChanged is set).
+BOOL setIconPictureSizes(IconStore* store, const int* sizes, int sizeCount);
 
 IconPicture* makeIconPicture(int size);  // heap, pixels zeroed (transparent)
 void freeIconPicture(IconPicture* picture);

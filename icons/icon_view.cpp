@@ -7,6 +7,7 @@
 #include "icons/icon_grid.h"
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
+#include "icons/icon_scale.h"
 #include "icons/icon_settings.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
@@ -19,20 +20,37 @@ namespace {
 
 enum { BoxMargin = 2 };
 
-HFONT makeLabelFont() {
-  LOGFONTW font;
-  ZeroMemory(&font, sizeof font);
-  if (!SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof font, &font, 0)) {
-    font.lfHeight = -12;
-    lstrcpyW(font.lfFaceName, L"Tahoma");
+// The system's icon title font and icon spacing, in the host's units.
+void readHostMetrics(IconView* view) {
+  DpiContext previous = enterHostUnits();
+  LOGFONTW* font = &view->hostFont;
+  ZeroMemory(font, sizeof *font);
+  if (!SystemParametersInfoW(SPI_GETICONTITLELOGFONT, sizeof *font, font, 0)) {
+    font->lfHeight = -12;
+    lstrcpyW(font->lfFaceName, L"Tahoma");
   }
+  view->hostSpacingX = GetSystemMetrics(SM_CXICONSPACING);
+  view->hostSpacingY = GetSystemMetrics(SM_CYICONSPACING);
+  leaveDpiContext(previous);
+}
+
+// A number of the host's units on a monitor of `dpi`: the host counts in the primary's units.
+int fromHost(int value, int dpi, int primaryDpi, int coverWidth) {
+  return iconFromHostUnits(value, coverWidth, ScreenRect.right - ScreenRect.left, primaryDpi, dpi);
+}
+
+HFONT makeLabelFont(const IconView* view, int dpi, int primaryDpi, int coverWidth) {
+  LOGFONTW font = view->hostFont;
   const IconSettings& s = TheIconSettings;
   if (s.fontFace[0] != 0) {
     MultiByteToWideChar(CP_ACP, 0, s.fontFace, -1, font.lfFaceName, LF_FACESIZE);
     font.lfFaceName[LF_FACESIZE - 1] = 0;
   }
-  if (s.fontPoints > 0) font.lfHeight = -MulDiv(s.fontPoints, 96, 72);
-  font.lfHeight = MulDiv(font.lfHeight, TheIconView.scalePercent, 100);
+  if (s.fontPoints > 0) {
+    font.lfHeight = -iconScaledValue(MulDiv(s.fontPoints, 96, 72), dpi);
+  } else {
+    font.lfHeight = fromHost(font.lfHeight, dpi, primaryDpi, coverWidth);
+  }
   return CreateFontIndirectW(&font);
 }
 
@@ -53,8 +71,8 @@ BOOL makePictureSurface(IconView* view) {
   BITMAPINFO info;
   ZeroMemory(&info, sizeof info);
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = view->iconSize;
-  info.bmiHeader.biHeight = -view->iconSize;
+  info.bmiHeader.biWidth = IconSizeMax;
+  info.bmiHeader.biHeight = -IconSizeMax;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
@@ -134,14 +152,89 @@ void freeView(IconView* view) {
     DeleteDC(view->pictureDc);
   }
   if (view->pictureBitmap != NULL) DeleteObject(view->pictureBitmap);
-  if (view->font != NULL) DeleteObject(view->font);
+  for (int l = 0; l < view->lookCount; ++l) {
+    if (view->looks[l].font != NULL) DeleteObject(view->looks[l].font);
+  }
+  closeIconScales();
   free(view->placement);
   free(view->layouts);
   letGoIconStore(view->store);
   ZeroMemory(view, sizeof *view);
 }
 
+// The looks of the monitors of now (one per scale, each with its font, label height and cells)
+// and each monitor's grid with its look's cells. A look whose dpi stays keeps its font. False
+// when a font cannot be had. sizes / sizeCount get the picture sizes the looks need. Gives how
+// many monitors.
+int layoutIconMonitors(IconView* view, IconPlaceMonitor* monitors, int* sizes, int* sizeCount,
+                       BOOL* fonts) {
+  const IconSettings& s = TheIconSettings;
+  int dpis[IconLayoutMaxMonitors];
+  for (int m = 0; m < IconLayoutMaxMonitors; ++m) dpis[m] = IconScaleDefaultDpi;
+  int count = readIconMonitors(monitors, dpis);
+  int lookDpis[IconScaleMaxLooks];
+  int lookCount = groupIconLooks(dpis, count > 0 ? count : 0, lookDpis, view->lookOfMonitor);
+  if (lookCount == 0) {
+    lookDpis[0] = dpis[0] = IconScaleDefaultDpi;
+    lookCount = 1;
+  }
+  int primaryDpi = lookDpis[view->lookOfMonitor[0]];
+  int coverWidth = count > 0 ? monitors[0].rect.right - monitors[0].rect.left
+                             : ScreenRect.right - ScreenRect.left;
+  if (!AwareWindowOn) coverWidth = ScreenRect.right - ScreenRect.left;
+  IconLook looks[IconScaleMaxLooks];
+  ZeroMemory(looks, sizeof looks);
+  *fonts = TRUE;
+  for (int l = 0; l < lookCount; ++l) {
+    IconLook* look = &looks[l];
+    look->dpi = lookDpis[l];
+    for (int old = 0; old < view->lookCount && look->font == NULL; ++old) {
+      if (view->looks[old].dpi != look->dpi || view->looks[old].font == NULL) continue;
+      look->font = view->looks[old].font;  // kept
+      view->looks[old].font = NULL;
+    }
+    if (look->font == NULL) look->font = makeLabelFont(view, look->dpi, primaryDpi, coverWidth);
+    if (look->font == NULL) *fonts = FALSE;
+    look->iconSize = iconSizeAtDpi(s.iconSize, look->dpi);
+    look->labelHeight = labelHeightOf(look->font);
+    int spacingX = s.spacingX > 0 ? iconScaledValue(s.spacingX, look->dpi)
+                                  : fromHost(view->hostSpacingX, look->dpi, primaryDpi, coverWidth);
+    int spacingY = s.spacingY > 0 ? iconScaledValue(s.spacingY, look->dpi)
+                                  : fromHost(view->hostSpacingY, look->dpi, primaryDpi, coverWidth);
+    iconCellSize(look->iconSize, look->labelHeight, spacingX, spacingY, &look->cellWidth,
+                 &look->cellHeight);
+  }
+  for (int old = 0; old < view->lookCount; ++old) {
+    if (view->looks[old].font != NULL) DeleteObject(view->looks[old].font);
+  }
+  int lookSizes[IconScaleMaxLooks], slots[IconScaleMaxLooks];
+  for (int l = 0; l < lookCount; ++l) lookSizes[l] = looks[l].iconSize;
+  *sizeCount = iconPictureSizes(lookSizes, lookCount, sizes, slots);
+  for (int l = 0; l < lookCount; ++l) looks[l].pictureSlot = slots[l];
+  memcpy(view->looks, looks, sizeof looks);
+  view->lookCount = lookCount;
+  for (int m = 0; m < count; ++m) {
+    const IconLook* look = &view->looks[view->lookOfMonitor[m]];
+    WorkRect area = monitors[m].grid.area;
+    makeIconGrid(&area, look->cellWidth, look->cellHeight, &monitors[m].grid);
+  }
+  const IconLook* primary = &view->looks[view->lookOfMonitor[0]];
+  view->iconSize = primary->iconSize;
+  view->cellWidth = primary->cellWidth;
+  view->cellHeight = primary->cellHeight;
+  view->labelHeight = primary->labelHeight;
+  view->font = primary->font;
+  return count;
+}
+
 }  // namespace
+
+const IconLook* iconLookOf(const IconItem* item) {
+  const IconView* view = &TheIconView;
+  int monitor = item->placed ? item->position.monitor : 0;
+  if (monitor < 0 || monitor >= view->placement->monitorCount) monitor = 0;
+  return &view->looks[view->lookOfMonitor[monitor]];
+}
 
 void iconBox(const IconItem* item, RECT* box) {
   const IconView* view = &TheIconView;
@@ -150,7 +243,8 @@ void iconBox(const IconItem* item, RECT* box) {
     x += view->dragOffset.x;
     y += view->dragOffset.y;
   }
-  SetRect(box, x, y, x + view->cellWidth, y + view->cellHeight);
+  const IconLook* look = iconLookOf(item);
+  SetRect(box, x, y, x + look->cellWidth, y + look->cellHeight);
 }
 
 void invalidateItem(const IconItem* item) {
@@ -171,27 +265,16 @@ void startIcons() {
   ZeroMemory(view, sizeof *view);
   if (!TheIconSettings.on) return;
   const IconSettings& s = TheIconSettings;
-  view->scalePercent = 100;
-  if (AwareWindowOn && ScreenRect.right > ScreenRect.left) {
-    // The window's pixels per the host's unit: the primary's scale.
-    view->scalePercent = (int)((AwareCoverRect.right - AwareCoverRect.left) * 100 /
-                               (ScreenRect.right - ScreenRect.left));
-    if (view->scalePercent < 100) view->scalePercent = 100;
-  }
-  view->iconSize = s.iconSize * view->scalePercent / 100;
-  if (view->iconSize > IconSizeMax) view->iconSize = IconSizeMax;
-  view->font = makeLabelFont();
-  view->labelHeight = labelHeightOf(view->font);
-  int spacingX = s.spacingX > 0 ? s.spacingX : GetSystemMetrics(SM_CXICONSPACING);
-  int spacingY = s.spacingY > 0 ? s.spacingY : GetSystemMetrics(SM_CYICONSPACING);
-  spacingX = spacingX * view->scalePercent / 100;
-  spacingY = spacingY * view->scalePercent / 100;
-  iconCellSize(view->iconSize, view->labelHeight, spacingX, spacingY, &view->cellWidth,
-               &view->cellHeight);
-  view->store = makeIconStore(view->iconSize);
+  openIconScales();
+  readHostMetrics(view);
+  IconPlaceMonitor monitors[IconLayoutMaxMonitors];
+  int sizes[IconMaxSizes], sizeCount = 0;
+  BOOL fonts = FALSE;
+  int count = layoutIconMonitors(view, monitors, sizes, &sizeCount, &fonts);
+  view->store = makeIconStore(sizes, sizeCount);
   view->layouts = (IconLayoutStore*)malloc(sizeof(IconLayoutStore));
   view->placement = (IconPlacement*)malloc(sizeof(IconPlacement));
-  if (view->font == NULL || view->store == NULL || view->layouts == NULL ||
+  if (!fonts || view->store == NULL || view->layouts == NULL ||
       view->placement == NULL || !makePictureSurface(view)) {
     noteIcons("not enough memory or GDI objects: no icons");
     freeView(view);
@@ -208,8 +291,6 @@ void startIcons() {
   } else {
     noteIcons("no folder for the layout file: positions are not kept");
   }
-  IconPlaceMonitor monitors[IconLayoutMaxMonitors];
-  int count = readIconMonitors(monitors);
   IconPlaceOptions options = {s.freePlacement, s.autoArrange};
   beginIconPlacement(view->placement, view->layouts, monitors, count, &options);
   if (!startIconWorker(view->store, DesktopWindow, TheSettings.desktopFolder)) {
@@ -236,11 +317,14 @@ void followIconsDisplayChange() {
   IconView* view = &TheIconView;
   if (!view->running) return;
   IconPlaceMonitor monitors[IconLayoutMaxMonitors];
-  int count = readIconMonitors(monitors);
+  int sizes[IconMaxSizes], sizeCount = 0;
+  BOOL fonts = FALSE;
+  int count = layoutIconMonitors(view, monitors, sizes, &sizeCount, &fonts);
   IconPlaceOptions options = {TheIconSettings.freePlacement, TheIconSettings.autoArrange};
   beginIconPlacement(view->placement, view->layouts, monitors, count, &options);
   IconStore* store = view->store;
   EnterCriticalSection(&store->lock);
+  BOOL newSizes = setIconPictureSizes(store, sizes, sizeCount);
   // Every icon placed afresh for the monitors of now: kept positions of this layout win, those
   // of a monitor that is gone go to free cells and come back with it.
   IconPlaceItem* places = (IconPlaceItem*)calloc(store->used > 0 ? store->used : 1,
@@ -268,6 +352,7 @@ void followIconsDisplayChange() {
   free(places);
   free(slots);
   LeaveCriticalSection(&store->lock);
+  if (newSizes) iconSizesChanged();
   invalidateDesktop(NULL);
   layoutChanged();
 }

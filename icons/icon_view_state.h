@@ -6,19 +6,37 @@
 #include <windows.h>
 
 #include "icons/icon_place.h"
+#include "icons/icon_scale.h"
 #include "icons/icon_store.h"
+
+// How the icons are drawn on the monitors of one scale: with kValeDpiAware each monitor's own.
+struct IconLook {
+  int dpi;
+  int iconSize;               // pixels of its pictures
+  int pictureSlot;            // the store's size slot of those pictures
+  int cellWidth, cellHeight;  // the box of an icon and its label
+  int labelHeight;
+  HFONT font;
+};
 
 struct IconView {
   BOOL running;
   IconStore* store;
   IconLayoutStore* layouts;   // kept positions (heap, one block)
   IconPlacement* placement;   // (heap, one block)
-  int scalePercent;           // the primary's scale with kValeDpiAware, else 100
+  IconLook looks[IconScaleMaxLooks];
+  int lookCount;
+  int lookOfMonitor[IconLayoutMaxMonitors];  // each placement monitor's look
+  // The primary's look, for what has no item at hand (the fonts are the looks').
   int iconSize;               // pixels of a picture
   int cellWidth, cellHeight;  // the box of an icon and its label
   int labelHeight;
   HFONT font;
+  // What the looks are made from, read in the host's units at the start.
+  LOGFONTW hostFont;          // the system's icon title font
+  int hostSpacingX, hostSpacingY;  // the system's icon spacing
   HDC pictureDc;              // the paint's: one picture at a time is copied into pictureBits
+                              // (IconSizeMax square)
   HBITMAP pictureBitmap;
   HGDIOBJ pictureBefore;
   DWORD* pictureBits;
@@ -44,14 +62,21 @@ enum { IconSaveTimer = 0x4943, IconSaveDelayMs = 500 };
 
 extern IconView TheIconView;
 
+// The look of the monitor the item stands on (the primary's while it is not placed).
+const IconLook* iconLookOf(const IconItem* item);
+
 // The box of an item (icon and label), the window's pixels.
 void iconBox(const IconItem* item, RECT* box);
 void invalidateItem(const IconItem* item);
 // The kept positions changed: written within a second.
 void layoutChanged();
 
-// The monitors the icons stand on, index 0 the primary (icon_monitors.cpp); gives how many.
-int readIconMonitors(IconPlaceMonitor* monitors);
+// The monitors the icons stand on, index 0 the primary, each with its grid's area (its cells
+// come with its look) and its dpi (icon_monitors.cpp); gives how many. The platform's
+// per-monitor scale is looked up by openIconScales (at the start) and let go by closeIconScales.
+int readIconMonitors(IconPlaceMonitor* monitors, int* dpis);
+void openIconScales();
+void closeIconScales();
 
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -27,7 +27,8 @@ struct IconWorker {
   volatile LONG posted;    // a message waits for the host's thread
   char desktopFolder[IconFolderPathSize];
   BOOL showHidden, showSystem;
-  IconPainter* painter;
+  IconPainter* painters[IconMaxSizes];  // one per picture size of the store, null for none
+  BOOL anyPainter;
   IShellFolder* shellFolders[IconMaxFolders];
   IconWatch watches[IconMaxFolders];
   IconWatch parents[IconMaxFolders];  // each folder's parent, for the folder's own name
@@ -104,6 +105,18 @@ void runRequest(IconWorker* worker) {
   freeIconAction(action);
 }
 
+// Under no lock: whether the item already has its own picture at size slot k (made before the
+// sizes changed), so that only the missing sizes are made.
+BOOL alreadyMade(IconWorker* worker, int slot, DWORD id, int k) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconItem* item = iconItemById(store, slot, id);
+  BOOL made = item != NULL && !item->pictureShared && !item->pictureStale &&
+              item->picture[k] != NULL && item->picture[k]->size == store->sizes[k];
+  LeaveCriticalSection(&store->lock);
+  return made;
+}
+
 // Takes the next item without a picture; false when there is none.
 BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, WCHAR* fileName,
                         DWORD* attributes) {
@@ -142,33 +155,56 @@ const WCHAR* sharedType(const WCHAR* fileName, DWORD attributes) {
   return dot + 1;
 }
 
-// Under the lock: the type's picture, null when not made yet.
-IconPicture* typePicture(IconStore* store, const WCHAR* type) {
+// Under the lock: the type's slot, -1 when it has none yet.
+int typeSlot(IconStore* store, const WCHAR* type) {
   for (int at = 0; at < store->typeCount; ++at) {
-    if (lstrcmpiW(store->typeNames[at], type) == 0) return store->typePictures[at];
+    if (lstrcmpiW(store->typeNames[at], type) == 0) return at;
   }
-  return NULL;
+  return -1;
 }
 
-// The type's picture, made on first use; null when it cannot be made or kept.
-IconPicture* pictureOfType(IconWorker* worker, const WCHAR* type) {
+// Under the lock: a picture made at size slot k is kept only while the slot still has its size
+// (the host's thread may have changed the sizes meanwhile). True when it was kept.
+BOOL fitsSlot(IconStore* store, int k, const IconPicture* picture) {
+  return picture != NULL && store->sizes[k] == picture->size;
+}
+
+// The type's pictures at every size, each made on first use; false when the type has no room.
+BOOL picturesOfType(IconWorker* worker, const WCHAR* type, IconPicture** pictures) {
   IconStore* store = worker->store;
-  EnterCriticalSection(&store->lock);
-  IconPicture* known = typePicture(store, type);
-  BOOL room = store->typeCount < IconTypeSlots;
-  LeaveCriticalSection(&store->lock);
-  if (known != NULL || !room) return known;
   WCHAR name[IconTypeUnits + 8];
   wcscpy(name, L"x.");
   wcscat(name, type);
-  IconPicture* made = typeIconPicture(worker->painter, name);
-  if (made == NULL) return NULL;
-  EnterCriticalSection(&store->lock);
-  wcscpy(store->typeNames[store->typeCount], type);
-  store->typePictures[store->typeCount++] = made;
-  LeaveCriticalSection(&store->lock);
-  return made;
+  for (int k = 0; k < IconMaxSizes; ++k) {
+    pictures[k] = NULL;
+    if (worker->painters[k] == NULL) continue;
+    EnterCriticalSection(&store->lock);
+    int at = typeSlot(store, type);
+    if (at < 0 && store->typeCount < IconTypeSlots) {
+      at = store->typeCount++;
+      wcscpy(store->typeNames[at], type);
+      for (int j = 0; j < IconMaxSizes; ++j) store->typePictures[at][j] = NULL;
+    }
+    IconPicture* known = at >= 0 ? store->typePictures[at][k] : NULL;
+    LeaveCriticalSection(&store->lock);
+    if (at < 0) return FALSE;
+    if (known == NULL) {
+      IconPicture* made = typeIconPicture(worker->painters[k], name);
+      EnterCriticalSection(&store->lock);
+      if (fitsSlot(store, k, made) && store->typePictures[at][k] == NULL) {
+        store->typePictures[at][k] = made;
+        made = NULL;
+      }
+      known = store->typePictures[at][k];
+      LeaveCriticalSection(&store->lock);
+      freeIconPicture(made);
+    }
+    pictures[k] = known;
+  }
+  return TRUE;
 }
+
+void followPictureSizes(IconWorker* worker);
 
 void makePictures(IconWorker* worker) {
   IconStore* store = worker->store;
@@ -180,15 +216,12 @@ void makePictures(IconWorker* worker) {
          nextWithoutPicture(worker, &slot, &id, &folder, fileName, &attributes)) {
     ++made;
     runRequest(worker);
-    IconPicture* picture = NULL;
+    IconPicture* pictures[IconMaxSizes] = {NULL};
     BOOL shared = FALSE;
     const char* why = "";
     const WCHAR* type = sharedType(fileName, attributes);
-    if (worker->painter != NULL && type != NULL) {
-      picture = pictureOfType(worker, type);
-      shared = picture != NULL;
-    }
-    if (worker->painter != NULL && !shared) {
+    if (worker->anyPainter && type != NULL) shared = picturesOfType(worker, type, pictures);
+    if (worker->anyPainter && !shared) {
       if (iconFromNetwork(store->folders[folder], fileName, attributes, worker->scratch, &why)) {
         char after[96];
         strcpy(after, ": from the network (");
@@ -196,21 +229,43 @@ void makePictures(IconWorker* worker) {
         strcat(after, "), the generic one shown");
         noteIconsWide("the icon of ", fileName, after);
       } else {
-        picture = itemPicture(worker->painter, store->folders[folder], fileName);
+        for (int k = 0; k < IconMaxSizes && !worker->stopping; ++k) {
+          if (worker->painters[k] == NULL || alreadyMade(worker, slot, id, k)) continue;
+          pictures[k] = itemPicture(worker->painters[k], store->folders[folder], fileName);
+        }
       }
     }
     EnterCriticalSection(&store->lock);
     IconItem* item = iconItemById(store, slot, id);
     if (item != NULL) {
-      if (item->picture != NULL && !item->pictureShared) freeIconPicture(item->picture);
-      item->picture = picture;
+      if (!item->pictureShared && shared) {
+        for (int k = 0; k < IconMaxSizes; ++k) freeIconPicture(item->picture[k]);
+      }
+      int at = shared ? typeSlot(store, type) : -1;
+      for (int k = 0; k < IconMaxSizes; ++k) {
+        if (shared) {
+          // The type's of now: those handed out above may have gone with a change of sizes.
+          item->picture[k] = at >= 0 ? store->typePictures[at][k] : NULL;
+        } else if (fitsSlot(store, k, pictures[k])) {
+          freeIconPicture(item->picture[k]);
+          item->picture[k] = pictures[k];
+          pictures[k] = NULL;
+        }
+      }
       item->pictureShared = shared;
-      item->pictureMade = TRUE;
+      item->pictureStale = FALSE;
+      // Made at every size, unless the sizes changed meanwhile: then it is looked at again.
+      item->pictureMade = !store->sizesChanged;
       item->changed = TRUE;
-      picture = NULL;
     }
     LeaveCriticalSection(&store->lock);
-    if (!shared) freeIconPicture(picture);  // its item went meanwhile
+    if (!shared) {
+      for (int k = 0; k < IconMaxSizes; ++k) freeIconPicture(pictures[k]);  // not kept
+    }
+    if (store->sizesChanged) {
+      followPictureSizes(worker);
+      post(worker);
+    }
     post(worker);
   }
   if (made > 0 && !worker->stopping) {
@@ -232,15 +287,48 @@ void makePictures(IconWorker* worker) {
   }
 }
 
-void makeGenericPictures(IconWorker* worker) {
-  if (worker->painter == NULL) return;
-  IconPicture* file = genericPicture(worker->painter, FALSE);
-  IconPicture* folder = genericPicture(worker->painter, TRUE);
+// The painters for the store's sizes of now: one that keeps its size stays, the others are made
+// anew; then the generic pictures each size lacks.
+void followPictureSizes(IconWorker* worker) {
   IconStore* store = worker->store;
+  int sizes[IconMaxSizes];
   EnterCriticalSection(&store->lock);
-  store->genericFile = file;
-  store->genericFolder = folder;
+  InterlockedExchange(&store->sizesChanged, 0);
+  memcpy(sizes, store->sizes, sizeof sizes);
   LeaveCriticalSection(&store->lock);
+  worker->anyPainter = FALSE;
+  for (int k = 0; k < IconMaxSizes; ++k) {
+    IconPainter* painter = worker->painters[k];
+    if (painter != NULL && iconPainterSize(painter) != sizes[k]) {
+      closeIconPainter(painter);
+      painter = NULL;
+    }
+    if (painter == NULL && sizes[k] > 0) {
+      painter = openIconPainter(sizes[k]);
+      if (painter == NULL) noteIcons("the system's image lists are not available");
+    }
+    worker->painters[k] = painter;
+    if (painter == NULL) continue;
+    worker->anyPainter = TRUE;
+    EnterCriticalSection(&store->lock);
+    BOOL need = store->genericFile[k] == NULL || store->genericFolder[k] == NULL;
+    LeaveCriticalSection(&store->lock);
+    if (!need) continue;
+    IconPicture* file = genericPicture(painter, FALSE);
+    IconPicture* folder = genericPicture(painter, TRUE);
+    EnterCriticalSection(&store->lock);
+    if (fitsSlot(store, k, file) && store->genericFile[k] == NULL) {
+      store->genericFile[k] = file;
+      file = NULL;
+    }
+    if (fitsSlot(store, k, folder) && store->genericFolder[k] == NULL) {
+      store->genericFolder[k] = folder;
+      folder = NULL;
+    }
+    LeaveCriticalSection(&store->lock);
+    freeIconPicture(file);
+    freeIconPicture(folder);
+  }
 }
 
 // Marks every item of the folder gone (the folder vanished or is read again).
@@ -295,6 +383,7 @@ void followChange(void* context, int folder, IconChangeKind kind, const WCHAR* f
     IconItem* item = findIconItem(store, folder, fileName);
     if (item != NULL && !item->gone) {
       item->pictureMade = FALSE;
+      item->pictureStale = TRUE;
       item->attributes = attributes;
     }
     LeaveCriticalSection(&store->lock);
@@ -420,15 +509,17 @@ DWORD WINAPI iconsMain(LPVOID param) {
   if (count == 0) noteIcons("no folder to show");
   worker->owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, NULL, NULL,
                                   NULL, NULL);
-  worker->painter = openIconPainter(store->pictureSize);
-  if (worker->painter == NULL) noteIcons("the system's image lists are not available");
-  makeGenericPictures(worker);
+  followPictureSizes(worker);
   post(worker);
   for (int folder = 0; folder < count && !worker->stopping; ++folder) {
     startParentWatch(&worker->parents[folder], folders[folder], folder);
     openFolder(worker, folder);
   }
   while (!worker->stopping) {
+    if (store->sizesChanged) {
+      followPictureSizes(worker);
+      post(worker);
+    }
     makePictures(worker);
     if (!worker->stopping) watchRound(worker);
   }
@@ -436,7 +527,7 @@ DWORD WINAPI iconsMain(LPVOID param) {
     closeFolder(worker, folder);
     stopIconWatch(&worker->parents[folder]);
   }
-  closeIconPainter(worker->painter);
+  for (int k = 0; k < IconMaxSizes; ++k) closeIconPainter(worker->painters[k]);
   if (worker->owner != NULL) DestroyWindow(worker->owner);
   EnterCriticalSection(&store->lock);
   freeIconAction(worker->action);
@@ -497,6 +588,10 @@ void requestIconAction(IconAction* action) {
   LeaveCriticalSection(&store->lock);
   freeIconAction(older);  // a request not begun yet gives way to the newer one
   SetEvent(worker->wake);
+}
+
+void iconSizesChanged() {
+  if (TheWorker != NULL) SetEvent(TheWorker->wake);
 }
 
 void rereadIconFolders() {

@@ -17,6 +17,8 @@ void iconChangesTaken();
 // Hands the thread the user's request (it frees it); a request not begun yet is dropped.
 struct IconAction;
 void requestIconAction(IconAction* action);
+// The store's picture sizes changed (setIconPictureSizes): the thread makes the new ones.
+void iconSizesChanged();
 // F5: every folder read again.
 void rereadIconFolders();
 // Ends the thread within 2 s; nothing is posted after it returns.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian: the MinGW-w64 cross compilers, Wine
 # (64- and 32-bit), Xvfb with xdpyinfo, xdotool, ImageMagick, GoogleTest sources, CMake, clang
-# with libFuzzer, python3 (reading test reports), and Xorg's dummy video driver (a display with
-# two real monitors for the several-monitor tests).
+# with libFuzzer, python3 (reading test reports), and Xorg's dummy video driver with xrandr (a display with
+# two real monitors for the several-monitor tests, one turned off and on).
 # Run as root it installs what is missing; otherwise it prints the command to run.
 set -eu
 need_pkgs=()
@@ -31,6 +31,8 @@ dpkg -s libclang-rt-dev >/dev/null 2>&1     || need_pkgs+=(libclang-rt-dev)
 have xdpyinfo                     || need_pkgs+=(x11-utils)
 have python3                      || need_pkgs+=(python3)
 [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || need_pkgs+=(xserver-xorg-video-dummy)
+# xrandr: a monitor of the dummy display turned off and on again from outside Wine.
+have xrandr                       || need_pkgs+=(x11-xserver-utils)
 # An SVG renderer: the checker's picture test reads the rendered picture's pixels.
 have rsvg-convert                 || need_pkgs+=(librsvg2-bin)
 [ ${#need_pkgs[@]} -eq 0 ] && exit 0

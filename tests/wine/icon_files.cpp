@@ -10,35 +10,48 @@
 #include "harness/test_files.h"
 
 bool writeColourIcon(const std::string& path, uint32_t rgb) {
-  const int size = 32;
+  return writeSizedIcon(path, {IconImage{32, rgb}});
+}
+
+bool writeSizedIcon(const std::string& path, const std::vector<IconImage>& images) {
   std::string bytes;
   auto put16 = [&](uint16_t v) { bytes.append((const char*)&v, 2); };
   auto put32 = [&](uint32_t v) { bytes.append((const char*)&v, 4); };
-  const uint32_t pixelBytes = size * size * 4, maskBytes = size * 4;
-  put16(0);  // the icon directory: one image
+  auto imageBytes = [](int size) {
+    return (uint32_t)(40 + size * size * 4 + ((size + 31) / 32) * 4 * size);
+  };
+  put16(0);  // the icon directory
   put16(1);
-  put16(1);
-  bytes.push_back((char)size);
-  bytes.push_back((char)size);
-  bytes.push_back(0);
-  bytes.push_back(0);
-  put16(1);
-  put16(32);
-  put32(40 + pixelBytes + maskBytes);
-  put32(6 + 16);
-  put32(40);  // its BITMAPINFOHEADER, twice the height for the mask
-  put32(size);
-  put32(size * 2);
-  put16(1);
-  put16(32);
-  put32(0);
-  put32(pixelBytes + maskBytes);
-  put32(0);
-  put32(0);
-  put32(0);
-  put32(0);
-  for (int i = 0; i < size * size; ++i) put32(0xFF000000u | rgb);
-  bytes.append(maskBytes, '\0');
+  put16((uint16_t)images.size());
+  uint32_t offset = 6 + 16 * (uint32_t)images.size();
+  for (const IconImage& image : images) {
+    bytes.push_back((char)(image.size >= 256 ? 0 : image.size));  // 0 stands for 256
+    bytes.push_back((char)(image.size >= 256 ? 0 : image.size));
+    bytes.push_back(0);
+    bytes.push_back(0);
+    put16(1);
+    put16(32);
+    put32(imageBytes(image.size));
+    put32(offset);
+    offset += imageBytes(image.size);
+  }
+  for (const IconImage& image : images) {
+    const int size = image.size;
+    const uint32_t maskBytes = ((size + 31) / 32) * 4 * size;
+    put32(40);  // its BITMAPINFOHEADER, twice the height for the mask
+    put32(size);
+    put32(size * 2);
+    put16(1);
+    put16(32);
+    put32(0);
+    put32(size * size * 4 + maskBytes);
+    put32(0);
+    put32(0);
+    put32(0);
+    put32(0);
+    for (int i = 0; i < size * size; ++i) put32(0xFF000000u | image.rgb);
+    bytes.append(maskBytes, '\0');
+  }
   return writeFile(path, bytes);
 }
 

@@ -7,9 +7,16 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 // A 32 x 32 icon of one opaque colour (0xRRGGBB).
 bool writeColourIcon(const std::string& path, uint32_t rgb);
+// An icon with an opaque image of one colour at each size given (up to 256).
+struct IconImage {
+  int size;
+  uint32_t rgb;
+};
+bool writeSizedIcon(const std::string& path, const std::vector<IconImage>& images);
 // A shortcut to `target` whose icon is iconPath,0 (none when empty), saved at `path`.
 bool writeShortcut(const std::string& path, const std::string& target, const std::string& iconPath);
 // An internet shortcut with IconFile= iconPath (none when empty).

@@ -39,6 +39,7 @@ BOOL dpiWorkArea(UINT action, PVOID value);  // SPI_GETWORKAREA / SPI_SETWORKARE
 // From the fake layout (hooks_monitors.cpp): the primary's dpi and work area, and the dpi of the
 // monitor holding the rectangle's centre (compared with what the thread sees, or in pixels).
 int primaryDpi();
+int fakeMonitorDpi(HMONITOR monitor);  // -1 for a monitor that is not of the fake layout
 RECT primaryWork();
 int monitorDpiAt(const RECT& r, bool seen);
 void addSystemHooks(std::vector<HookEntry>* table);  // kernel32, shell32

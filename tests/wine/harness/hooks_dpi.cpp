@@ -22,6 +22,7 @@ namespace hooks {
 namespace {
 
 const char SetContextName[] = "SetThreadDpiAwarenessContext";
+const char DpiForMonitorName[] = "GetDpiForMonitor";
 
 bool faked = false;
 FakeScaling scaling;
@@ -79,8 +80,43 @@ HANDLE WINAPI hookSetThreadDpiAwarenessContext(HANDLE context) {
   return result;
 }
 
+// The dpi a thread in the current context counts a monitor of `dpi` in.
+int seenDpi(int dpi);
+
+typedef HRESULT(WINAPI* DpiForMonitorFunction)(HMONITOR, int, UINT*, UINT*);
+DpiForMonitorFunction realDpiForMonitor;
+
+// A monitor of the fake layout has the dpi the layout gives it, as the thread's context sees
+// it; any other goes to the platform.
+HRESULT WINAPI hookGetDpiForMonitor(HMONITOR monitor, int kind, UINT* x, UINT* y) {
+  Call call(DpiForMonitorName);
+  HRESULT result;
+  int dpi = fakeMonitorDpi(monitor);
+  if (call.scripted) {
+    result = (HRESULT)call.result();
+  } else if (dpi > 0 && x != nullptr && y != nullptr) {
+    *x = *y = (UINT)(faked ? seenDpi(dpi) : dpi);
+    result = S_OK;
+  } else {
+    result = realDpiForMonitor != nullptr ? realDpiForMonitor(monitor, kind, x, y) : E_NOTIMPL;
+  }
+  call.done(join({ptr(monitor), num(kind)}),
+                 SUCCEEDED(result) && x != nullptr ? "S_OK, dpi " + num((int64_t)*x) + dpiSuffix()
+                                                   : fmt::hex((uint64_t)(uint32_t)result));
+  return result;
+}
+
 FARPROC WINAPI hookGetProcAddress(HMODULE module, LPCSTR name) {
-  bool dpiName = name != nullptr && !IS_INTRESOURCE(name) && strcmp(name, SetContextName) == 0;
+  bool named = name != nullptr && !IS_INTRESOURCE(name);
+  if (named && strcmp(name, DpiForMonitorName) == 0) {
+    Call call("GetProcAddress");
+    FARPROC found = realGetProcAddress(module, name);
+    realDpiForMonitor = (DpiForMonitorFunction)(void*)found;
+    FARPROC result = call.scripted ? (FARPROC)call.result() : (FARPROC)(void*)hookGetDpiForMonitor;
+    call.done(join({ptr(module), str(name)}), result == nullptr ? "NULL" : "HOOK");
+    return result;
+  }
+  bool dpiName = named && strcmp(name, SetContextName) == 0;
   if (!dpiName) return realGetProcAddress(module, name);  // the runtime's own lookups
   Call call("GetProcAddress");
   FARPROC found = realGetProcAddress(module, name);
@@ -96,7 +132,6 @@ FARPROC WINAPI hookGetProcAddress(HMODULE module, LPCSTR name) {
   return result;
 }
 
-// The dpi a thread in the current context counts a monitor of `dpi` in.
 int seenDpi(int dpi) {
   switch (current) {
     case -1:

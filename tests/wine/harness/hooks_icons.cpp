@@ -223,6 +223,18 @@ BOOL WINAPI hookDrawIconEx(HDC dc, int x, int y, HICON icon, int w, int h, UINT 
   return result;
 }
 
+// An icon made from an icon file's image (the pictures from the file itself): quiet, as the
+// drawing, since each picture makes one.
+decltype(&CreateIconFromResourceEx) realCreateIconFromResourceEx;
+HICON WINAPI hookCreateIconFromResourceEx(PBYTE bits, DWORD size, BOOL icon, DWORD version,
+                                          int w, int h, UINT flags) {
+  Call call("CreateIconFromResourceEx", false);
+  HICON result = call.scripted ? (HICON)call.result()
+                               : realCreateIconFromResourceEx(bits, size, icon, version, w, h, flags);
+  call.done("", "");
+  return result;
+}
+
 decltype(&DestroyIcon) realDestroyIcon;
 BOOL WINAPI hookDestroyIcon(HICON icon) {
   BOOL result = realDestroyIcon(icon);
@@ -423,6 +435,7 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("kernel32.dll", MulDiv),
       HOOK("user32.dll", SystemParametersInfoW),
       HOOK("user32.dll", DrawIconEx),
+      HOOK("user32.dll", CreateIconFromResourceEx),
       HOOK("user32.dll", DestroyIcon),
       HOOK("user32.dll", DrawTextW),
       HOOK("user32.dll", OffsetRect),

@@ -99,6 +99,11 @@ const FakeMonitor* primaryMonitor() {
 
 }  // namespace
 
+int fakeMonitorDpi(HMONITOR monitor) {
+  int index = fakeIndex(monitor);
+  return index < 0 ? -1 : fakeLayout[index].dpi;
+}
+
 int primaryDpi() { return fakeLayout.empty() ? 96 : primaryMonitor()->dpi; }
 
 RECT primaryWork() {
