@@ -61,7 +61,7 @@ double longestWaitOfOneDrop(const BenchContext& context, bool background, std::s
     return -1;
   }
   drainMessages();
-  WindowPing probe = {registeredDesktopWindow(), 0, 0, 0.0};
+  WindowPing probe = {registeredDesktopWindow(), 0, 0, 0.0, 0};
   HANDLE thread = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
   // One answer before the drop, so that the longest wait covers the whole copy.
   double started = nowMs();

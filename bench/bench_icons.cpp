@@ -145,7 +145,7 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   hooks::installCallTimer(module.library);
   hooks::clearCallTimes();
   context.standin.configSetText(icons.c_str());
-  WindowPing ping = {NULL, 0, 0, 0.0};
+  WindowPing ping = {NULL, 0, 0, 0.0, 0};
   double began = nowMs();
   if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") != 0) {
     hooks::removeCallTimers();

@@ -93,7 +93,7 @@ double longestWaitOfVirtualDrop(const BenchContext& context, double* dropMs, std
   if (!startWith(context, true, why)) return -1;
   drainMessages();
   const BenchModule& module = context.kvale;
-  WindowPing probe = {registeredDesktopWindow(), 0, 0, 0.0};
+  WindowPing probe = {registeredDesktopWindow(), 0, 0, 0.0, 0};
   HANDLE thread = CreateThread(NULL, 0, pingWindow, &probe, 0, NULL);
   double started = nowMs();
   while (probe.pings < 1 && nowMs() - started < 10000) {

@@ -128,7 +128,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
   drainMessages();
   double baseline = privateBytes();
   std::vector<double> bareChanges;
-  Probe bare = {{registeredDesktopWindow(), 0, 0, 0.0}, 0.0};
+  Probe bare = {{registeredDesktopWindow(), 0, 0, 0.0, 0}, 0.0};
   HANDLE barePinger = CreateThread(NULL, 0, pingWindow, (WindowPing*)&bare, 0, NULL);
   std::vector<double> bareAfter, bareTurns;
   TurnParts bareLongest = {};
@@ -151,7 +151,7 @@ void measureWallpaper(const BenchContext& context, std::vector<Figure>* figures)
 
   std::string config = "kValeRecycleOnRezChange false\nkValeWallpaper \"" + image + "\"\n";
   context.standin.configSetText(config.c_str());
-  Probe probe = {{NULL, 0, 0, 0.0}, 0.0};
+  Probe probe = {{NULL, 0, 0, 0.0, 0}, 0.0};
   HANDLE sampler = CreateThread(NULL, 0, sampleMemory, &probe, 0, NULL);
   double began = nowMs();
   if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") != 0) {
