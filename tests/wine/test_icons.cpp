@@ -109,6 +109,7 @@ class IconsTest : public ModuleTest {
   }
 
   void TearDown() override {
+    hooks::slowFileLooks(0);
     ModuleTest::TearDown();
     removeTree(root_);
   }
@@ -370,6 +371,24 @@ TEST_F(IconsTest, HundredStartsAndStopsWithPicturesInFlightLeaveNothing) {
   EXPECT_EQ(0, hooks::liveGdiObjects());
   EXPECT_EQ(0, hooks::liveIcons());
   EXPECT_EQ(0, hooks::comOpenCount());
+}
+
+// 1000 files made at once give the icons' thread thousands of changes to follow (each looked at
+// on disk: slowed here to 5 ms, as on a loaded machine, so that seconds of them are left): a
+// stop right after must not wait for them, nor give up on the thread and leave it running.
+TEST_F(IconsTest, AStopWhileAThousandNewFilesAreFollowedEndsTheIconsThread) {
+  ASSERT_TRUE(writeFile(in("first.txt"), "x"));
+  startIcons();
+  waitForIcons(1, 0);
+  hooks::slowFileLooks(5);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(writeFile(in("new" + std::to_string(i) + ".txt"), "x"));
+  }
+  stop();
+  hooks::slowFileLooks(0);
+  std::string seen;
+  EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
+      << "every thread of the module ended by the stop's return; saw:\n" << seen;
 }
 
 }  // namespace
