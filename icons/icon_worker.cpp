@@ -523,8 +523,11 @@ void stopIconWorker() {
   ModuleThread thread = worker->thread;  // the thread frees the worker as it ends
   EnterCriticalSection(&store->lock);
   worker->window = NULL;
+  HWND owner = worker->owner;  // the worker is freed only after the lock is left
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
   LeaveCriticalSection(&store->lock);
+  // The shell's menu open on the thread is a modal loop of its own: it ends, choosing nothing.
+  if (owner != NULL) PostMessageW(owner, WM_CANCELMODE, 0, 0);
   waitModuleThread(&thread, StopBoundMs, StopPollMs, NULL);
 }

@@ -528,6 +528,29 @@ TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {
   EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
 }
 
+// The menu is the icons' thread's own modal loop: a stop while it is open ends it, chooses
+// nothing, and the thread ends with the stop.
+TEST_F(IconsTest, AStopWithTheShellsMenuOpenClosesItAndEndsTheIconsThread) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  startIcons();
+  waitForIcons(1, 0);
+  POINT a = iconCentre("a.txt");
+  mouse(WM_RBUTTONDOWN, MK_RBUTTON, a);
+  mouse(WM_RBUTTONUP, 0, a);
+  HWND menu = NULL;
+  ASSERT_TRUE(pumpUntil([&] {
+    menu = FindWindowA("#32768", NULL);
+    return menu != NULL && IsWindowVisible(menu);
+  })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  stop();
+  std::string seen;
+  EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
+      << "every thread of the module ended by the stop's return; saw:\n" << seen;
+  EXPECT_EQ(1u, trace::read().matching("TrackPopupMenuEx(<*>) = 0").size())
+      << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  EXPECT_FALSE(IsWindowVisible(menu));
+}
+
 }  // namespace
 
 namespace {
