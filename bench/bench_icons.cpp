@@ -8,6 +8,7 @@
 // so nothing else is noted.
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +24,21 @@ namespace {
 const double FrameGoalMs = 16.0;
 const int IconPixels = 48;
 
+
+int threadsOfThisProcess() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  if (Thread32First(snap, &entry)) {
+    do {
+      if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    } while (Thread32Next(snap, &entry));
+  }
+  CloseHandle(snap);
+  return count;
+}
 
 double workingSet() {
   PROCESS_MEMORY_COUNTERS counters = {};
@@ -142,6 +158,7 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   module.quitModule((HINSTANCE)module.library);
   drainMessages();
 
+  int threadsBefore = threadsOfThisProcess();
   hooks::installCallTimer(module.library);
   hooks::clearCallTimes();
   context.standin.configSetText(icons.c_str());
@@ -221,10 +238,17 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   double stopBegan = nowMs();
   module.quitModule((HINSTANCE)module.library);
   double stopMs = nowMs() - stopBegan;
+  // A stop that gave up waiting for a thread is quick but leaves the thread running.
+  int left = threadsOfThisProcess() - threadsBefore;
   hooks::removeCallTimers();
   drainMessages();
-  figures->push_back(figureAtMost("icons_stop_" + n, "the stop with " + n + " icons shown", stopMs, 1,
-                                  " ms", 2000.0));
+  Figure stopFigure = figureAtMost("icons_stop_" + n, "the stop with " + n + " icons shown", stopMs, 1,
+                                   " ms", 2000.0);
+  if (left > 0) {
+    stopFigure.label += ", " + std::to_string(left) + " thread(s) of it left running";
+    stopFigure.verdict = GoalMissed;
+  }
+  figures->push_back(stopFigure);
   removeFolder(folder);
   DeleteFileA(layout.c_str());
   DeleteFileA(wallpaper.c_str());

@@ -15,7 +15,9 @@
 
 namespace {
 
-enum { StopBoundMs = 2000, StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
+// The stop's wait for the thread: its share of the module's 2 s, leaving the rest of the icons'
+// stop (the layout's save, the view's free, the window's destruction) room on a loaded machine.
+enum { StopBoundMs = 1500, StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
 
 struct IconWorker {
   IconStore* store;
@@ -216,6 +218,7 @@ void makePictures(IconWorker* worker) {
          nextWithoutPicture(worker, &slot, &id, &folder, fileName, &attributes)) {
     ++made;
     runRequest(worker);
+    if (worker->stopping) break;
     IconPicture* pictures[IconMaxSizes] = {NULL};
     BOOL shared = FALSE;
     const char* why = "";
@@ -352,8 +355,11 @@ void removeItem(IconWorker* worker, int folder, const WCHAR* fileName) {
 }
 
 // What the watch saw in one folder, as additions and removals by name.
+// A batch holds up to a few thousand changes (1000 files made at once), each a file system and a
+// shell call, about 2 ms under Wine: once stopping, the rest of the batch is passed over.
 void followChange(void* context, int folder, IconChangeKind kind, const WCHAR* fileName) {
   IconWorker* worker = (IconWorker*)context;
+  if (worker->stopping) return;
   if (kind == IconChangeRemoved) {
     removeItem(worker, folder, fileName);
     return;
@@ -435,6 +441,7 @@ void folderBack(IconWorker* worker, int folder) {
 // What the parent of a folder saw: only the folder's own name counts.
 void followParentChange(void* context, int folder, IconChangeKind kind, const WCHAR* name) {
   IconWorker* worker = (IconWorker*)context;
+  if (worker->stopping) return;
   if (lstrcmpiW(name, leafName(worker->store->folders[folder])) != 0) return;
   if (kind == IconChangeRemoved) folderGone(worker, folder);
   else if (kind == IconChangeAdded) folderBack(worker, folder);
@@ -470,6 +477,7 @@ void watchRound(IconWorker* worker) {
     BOOL parent = watch == &worker->parents[folder];
     IconWatchResult result =
         readIconWatch(watch, parent ? followParentChange : followChange, worker);
+    if (worker->stopping) return;
     if (result == IconWatchOverflow && !parent) {
       noteIconsWide("too many changes at once in ", store->folders[folder], ": read again");
       listFolder(worker, folder);
@@ -509,7 +517,7 @@ DWORD WINAPI iconsMain(LPVOID param) {
   if (count == 0) noteIcons("no folder to show");
   worker->owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, NULL, NULL,
                                   NULL, NULL);
-  followPictureSizes(worker);
+  if (!worker->stopping) followPictureSizes(worker);
   post(worker);
   for (int folder = 0; folder < count && !worker->stopping; ++folder) {
     startParentWatch(&worker->parents[folder], folders[folder], folder);
@@ -608,8 +616,11 @@ void stopIconWorker() {
   ModuleThread thread = worker->thread;  // the thread frees the worker as it ends
   EnterCriticalSection(&store->lock);
   worker->window = NULL;
+  HWND owner = worker->owner;  // the worker is freed only after the lock is left
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
   LeaveCriticalSection(&store->lock);
+  // The shell's menu open on the thread is a modal loop of its own: it ends, choosing nothing.
+  if (owner != NULL) PostMessageA(owner, WM_CANCELMODE, 0, 0);
   waitModuleThread(&thread, StopBoundMs, StopPollMs, NULL);
 }

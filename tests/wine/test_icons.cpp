@@ -109,6 +109,7 @@ class IconsTest : public ModuleTest {
   }
 
   void TearDown() override {
+    hooks::slowFileLooks(0);
     ModuleTest::TearDown();
     removeTree(root_);
   }
@@ -372,6 +373,24 @@ TEST_F(IconsTest, HundredStartsAndStopsWithPicturesInFlightLeaveNothing) {
   EXPECT_EQ(0, hooks::comOpenCount());
 }
 
+// 1000 files made at once give the icons' thread thousands of changes to follow (each looked at
+// on disk: slowed here to 5 ms, as on a loaded machine, so that seconds of them are left): a
+// stop right after must not wait for them, nor give up on the thread and leave it running.
+TEST_F(IconsTest, AStopWhileAThousandNewFilesAreFollowedEndsTheIconsThread) {
+  ASSERT_TRUE(writeFile(in("first.txt"), "x"));
+  startIcons();
+  waitForIcons(1, 0);
+  hooks::slowFileLooks(5);
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(writeFile(in("new" + std::to_string(i) + ".txt"), "x"));
+  }
+  stop();
+  hooks::slowFileLooks(0);
+  std::string seen;
+  EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
+      << "every thread of the module ended by the stop's return; saw:\n" << seen;
+}
+
 }  // namespace
 
 namespace {
@@ -507,6 +526,29 @@ TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {
   })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
   EXPECT_EQ(std::vector<std::string>{}, ran());
   EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
+}
+
+// The menu is the icons' thread's own modal loop: a stop while it is open ends it, chooses
+// nothing, and the thread ends with the stop.
+TEST_F(IconsTest, AStopWithTheShellsMenuOpenClosesItAndEndsTheIconsThread) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  startIcons();
+  waitForIcons(1, 0);
+  POINT a = iconCentre("a.txt");
+  mouse(WM_RBUTTONDOWN, MK_RBUTTON, a);
+  mouse(WM_RBUTTONUP, 0, a);
+  HWND menu = NULL;
+  ASSERT_TRUE(pumpUntil([&] {
+    menu = FindWindowA("#32768", NULL);
+    return menu != NULL && IsWindowVisible(menu);
+  })) << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  stop();
+  std::string seen;
+  EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
+      << "every thread of the module ended by the stop's return; saw:\n" << seen;
+  EXPECT_EQ(1u, trace::read().matching("TrackPopupMenuEx(<*>) = 0").size())
+      << trace::read().matching("TrackPopupMenuEx(<*>").dump();
+  EXPECT_FALSE(IsWindowVisible(menu));
 }
 
 }  // namespace

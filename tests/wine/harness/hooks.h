@@ -112,6 +112,9 @@ void slowFolderSteps(int ms);
 // Each WaitForSingleObject of the module returns this long after its real wait did (0: at
 // once), as a thread woken on a loaded machine runs again only later.
 void slowWakes(int ms);
+// Each GetFileAttributesW of the module waits this long first (0: not at all), as a loaded
+// machine or a slow disk answers: for a thread with a long run of such calls before it.
+void slowFileLooks(int ms);
 
 // --- the module's threads (those it made with CreateThread), told from the worker hooks
 // True when every one that still runs is idle: in WaitForSingleObject on an event, having come

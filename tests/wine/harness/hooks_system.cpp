@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include <atomic>
+
 #include "harness/hook_call.h"
 #include "harness/hooks.h"
 
@@ -32,8 +34,11 @@ DWORD WINAPI hookGetFileAttributesA(LPCSTR path) {
   return result;
 }
 
+std::atomic<int> slowFileLookMs{0};
+
 decltype(&GetFileAttributesW) realGetFileAttributesW;
 DWORD WINAPI hookGetFileAttributesW(LPCWSTR path) {
+  if (slowFileLookMs > 0) Sleep(slowFileLookMs);
   Call call("GetFileAttributesW");
   DWORD result = call.scripted ? (DWORD)call.result() : realGetFileAttributesW(path);
   call.done(fmt::wstr(path), hex(result));
@@ -181,6 +186,8 @@ void WINAPI hookDragFinish(HDROP drop) {
 }  // namespace
 
 #define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
+
+void slowFileLooks(int ms) { slowFileLookMs = ms; }
 
 void addSystemHooks(std::vector<HookEntry>* table) {
   const HookEntry entries[] = {
