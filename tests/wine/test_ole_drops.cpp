@@ -211,9 +211,41 @@ class OleDropTest : public ModuleTest {
   std::string root_, desk_, src_, other_;
 };
 
+// Another thread of the process in the multi-threaded apartment for as long as it lives, as
+// the wallpaper's thread is while it decodes: a thread that never started COM is then counted
+// in the implicit multi-threaded apartment, though it has none of its own.
+struct OtherThreadsApartment {
+  HANDLE ready = CreateEventW(NULL, TRUE, FALSE, NULL);
+  HANDLE done = CreateEventW(NULL, TRUE, FALSE, NULL);
+  HANDLE thread = NULL;
+  HRESULT started = E_FAIL;
+  static DWORD WINAPI run(LPVOID param) {
+    OtherThreadsApartment* self = (OtherThreadsApartment*)param;
+    self->started = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    SetEvent(self->ready);
+    WaitForSingleObject(self->done, 30000);
+    if (SUCCEEDED(self->started)) CoUninitialize();
+    return 0;
+  }
+  bool start() {
+    thread = CreateThread(NULL, 0, run, this, 0, NULL);
+    return thread != NULL && WaitForSingleObject(ready, 10000) == WAIT_OBJECT_0 &&
+           started == S_OK;
+  }
+  ~OtherThreadsApartment() {
+    SetEvent(done);
+    if (thread != NULL) {
+      WaitForSingleObject(thread, 10000);
+      CloseHandle(thread);
+    }
+    CloseHandle(ready);
+    CloseHandle(done);
+  }
+};
+
 struct ApartmentCase {
   const char* name;
-  int before;  // 0 none, 1 single-threaded, 2 multi-threaded
+  int before;  // 0 none, 1 single-threaded, 2 multi-threaded, 3 none but another thread's MTA
   bool key;
   std::vector<std::string> startLines;
   std::vector<std::string> stopLines;
@@ -235,11 +267,16 @@ TEST_F(OleDropTest, OleStartsOnlyWhereTheHostsThreadAllowsAndTheStopUndoesIt) {
        {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x<*>", "RegisterDragDrop(DESK, TARGET) = 0x0"},
        {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
       {"multi-threaded", 2, true, {"DragAcceptFiles(DESK, 1)", mta}, {}},
+      {"none, while another thread is multi-threaded", 3, true,
+       {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x0", "RegisterDragDrop(DESK, TARGET) = 0x0"},
+       {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
       {"without the key", 0, false, {"DragAcceptFiles(DESK, 1)"}, {}},
   };
   for (const ApartmentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.before != 0) {
+    OtherThreadsApartment other;
+    if (c.before == 3) ASSERT_TRUE(other.start()) << "no thread in the multi-threaded apartment";
+    if (c.before == 1 || c.before == 2) {
       DWORD kind = c.before == 1 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
       ASSERT_EQ(S_OK, CoInitializeEx(NULL, kind));
     }
@@ -253,7 +290,7 @@ TEST_F(OleDropTest, OleStartsOnlyWhereTheHostsThreadAllowsAndTheStopUndoesIt) {
     stop();
     EXPECT_TRACE(trace::read().topLevel().only(ole), c.stopLines);
     // The thread is as it was: a second start of COM of the same kind only counts up.
-    if (c.before != 0) {
+    if (c.before == 1 || c.before == 2) {
       HRESULT again = CoInitializeEx(NULL, c.before == 1 ? COINIT_APARTMENTTHREADED
                                                          : COINIT_MULTITHREADED);
       EXPECT_EQ(S_FALSE, again);
