@@ -204,14 +204,15 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
           report->settings[CheckWorkAreaTruth].truth ? "on" : "off", KeyWorkArea);
 }
 
-// What a drop does, with and without kValeDragDrop.
+// What a drop does, with and without kValeDragDrop; kValeIcons turns OLE drops on too.
 static void writeDropEffects(FILE* out, const CheckReport* report) {
   if (!report->dragDrop) {
     fprintf(out, "  OLE drops are off (%s): files dropped are copied; programs' files and links "
                  "are not taken\n", KeyDragDrop);
     return;
   }
-  fprintf(out, "  OLE drops are on (%s), as well as the older drops:\n", KeyDragDrop);
+  fprintf(out, "  OLE drops are on (%s), as well as the older drops:\n",
+          report->dragDropKey ? KeyDragDrop : KeyIcons);
   fprintf(out, "    no key or Ctrl: files are copied\n");
   fprintf(out, "    Shift: files are moved (a rename on one volume)\n");
   fprintf(out, "    Alt or Ctrl+Shift: a shortcut (.lnk) is made to each file\n");

@@ -1,4 +1,4 @@
-// OLE on the host's thread for drag and drop (kValeDragDrop). The module starts it only where the
+// OLE on the host's thread for drag and drop (kValeDragDrop or kValeIcons). The module starts it only where the
 // thread has no COM apartment or a single-threaded one, and the stop undoes exactly what the
 // start did. A multi-threaded thread cannot take OLE drops: the start says why in a debug note
 // ("kvale: drag and drop: ...") and the drops keep coming as WM_DROPFILES.

@@ -246,7 +246,7 @@ struct OtherThreadsApartment {
 struct ApartmentCase {
   const char* name;
   int before;  // 0 none, 1 single-threaded, 2 multi-threaded, 3 none but another thread's MTA
-  bool key;
+  const char* keys;
   std::vector<std::string> startLines;
   std::vector<std::string> stopLines;
 };
@@ -257,30 +257,36 @@ struct ApartmentCase {
 TEST_F(OleDropTest, OleStartsOnlyWhereTheHostsThreadAllowsAndTheStopUndoesIt) {
   const std::string mta = "OutputDebugStringA(\"kvale: drag and drop: the host's thread is "
                           "multi-threaded; drops stay WM_DROPFILES\")";
+  const char* const dragDrop = "kValeDragDrop true\n";
+  const char* const icons = "kValeIcons true\n";  // the icons drop and drag through OLE too
+  const std::vector<std::string> started = {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x0",
+                                            "RegisterDragDrop(DESK, TARGET) = 0x0"};
+  const std::vector<std::string> undone = {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"};
   const ApartmentCase cases[] = {
-      {"no apartment", 0, true,
-       {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x0", "RegisterDragDrop(DESK, TARGET) = 0x0"},
-       {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
+      {"no apartment", 0, dragDrop, started, undone},
       // S_FALSE on Windows (COM was started); Wine 8 answers S_OK. Either is one start to undo,
       // and the registration after it shows it succeeded.
-      {"single-threaded", 1, true,
+      {"single-threaded", 1, dragDrop,
        {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x<*>", "RegisterDragDrop(DESK, TARGET) = 0x0"},
-       {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
-      {"multi-threaded", 2, true, {"DragAcceptFiles(DESK, 1)", mta}, {}},
-      {"none, while another thread is multi-threaded", 3, true,
-       {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x0", "RegisterDragDrop(DESK, TARGET) = 0x0"},
-       {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
-      {"without the key", 0, false, {"DragAcceptFiles(DESK, 1)"}, {}},
+       undone},
+      {"multi-threaded", 2, dragDrop, {"DragAcceptFiles(DESK, 1)", mta}, {}},
+      {"none, while another thread is multi-threaded", 3, dragDrop, started, undone},
+      {"without the key", 0, "", {"DragAcceptFiles(DESK, 1)"}, {}},
+      {"the icons without the key", 0, icons, started, undone},
+      {"the icons, multi-threaded", 2, icons, {"DragAcceptFiles(DESK, 1)", mta}, {}},
   };
   for (const ApartmentCase& c : cases) {
     SCOPED_TRACE(c.name);
     OtherThreadsApartment other;
-    if (c.before == 3) ASSERT_TRUE(other.start()) << "no thread in the multi-threaded apartment";
+    if (c.before == 3) {
+      ASSERT_TRUE(other.start()) << "no thread in the multi-threaded apartment";
+    }
     if (c.before == 1 || c.before == 2) {
       DWORD kind = c.before == 1 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
       ASSERT_EQ(S_OK, CoInitializeEx(NULL, kind));
     }
-    configure("kValeDesktopFolder \"" + desk_ + "\"\n" + (c.key ? "kValeDragDrop true\n" : ""));
+    configure("kValeDesktopFolder \"" + desk_ + "\"\n" + c.keys + "kValeIconsLayoutFile \"" +
+              root_ + "\\layout.txt\"\n");
     ASSERT_EQ(0, start());
     const std::initializer_list<const char*> ole = {"OleInitialize", "OleUninitialize",
                                                     "RegisterDragDrop", "RevokeDragDrop",

@@ -104,10 +104,15 @@ void WINAPI hookSHGetSetSettings(LPSHELLSTATE state, DWORD mask, BOOL set) {
 
 // --- ole32
 
+// The drag image's helper: made on the host's thread with OLE, as the drop target it serves, so
+// not counted among the shell's calls that must stay on the icons' thread.
+const CLSID DragDropHelperClass = {0x4657278a, 0x411b, 0x11d2,
+                                   {0x83, 0x9a, 0x00, 0xc0, 0x4f, 0xd9, 0x18, 0xd0}};
+
 decltype(&CoCreateInstance) realCoCreateInstance;
 HRESULT WINAPI hookCoCreateInstance(REFCLSID type, LPUNKNOWN outer, DWORD context, REFIID id,
                                     LPVOID* object) {
-  shellCall("CoCreateInstance");
+  if (!IsEqualCLSID(type, DragDropHelperClass)) shellCall("CoCreateInstance");
   Call call("CoCreateInstance");
   HRESULT result = call.scripted ? (HRESULT)call.result()
                                  : realCoCreateInstance(type, outer, context, id, object);
