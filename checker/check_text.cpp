@@ -219,6 +219,10 @@ static void writeDropEffects(FILE* out, const CheckReport* report) {
   fprintf(out, "    right button: a menu asks (Copy here, Move here, Create shortcuts here)\n");
   fprintf(out, "    a program's files (a mail attachment, a file in an archive) are written as "
                "files, a link as TITLE.url; both are marked as downloaded\n");
+  if (report->icons.shown) {
+    fprintf(out, "    onto an icon: a folder's takes the drop into the folder, another item's "
+                 "goes to that item (a program is started with the files)\n");
+  }
 }
 
 static void writeFolder(FILE* out, const CheckReport* report) {

@@ -271,6 +271,8 @@ BOOL rightUp(POINT p) {
 
 }  // namespace
 
+int iconSlotAt(POINT p) { return slotAt(p); }
+
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   IconStore* store = TheIconView.store;
   POINT p = pointOf(lParam);

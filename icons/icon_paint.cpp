@@ -19,7 +19,7 @@ void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int 
 
 // A label that fits on one line is drawn as one run of text, centred; a longer one is broken
 // into two lines, the second cut with an ellipsis.
-void drawLabel(HDC dc, IconItem* item, const RECT* box, int iconSize) {
+void drawLabel(HDC dc, IconItem* item, BOOL marked, const RECT* box, int iconSize) {
   RECT text = {box->left + Margin, box->top + Margin + iconSize + LabelGap, box->right - Margin,
                box->bottom - Margin};
   int room = text.right - text.left;
@@ -29,7 +29,7 @@ void drawLabel(HDC dc, IconItem* item, const RECT* box, int iconSize) {
     item->labelWidth = size.cx > 0 ? (int)size.cx : 1;
   }
   BOOL oneLine = item->labelWidth <= room;
-  if (item->selected) {
+  if (marked) {
     // The label's own lines on the highlight, as the shell's desktop marks a selected icon.
     RECT used = text;
     int width = item->labelWidth;
@@ -88,7 +88,10 @@ void paintIcons(HDC dc) {
     if (picture == NULL) picture = item->genericFolder ? store->genericFolder : store->genericFile;
     drawPicture(dc, view, picture, box.left + (view->cellWidth - view->iconSize) / 2,
                 box.top + Margin);
-    drawLabel(dc, item, &box, view->iconSize);
+    // The icon taking a drop is marked as a selected one, and framed.
+    BOOL aimed = slot == view->dropSlot && item->id == view->dropId;
+    drawLabel(dc, item, item->selected || aimed, &box, view->iconSize);
+    if (aimed) FrameRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
     if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
   }
   if (view->selecting) {

@@ -37,6 +37,10 @@ struct IconView {
   int focusSlot;               // -1: none
   DWORD focusId;
   int anchorSlot;              // the Shift click's start
+  // Drag and drop (icon_drop.h)
+  int dropSlot;                // the icon taking a drop now, highlighted; -1: none
+  DWORD dropId;
+  BOOL iconsDragged;           // the selected icons are being dragged, in the desktop or out
 };
 
 enum { PressNone, PressIcon, PressEmpty };
@@ -52,6 +56,9 @@ void layoutChanged();
 
 // The monitors the icons stand on, index 0 the primary (icon_monitors.cpp); gives how many.
 int readIconMonitors(IconPlaceMonitor* monitors);
+
+// Under the lock: the slot of the icon at the window's point p, -1 for none (icon_input.cpp).
+int iconSlotAt(POINT p);
 
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -277,11 +277,13 @@ TEST_F(Checker, TheFolderSectionSaysWhatADropDoes) {
        {on, "Shift: files are moved", "Alt or Ctrl+Shift: a shortcut (.lnk)",
         "right button: a menu asks", "marked as downloaded"},
        {off}},
-      {"kValeDesktopFolder \"C:\\desk\"\nkValeDragDrop false\n", 0, {off}, {on, "Shift:"}},
+      {"kValeDesktopFolder \"C:\\desk\"\nkValeDragDrop false\n", 0, {off},
+       {on, "Shift:", "onto an icon"}},
       {"kValeDesktopFolder \"C:\\desk\"\n", 0, {off}, {on}},
       // The icons take drops through OLE: on without the key, and the key named when given.
       {"kValeDesktopFolder \"C:\\desk\"\nkValeIcons\nkValeDragDrop false\n", 1,
-       {"OLE drops are on (kValeIcons)", "Shift: files are moved"}, {on, off}},
+       {"OLE drops are on (kValeIcons)", "Shift: files are moved", "onto an icon: a folder's"},
+       {on, off}},
       {"kValeDesktopFolder \"C:\\desk\"\nkValeIcons\nkValeDragDrop\n", 1, {on}, {off}},
       {"kValeDragDrop\n", 1, {"none: drops are not accepted"}, {on, off}},
   };
