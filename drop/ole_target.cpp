@@ -14,7 +14,9 @@
 #include "drop/ole_menu.h"
 #include "drop/ole_shortcuts.h"
 #include "drop/ole_virtual.h"
+#include "icons/icon_drag.h"
 #include "icons/icon_drop.h"
+#include "icons/icon_view_state.h"
 #include "module/ole_apartment.h"
 
 struct DropTarget {
@@ -104,9 +106,15 @@ static BOOL followAim(DWORD keys, POINTL point, DWORD allowed) {
   return Target.aimTakes;
 }
 
-// The effect over the point: the icon's own when one takes the drop, else the desktop's.
+// The effect over the point: the icon's own when one takes the drop, else the desktop's. The
+// desktop's own icons dragged back over it move there, or into a folder's icon by its rules.
 static DWORD effectAt(DWORD keys, POINTL point, DWORD allowed) {
-  if (followAim(keys, point, allowed) && Target.itemTarget != NULL) {
+  BOOL onIcon = followAim(keys, point, allowed);
+  if (iconsOwnDrag() && (!onIcon || Target.aim.folder)) {
+    DWORD effect = onIcon ? iconsFolderEffect(keys, Target.aim.path) : (DWORD)EffectMove;
+    return (effect & allowed) != 0 ? effect : (DWORD)EffectNone;
+  }
+  if (onIcon && Target.itemTarget != NULL) {
     DWORD effect = allowed;
     if (IDropTarget_DragOver(Target.itemTarget, keys, point, &effect) != S_OK) return EffectNone;
     return effect & allowed;
@@ -188,7 +196,19 @@ static HRESULT STDMETHODCALLTYPE drop(IDropTarget*, IDataObject* data, DWORD key
     IDropTargetHelper_Drop(Target.helper, data, &p, chosen);
   }
   HMODULE held = holdModuleForDrop();  // boxes may come up, and a stop inside them
-  if (onIcon && Target.itemTarget != NULL) {
+  if (iconsOwnDrag() && (!onIcon || Target.aim.folder)) {
+    // The desktop's own icons: moved on it, or their files into the folder. The source is told
+    // nothing was done, so that it never acts on the files itself.
+    if (onIcon) {
+      IconDropAim aim = Target.aim;
+      dropIconsOnFolder(&aim, keys);
+    } else {
+      POINT p = asPoint(point);
+      ScreenToClient(Target.window, &p);
+      placeDraggedIcons(p);
+    }
+    *effect = EffectNone;
+  } else if (onIcon && Target.itemTarget != NULL) {
     // The item's own target does the rest (a program started with the files).
     IDropTarget* item = Target.itemTarget;
     Target.itemTarget = NULL;

@@ -59,6 +59,9 @@ int readIconMonitors(IconPlaceMonitor* monitors);
 
 // Under the lock: the slot of the icon at the window's point p, -1 for none (icon_input.cpp).
 int iconSlotAt(POINT p);
+// The dragged icons let go at the window's point p, their offsets kept (a drag out that came
+// back onto the empty desktop).
+void placeDraggedIcons(POINT p);
 
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);

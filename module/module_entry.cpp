@@ -8,6 +8,7 @@
 #include "drop/drop_worker.h"
 #include "drop/ole_drops.h"
 #include "host/lsapi.h"
+#include "icons/icon_drag.h"
 #include "icons/icon_settings.h"
 #include "icons/icon_view.h"
 #include "module/desktop_create.h"
@@ -98,6 +99,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
+  cancelIconsDrag();  // a drag of icons out ends at its next look, once this stop has returned
   revokeOleDrops();
   stopDropWorker();
   stopOleDrops();

@@ -11,6 +11,8 @@ enum { QualifierImplicitMulti = 1 };
 typedef HRESULT(WINAPI* GetApartmentTypeCall)(int* type, int* qualifier);
 
 static BOOL OleStarted;
+static int OleHolds;          // drags in progress on the host's thread
+static BOOL OleStopPending;   // a stop came while one was
 
 void noteDragDrop(const char* text) {
   char note[160];
@@ -61,5 +63,19 @@ BOOL startOleApartment() {
 void stopOleApartment() {
   if (!OleStarted) return;
   OleStarted = FALSE;
+  if (OleHolds > 0) {
+    OleStopPending = TRUE;  // DoDragDrop is still below on this thread's stack
+    return;
+  }
   OleUninitialize();
+}
+
+void holdOleApartment() { ++OleHolds; }
+
+void letGoOleApartment() {
+  if (OleHolds > 0) --OleHolds;
+  if (OleHolds == 0 && OleStopPending) {
+    OleStopPending = FALSE;
+    OleUninitialize();
+  }
 }

@@ -9,8 +9,12 @@
 
 // True when OLE is ready on this thread (started here; the stop must then call stopOleApartment).
 BOOL startOleApartment();
-// Balances a start that succeeded; does nothing otherwise.
+// Balances a start that succeeded; does nothing otherwise. While a drag out of the desktop is
+// held (a stop from inside its loop), OLE is undone when the drag lets go instead.
 void stopOleApartment();
+// Around DoDragDrop on the host's thread: OLE stays until the drag has returned.
+void holdOleApartment();
+void letGoOleApartment();
 
 // Writes "kvale: drag and drop: TEXT" as a debug note: the module's only trace of a refusal.
 void noteDragDrop(const char* text);

@@ -287,8 +287,13 @@ empty_desk
 # picture's square from (526, 302) to (574, 350)) takes a drop into the folder; beside it, the
 # desktop folder does.
 mkdir -p "$desk/inbox"
-printf '%s\n' "kvale-icon-layout 1" "layout 0,0,1024,768" "item 0 5 3 0 0 inbox" "end 1 1" \
-  >"$work/layout.txt"
+echo "moved by a drag" >"$desk/move-me.txt"
+echo "dragged out" >"$desk/out-me.txt"
+echo "dragged at the stop" >"$desk/stop-me.txt"
+# Cells of 100 x 100: an icon's picture is the square from (100 * column + 26, 100 * row + 2).
+printf '%s\n' "kvale-icon-layout 1" "layout 0,0,1024,768" "item 0 5 3 0 0 inbox" \
+  "item 0 5 1 0 0 move-me.txt" "item 0 5 5 0 0 out-me.txt" "item 0 6 5 0 0 stop-me.txt" \
+  "end 1 4" >"$work/layout.txt"
 write_config 0 icons
 registered=$(kvale_host_count '^registered: 9265')
 echo recycle >&7
@@ -314,6 +319,56 @@ expect_file beside.txt "beside the icon"
 [ ! -e "$desk/inbox/beside.txt" ] || fail "the drop beside the icon went into the folder"
 expect_clean
 
-kvale_quit_host 30 || fail "the host did not end"
+# press_and_carry X Y POINTS...: the button goes down on the icon at (X, Y) and the pointer
+# carries it through POINTS ("x y" each), held.
+press_and_carry() {
+  local point
+  xdotool mousemove "$1" "$2"
+  sleep 0.4
+  xdotool mousedown 1
+  sleep 0.3
+  shift 2
+  for point in "$@"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $point
+    sleep 0.3
+  done
+}
+# target_up: drag_source.exe as a drop target, its window at (20, 20), 200 x 200.
+target_up() {
+  : >"$work/source.log"
+  wine "$bin/drag_source.exe" target >"$work/source.log" 2>"$work/source.err" &
+  source_pid=$!
+  until_true 30 source_says '^ready' || fail "drag_source.exe target did not start"
+  until_true 20 xdotool search --onlyvisible --name 'kvale drag source' >/dev/null ||
+    fail "the target's window was not shown"
+}
+
+say "icons: an icon dragged onto the folder's icon: its file moved into the folder"
+press_and_carry 550 126 "550 160" "550 220" "550 280" "550 326"
+xdotool mouseup 1
+until_true 30 test -f "$desk/inbox/move-me.txt" || fail "the file was not moved into the folder"
+until_true 30 test ! -e "$desk/move-me.txt" || fail "the file was copied, not moved (one volume)"
+expect_file inbox/move-me.txt "moved by a drag"
+
+say "icons: an icon dragged out onto another program's window: it gets the file"
+target_up
+press_and_carry 550 526 "500 450" "350 300" "200 200" "120 120"
+until_true 20 source_says '^entered' || fail "the drag out never reached the program's window"
+xdotool mouseup 1
+finish 30
+source_says "^dropped .*out-me\.txt\$" || fail "the program got no out-me.txt"
+expect_file out-me.txt "dragged out"
+
+say "icons: the stop while an icon is dragged out ends the drag and the host"
+target_up
+press_and_carry 650 526 "500 450" "350 300" "200 200" "120 120"
+until_true 20 source_says '^entered' || fail "the drag out never reached the program's window"
+kvale_quit_host 30 || { xdotool mouseup 1; fail "the host did not end while an icon was dragged out"; }
+xdotool mouseup 1
 [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
+kill "$source_pid" 2>/dev/null || true
+wait "$source_pid" 2>/dev/null || true
+source_pid=
+expect_file stop-me.txt "dragged at the stop"
 say "passed"

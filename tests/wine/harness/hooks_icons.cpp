@@ -383,6 +383,17 @@ PASS_QUIET(LRESULT, CallWindowProcW, (WNDPROC proc, HWND window, UINT msg, WPARA
            (proc, window, msg, w, l))
 PASS_QUIET(LRESULT, SendMessageW, (HWND window, UINT msg, WPARAM w, LPARAM l), (window, msg, w, l))
 PASS_QUIET(int, GetWindowTextW, (HWND window, LPWSTR text, int size), (window, text, size))
+// Icons dragged onto an icon and out of the desktop (icon_drag.cpp, icon_drop.cpp).
+PASS_ON(HWND, SetCapture, (HWND window), (window))
+PASS_ON(BOOL, ReleaseCapture, (), ())
+PASS_QUIET(HWND, GetCapture, (), ())
+PASS_QUIET(HWND, WindowFromPoint, (POINT p), (p))
+PASS_QUIET(HWND, GetAncestor, (HWND window, UINT kind), (window, kind))
+PASS_QUIET(SHORT, GetAsyncKeyState, (int key), (key))
+PASS_QUIET(BOOL, ScreenToClient, (HWND window, LPPOINT point), (window, point))
+PASS_ON(HRESULT, SHBindToParent, (PCIDLIST_ABSOLUTE list, REFIID id, void** out,
+                                  PCUITEMID_CHILD* last),
+        (list, id, out, last))
 
 }  // namespace
 
@@ -455,6 +466,14 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", CallWindowProcW),
       HOOK("user32.dll", SendMessageW),
       HOOK("user32.dll", GetWindowTextW),
+      HOOK("user32.dll", SetCapture),
+      HOOK("user32.dll", ReleaseCapture),
+      HOOK("user32.dll", GetCapture),
+      HOOK("user32.dll", WindowFromPoint),
+      HOOK("user32.dll", GetAncestor),
+      HOOK("user32.dll", GetAsyncKeyState),
+      HOOK("user32.dll", ScreenToClient),
+      HOOK("shell32.dll", SHBindToParent),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }
