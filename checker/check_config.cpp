@@ -384,11 +384,13 @@ void checkConfiguration(const ConfigText* config, const char* fileName, const in
   recordQuestion(report, AskBool, KeyCopyInBackground);
   recordQuestion(report, AskBool, KeyCopyFolders);
   recordQuestion(report, AskBool, KeyDragDrop);
-  report->dragDrop = configReadBool(config, KeyDragDrop, 1);
+  report->dragDropKey = configReadBool(config, KeyDragDrop, 1);
+  report->dragDrop = report->dragDropKey;
   checkWallpaper(report, config, screens, screenCount);
   askSource(report, config, SourceTilt);  // the sideways scroll's keys
   serveCheckLines(0, 0);
   checkIcons(report, config);
+  if (report->icons.shown) report->dragDrop = 1;  // the icons take drops through OLE too
 
   checkWorkArea(report, screens, screenCount);
   checkFolder(report);

@@ -121,7 +121,8 @@ struct CheckReport {
   int screensAreMonitors;  // the one screen is the primary of the --monitor layout
   const CheckDrives* drives;  // the native build: paths read as on Windows; null: as they stand
   int folderState;
-  int dragDrop;  // kValeDragDrop: OLE drops taken as well as WM_DROPFILES
+  int dragDrop;     // kValeDragDrop or kValeIcons: OLE drops taken as well as WM_DROPFILES
+  int dragDropKey;  // kValeDragDrop itself
   CheckWarning* warnings;
   int warningCount;
   CheckQuestion* questions;

@@ -204,20 +204,25 @@ static void writeWorkArea(FILE* out, const CheckReport* report) {
           report->settings[CheckWorkAreaTruth].truth ? "on" : "off", KeyWorkArea);
 }
 
-// What a drop does, with and without kValeDragDrop.
+// What a drop does, with and without kValeDragDrop; kValeIcons turns OLE drops on too.
 static void writeDropEffects(FILE* out, const CheckReport* report) {
   if (!report->dragDrop) {
     fprintf(out, "  OLE drops are off (%s): files dropped are copied; programs' files and links "
                  "are not taken\n", KeyDragDrop);
     return;
   }
-  fprintf(out, "  OLE drops are on (%s), as well as the older drops:\n", KeyDragDrop);
+  fprintf(out, "  OLE drops are on (%s), as well as the older drops:\n",
+          report->dragDropKey ? KeyDragDrop : KeyIcons);
   fprintf(out, "    no key or Ctrl: files are copied\n");
   fprintf(out, "    Shift: files are moved (a rename on one volume)\n");
   fprintf(out, "    Alt or Ctrl+Shift: a shortcut (.lnk) is made to each file\n");
   fprintf(out, "    right button: a menu asks (Copy here, Move here, Create shortcuts here)\n");
   fprintf(out, "    a program's files (a mail attachment, a file in an archive) are written as "
                "files, a link as TITLE.url; both are marked as downloaded\n");
+  if (report->icons.shown) {
+    fprintf(out, "    onto an icon: a folder's takes the drop into the folder, another item's "
+                 "goes to that item (a program is started with the files)\n");
+  }
 }
 
 static void writeFolder(FILE* out, const CheckReport* report) {

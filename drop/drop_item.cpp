@@ -1,5 +1,8 @@
 #include "drop/drop_item.h"
 
+#include <string.h>
+#include <wchar.h>
+
 #include "drop/drop_box.h"
 #include "drop/drop_folder.h"
 #include "drop/drop_move.h"
@@ -35,7 +38,22 @@ DropItemState readDropItem(HDROP drop, UINT index, DropChar* source) {
   return ItemRead;
 }
 
+static WCHAR AimedFolder[DropPathSize];  // empty: the desktop folder
+
+BOOL aimDropsAt(const WCHAR* folder) {
+  AimedFolder[0] = 0;
+  if (folder == NULL) return TRUE;
+  size_t length = wcslen(folder);
+  if (length == 0 || length >= DropPathSize) return FALSE;
+  memcpy(AimedFolder, folder, (length + 1) * sizeof(WCHAR));
+  return TRUE;
+}
+
 BOOL readDropFolder(DropChar* folder) {
+  if (AimedFolder[0] != 0) {
+    memcpy(folder, AimedFolder, (wcslen(AimedFolder) + 1) * sizeof(WCHAR));
+    return TRUE;
+  }
   // The setting is 8-bit text in the ANSI code page, as the host gives it; each unit it needs
   // comes from at least one byte, so it fits the same number of units.
   return MultiByteToWideChar(CP_ACP, 0, TheSettings.desktopFolder, -1, (LPWSTR)folder,

@@ -17,9 +17,12 @@ enum DropItemState {
 // Reads item `index` of the drop into source (DropPathSize units).
 DropItemState readDropItem(HDROP drop, UINT index, DropChar* source);
 
-// The desktop folder setting as UTF-16 into folder (DropPathSize units); false when it does not
-// convert.
+// The desktop folder setting as UTF-16 into folder (DropPathSize units), or the folder a drop is
+// aimed at (aimDropsAt); false when it does not convert.
 BOOL readDropFolder(DropChar* folder);
+// On the host's thread, for one drop onto a folder's icon: the drop's items go into `folder`
+// (null: the desktop folder again). False when the path is too long for a drop's folder.
+BOOL aimDropsAt(const WCHAR* folder);
 
 // What a drop does with its files: copies them (as WM_DROPFILES always does) or moves them (an
 // OLE drop with Shift; drop_move.h).

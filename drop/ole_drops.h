@@ -1,5 +1,5 @@
-// kValeDragDrop: the desktop window takes OLE drops (the drag and drop of today's programs) as
-// well as WM_DROPFILES. Its drop target is registered at the start, on the host's thread with
+// kValeDragDrop, or kValeIcons: the desktop window takes OLE drops (the drag and drop of today's
+// programs) as well as WM_DROPFILES. Its drop target is registered at the start, on the host's thread with
 // OLE started there (module/ole_apartment.h), and revoked at the stop.
 #ifndef KVALE_DROP_OLE_DROPS_H
 #define KVALE_DROP_OLE_DROPS_H

@@ -14,6 +14,9 @@
 #include "drop/ole_menu.h"
 #include "drop/ole_shortcuts.h"
 #include "drop/ole_virtual.h"
+#include "icons/icon_drag.h"
+#include "icons/icon_drop.h"
+#include "icons/icon_view_state.h"
 #include "module/ole_apartment.h"
 
 struct DropTarget {
@@ -24,6 +27,12 @@ struct DropTarget {
   IDropTargetHelper* helper;  // the source's drag image over the desktop, where present
   DropKind kind;              // of the data over the window now
   BOOL rightButton;           // a right-button drag: the drop asks with a menu
+  // The icon under the pointer (icon_drop.h): a folder takes the drop into itself, another item
+  // through the shell's drop target for it; one that takes nothing leaves it to the desktop.
+  IDataObject* data;          // held from DragEnter to the drop or the leave
+  IconDropAim aim;
+  BOOL aimTakes;
+  IDropTarget* itemTarget;    // the shell's, for an item that is not a folder
 };
 
 static DropTarget Target;
@@ -53,12 +62,76 @@ static POINT asPoint(POINTL point) {
   return p;
 }
 
+static void leaveAim(BOOL tellItem) {
+  if (Target.itemTarget != NULL) {
+    if (tellItem) IDropTarget_DragLeave(Target.itemTarget);
+    IDropTarget_Release(Target.itemTarget);
+    Target.itemTarget = NULL;
+  }
+  Target.aim.slot = -1;
+  Target.aim.id = 0;
+  Target.aimTakes = FALSE;
+  showIconDropAim(NULL);
+}
+
+static void letGoData() {
+  if (Target.data != NULL) IDataObject_Release(Target.data);
+  Target.data = NULL;
+}
+
+// The icon under the point, entered when it is another than before; true when it takes the drop.
+static BOOL followAim(DWORD keys, POINTL point, DWORD allowed) {
+  POINT p = asPoint(point);
+  IconDropAim aim;
+  iconDropAimAt(p, &aim);
+  if (aim.slot == Target.aim.slot && aim.id == Target.aim.id) return Target.aimTakes;
+  leaveAim(TRUE);
+  Target.aim = aim;
+  if (aim.slot < 0 || Target.data == NULL) return FALSE;
+  if (aim.folder) {
+    Target.aimTakes = Target.kind != KindNone;
+  } else {
+    IDropTarget* item = itemDropTarget(aim.path);
+    DWORD effect = allowed;
+    if (item != NULL && IDropTarget_DragEnter(item, Target.data, keys, point, &effect) == S_OK &&
+        (effect & allowed) != EffectNone) {
+      Target.itemTarget = item;
+      Target.aimTakes = TRUE;
+    } else if (item != NULL) {
+      IDropTarget_DragLeave(item);
+      IDropTarget_Release(item);
+    }
+  }
+  if (Target.aimTakes) showIconDropAim(&Target.aim);
+  return Target.aimTakes;
+}
+
+// The effect over the point: the icon's own when one takes the drop, else the desktop's. The
+// desktop's own icons dragged back over it move there, or into a folder's icon by its rules.
+static DWORD effectAt(DWORD keys, POINTL point, DWORD allowed) {
+  BOOL onIcon = followAim(keys, point, allowed);
+  if (iconsOwnDrag() && (!onIcon || Target.aim.folder)) {
+    DWORD effect = onIcon ? iconsFolderEffect(keys, Target.aim.path) : (DWORD)EffectMove;
+    return (effect & allowed) != 0 ? effect : (DWORD)EffectNone;
+  }
+  if (onIcon && Target.itemTarget != NULL) {
+    DWORD effect = allowed;
+    if (IDropTarget_DragOver(Target.itemTarget, keys, point, &effect) != S_OK) return EffectNone;
+    return effect & allowed;
+  }
+  return chooseDropEffect(Target.kind, keys, allowed);
+}
+
 static HRESULT STDMETHODCALLTYPE dragEnter(IDropTarget*, IDataObject* data, DWORD keys,
                                            POINTL point, DWORD* effect) {
   if (effect == NULL) return E_INVALIDARG;
   Target.kind = data != NULL ? classifyDropData(data) : KindNone;
   Target.rightButton = (keys & MK_RBUTTON) != 0;
-  *effect = chooseDropEffect(Target.kind, keys, *effect);
+  leaveAim(TRUE);
+  letGoData();
+  Target.data = data;
+  if (data != NULL) IDataObject_AddRef(data);
+  *effect = effectAt(keys, point, *effect);
   if (Target.helper != NULL) {
     POINT p = asPoint(point);
     IDropTargetHelper_DragEnter(Target.helper, Target.window, data, &p, *effect);
@@ -69,7 +142,7 @@ static HRESULT STDMETHODCALLTYPE dragEnter(IDropTarget*, IDataObject* data, DWOR
 static HRESULT STDMETHODCALLTYPE dragOver(IDropTarget*, DWORD keys, POINTL point, DWORD* effect) {
   if (effect == NULL) return E_INVALIDARG;
   if (keys & MK_RBUTTON) Target.rightButton = TRUE;
-  *effect = chooseDropEffect(Target.kind, keys, *effect);
+  *effect = effectAt(keys, point, *effect);
   if (Target.helper != NULL) {
     POINT p = asPoint(point);
     IDropTargetHelper_DragOver(Target.helper, &p, *effect);
@@ -78,6 +151,8 @@ static HRESULT STDMETHODCALLTYPE dragOver(IDropTarget*, DWORD keys, POINTL point
 }
 
 static HRESULT STDMETHODCALLTYPE dragLeave(IDropTarget*) {
+  leaveAim(TRUE);
+  letGoData();
   Target.kind = KindNone;
   Target.rightButton = FALSE;
   if (Target.helper != NULL) IDropTargetHelper_DragLeave(Target.helper);
@@ -114,16 +189,42 @@ static HRESULT STDMETHODCALLTYPE drop(IDropTarget*, IDataObject* data, DWORD key
                                       DWORD* effect) {
   if (effect == NULL) return E_INVALIDARG;
   DWORD allowed = *effect;
+  BOOL onIcon = data != NULL && followAim(keys, point, allowed);
   DWORD chosen = chooseDropEffect(Target.kind, keys, allowed);
   if (Target.helper != NULL) {
     POINT p = asPoint(point);
     IDropTargetHelper_Drop(Target.helper, data, &p, chosen);
   }
   HMODULE held = holdModuleForDrop();  // boxes may come up, and a stop inside them
-  if (Target.rightButton && Target.kind != KindNone && data != NULL) {
-    chosen = askDropEffect(Target.window, point, menuEffects(Target.kind, allowed), chosen);
+  if (iconsOwnDrag() && (!onIcon || Target.aim.folder)) {
+    // The desktop's own icons: moved on it, or their files into the folder. The source is told
+    // nothing was done, so that it never acts on the files itself.
+    if (onIcon) {
+      IconDropAim aim = Target.aim;
+      dropIconsOnFolder(&aim, keys);
+    } else {
+      POINT p = asPoint(point);
+      ScreenToClient(Target.window, &p);
+      placeDraggedIcons(p);
+    }
+    *effect = EffectNone;
+  } else if (onIcon && Target.itemTarget != NULL) {
+    // The item's own target does the rest (a program started with the files).
+    IDropTarget* item = Target.itemTarget;
+    Target.itemTarget = NULL;
+    *effect = allowed;
+    if (IDropTarget_Drop(item, data, keys, point, effect) != S_OK) *effect = EffectNone;
+    IDropTarget_Release(item);
+  } else {
+    if (onIcon && !aimDropsAt(Target.aim.path)) chosen = EffectNone;  // a folder's icon
+    if (Target.rightButton && Target.kind != KindNone && data != NULL && chosen != EffectNone) {
+      chosen = askDropEffect(Target.window, point, menuEffects(Target.kind, allowed), chosen);
+    }
+    *effect = chosen != EffectNone && data != NULL ? doDrop(data, chosen) : (DWORD)EffectNone;
+    aimDropsAt(NULL);
   }
-  *effect = chosen != EffectNone && data != NULL ? doDrop(data, chosen) : (DWORD)EffectNone;
+  leaveAim(FALSE);
+  letGoData();
   Target.kind = KindNone;
   Target.rightButton = FALSE;
   releaseModuleAfterDrop(held);
@@ -136,6 +237,7 @@ static IDropTargetVtbl TargetCalls = {queryInterface, addRef,    release, dragEn
 BOOL startOleDrops(HWND window) {
   ZeroMemory(&Target, sizeof Target);
   Target.face.lpVtbl = &TargetCalls;
+  Target.aim.slot = -1;
   Target.window = window;
   if (!startOleApartment()) return FALSE;
   registerOleFormats();
@@ -154,6 +256,8 @@ BOOL startOleDrops(HWND window) {
 }
 
 void revokeOleDrops() {
+  leaveAim(TRUE);
+  letGoData();
   if (!Target.registered) return;
   Target.registered = FALSE;
   RevokeDragDrop(Target.window);

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include "icons/icon_actions.h"
+#include "icons/icon_drag.h"
+#include "icons/icon_drop.h"
 #include "icons/icon_view.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
@@ -13,6 +15,12 @@
 namespace {
 
 enum { Margin = 2 };
+
+// What a message leaves to be done once the store's lock is let go (it may wait on boxes or on
+// a whole drag).
+enum { AfterNothing, AfterDragOut, AfterFolderDrop };
+int After;
+IconDropAim AfterAim;  // the folder's icon of AfterFolderDrop
 
 POINT pointOf(LPARAM lParam) {
   POINT p = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
@@ -208,11 +216,22 @@ BOOL mouseMove(POINT p, WPARAM keys) {
   if (!(keys & MK_LBUTTON) || view->pressed == PressNone) return FALSE;
   if (view->pressed == PressIcon) {
     if (!view->dragging && !beyondDrag(p)) return FALSE;
+    if (!view->dragging) SetCapture(DesktopWindow);  // the moves keep coming over other windows
     view->dragging = TRUE;
+    view->iconsDragged = TRUE;
     invalidateSelected();
     view->dragOffset.x = p.x - view->pressAt.x;
     view->dragOffset.y = p.y - view->pressAt.y;
     invalidateSelected();
+    // Over another program's window with the button really held: the drag goes on through OLE,
+    // so that program can take the files.
+    POINT screen = p;
+    ClientToScreen(DesktopWindow, &screen);
+    HWND under = WindowFromPoint(screen);
+    if (under != NULL && under != DesktopWindow && GetAncestor(under, GA_ROOT) != DesktopWindow &&
+        GetAsyncKeyState(VK_LBUTTON) < 0) {
+      After = AfterDragOut;
+    }
     return TRUE;
   }
   if (!view->selecting && !beyondDrag(p)) return FALSE;
@@ -234,7 +253,20 @@ BOOL leftUp(POINT p, WPARAM keys) {
   if (pressed == PressIcon) {
     if (view->dragging) {
       view->dragging = FALSE;
-      dropMoved();
+      if (GetCapture() == DesktopWindow) ReleaseCapture();
+      POINT screen = p;
+      ClientToScreen(DesktopWindow, &screen);
+      iconDropAimAt(screen, &AfterAim);  // the dragged icons themselves are left out
+      if (AfterAim.slot >= 0 && AfterAim.folder) {
+        // Onto a folder's icon: the files go into it; the icons stay where they were.
+        invalidateSelected();
+        view->dragOffset.x = view->dragOffset.y = 0;
+        invalidateSelected();
+        After = AfterFolderDrop;
+      } else {
+        dropMoved();
+      }
+      view->iconsDragged = FALSE;
     } else if (!(keys & (MK_CONTROL | MK_SHIFT))) {
       selectOnly(view->pressSlot);
     }
@@ -272,6 +304,33 @@ BOOL rightUp(POINT p) {
 
 }  // namespace
 
+int iconSlotAt(POINT p) { return slotAt(p); }
+
+void placeDraggedIcons(POINT client) {
+  IconView* view = &TheIconView;
+  if (!view->running) return;
+  EnterCriticalSection(&view->store->lock);
+  invalidateSelected();
+  view->dragOffset.x = client.x - view->pressAt.x;
+  view->dragOffset.y = client.y - view->pressAt.y;
+  dropMoved();
+  LeaveCriticalSection(&view->store->lock);
+}
+
+// After a drag out: the icons back where they were (unless the desktop's own drop target
+// placed them), nothing pressed any more.
+static void endDragOut() {
+  IconView* view = &TheIconView;
+  EnterCriticalSection(&view->store->lock);
+  invalidateSelected();
+  view->dragOffset.x = view->dragOffset.y = 0;
+  view->dragging = FALSE;
+  view->iconsDragged = FALSE;
+  view->pressed = PressNone;
+  invalidateSelected();
+  LeaveCriticalSection(&view->store->lock);
+}
+
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   IconStore* store = TheIconView.store;
   POINT p = pointOf(lParam);
@@ -301,5 +360,15 @@ BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   LeaveCriticalSection(&store->lock);
+  int after = After;
+  After = AfterNothing;
+  if (after == AfterFolderDrop) {
+    IconDropAim aim = AfterAim;
+    dropIconsOnFolder(&aim, iconsDragKeys());
+  } else if (after == AfterDragOut) {
+    if (GetCapture() == DesktopWindow) ReleaseCapture();  // DoDragDrop takes its own
+    dragIconsOut();
+    if (TheIconView.running) endDragOut();  // a stop inside the drag freed the view
+  }
   return taken;
 }

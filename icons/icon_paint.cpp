@@ -22,7 +22,7 @@ void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int size, i
 
 // A label that fits on one line is drawn as one run of text, centred; a longer one is broken
 // into two lines, the second cut with an ellipsis.
-void drawLabel(HDC dc, IconItem* item, const RECT* box, const IconLook* look) {
+void drawLabel(HDC dc, IconItem* item, BOOL marked, const RECT* box, const IconLook* look) {
   int iconSize = look->iconSize;
   RECT text = {box->left + Margin, box->top + Margin + iconSize + LabelGap, box->right - Margin,
                box->bottom - Margin};
@@ -34,7 +34,7 @@ void drawLabel(HDC dc, IconItem* item, const RECT* box, const IconLook* look) {
     item->labelWidth = size.cx > 0 ? (int)size.cx : 1;
   }
   BOOL oneLine = item->labelWidth <= room;
-  if (item->selected) {
+  if (marked) {
     // The label's own lines on the highlight, as the shell's desktop marks a selected icon.
     RECT used = text;
     int width = item->labelWidth;
@@ -95,7 +95,10 @@ void paintIcons(HDC dc) {
     drawPicture(dc, view, picture, look->iconSize,
                 box.left + (look->cellWidth - look->iconSize) / 2, box.top + Margin);
     SelectObject(dc, look->font);
-    drawLabel(dc, item, &box, look);
+    // The icon taking a drop is marked as a selected one, and framed.
+    BOOL aimed = slot == view->dropSlot && item->id == view->dropId;
+    drawLabel(dc, item, item->selected || aimed, &box, look);
+    if (aimed) FrameRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
     if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
   }
   LeaveCriticalSection(&store->lock);

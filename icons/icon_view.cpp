@@ -282,6 +282,7 @@ void startIcons() {
   }
   view->focusSlot = -1;
   view->anchorSlot = -1;
+  view->dropSlot = -1;
   view->dragWidth = GetSystemMetrics(SM_CXDRAG);
   view->dragHeight = GetSystemMetrics(SM_CYDRAG);
   resetIconLayoutStore(view->layouts);

@@ -55,6 +55,10 @@ struct IconView {
   int focusSlot;               // -1: none
   DWORD focusId;
   int anchorSlot;              // the Shift click's start
+  // Drag and drop (icon_drop.h)
+  int dropSlot;                // the icon taking a drop now, highlighted; -1: none
+  DWORD dropId;
+  BOOL iconsDragged;           // the selected icons are being dragged, in the desktop or out
 };
 
 enum { PressNone, PressIcon, PressEmpty };
@@ -77,6 +81,12 @@ void layoutChanged();
 int readIconMonitors(IconPlaceMonitor* monitors, int* dpis);
 void openIconScales();
 void closeIconScales();
+
+// Under the lock: the slot of the icon at the window's point p, -1 for none (icon_input.cpp).
+int iconSlotAt(POINT p);
+// The dragged icons let go at the window's point p, their offsets kept (a drag out that came
+// back onto the empty desktop).
+void placeDraggedIcons(POINT p);
 
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,8 @@
 #include "drop/drop_worker.h"
 #include "drop/ole_drops.h"
 #include "host/lsapi.h"
+#include "icons/icon_drag.h"
+#include "icons/icon_settings.h"
 #include "icons/icon_view.h"
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
@@ -85,7 +87,8 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
   SendMessageA(HostWindow, HM_REGISTERMESSAGE, (WPARAM)DesktopWindow, (LPARAM)HostMessageList);
   if (GetFileAttributesA(TheSettings.desktopFolder) != INVALID_FILE_ATTRIBUTES) {
     DragAcceptFiles(DesktopWindow, TRUE);
-    if (DragDropOn) startOleDrops(DesktopWindow);  // WM_DROPFILES stays for the older sources
+    // The icons take drops onto themselves and drag out through OLE alone.
+    if (DragDropOn || TheIconSettings.on) startOleDrops(DesktopWindow);  // WM_DROPFILES stays too
   }
   SetWindowLongPtrA(DesktopWindow, GWLP_USERDATA, SHELL_WINDOW_MARKER);
   SetWindowPos(DesktopWindow, HWND_BOTTOM, 0, 0, 0, 0,
@@ -97,6 +100,7 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
+  cancelIconsDrag();  // a drag of icons out ends at its next look, once this stop has returned
   revokeOleDrops();
   stopDropWorker();
   stopOleDrops();

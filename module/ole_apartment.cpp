@@ -4,11 +4,15 @@
 #include <ole2.h>
 #include <string.h>
 
-// The platform's apartment types (objidl.h names them APTTYPE; older SDKs lack the function).
+// The platform's apartment types and the qualifier of a thread that joined none itself
+// (objidl.h names them APTTYPE and APTTYPEQUALIFIER; older SDKs lack the function).
 enum { ApartmentSingle = 0, ApartmentMulti = 1, ApartmentNeutral = 2, ApartmentMain = 3 };
+enum { QualifierImplicitMulti = 1 };
 typedef HRESULT(WINAPI* GetApartmentTypeCall)(int* type, int* qualifier);
 
 static BOOL OleStarted;
+static int OleHolds;          // drags in progress on the host's thread
+static BOOL OleStopPending;   // a stop came while one was
 
 void noteDragDrop(const char* text) {
   char note[160];
@@ -22,7 +26,10 @@ void noteDragDrop(const char* text) {
 }
 
 // True when the thread is in a multi-threaded (or neutral) apartment already; a platform without
-// the question gives false, and OleInitialize's answer tells.
+// the question gives false, and OleInitialize's answer tells. A thread that never started COM
+// counts as in the implicit multi-threaded apartment as soon as any other thread of the process
+// has one (the wallpaper's thread does, while it decodes): that thread has no apartment of its
+// own and OleInitialize gives it a single-threaded one.
 static BOOL threadIsMultiThreaded() {
   HMODULE ole = GetModuleHandleW(L"ole32.dll");
   GetApartmentTypeCall getType =
@@ -30,6 +37,7 @@ static BOOL threadIsMultiThreaded() {
   if (getType == NULL) return FALSE;
   int type = -1, qualifier = 0;
   if (FAILED(getType(&type, &qualifier))) return FALSE;  // no apartment yet
+  if (type == ApartmentMulti && qualifier == QualifierImplicitMulti) return FALSE;
   return type == ApartmentMulti || type == ApartmentNeutral;
 }
 
@@ -55,5 +63,19 @@ BOOL startOleApartment() {
 void stopOleApartment() {
   if (!OleStarted) return;
   OleStarted = FALSE;
+  if (OleHolds > 0) {
+    OleStopPending = TRUE;  // DoDragDrop is still below on this thread's stack
+    return;
+  }
   OleUninitialize();
+}
+
+void holdOleApartment() { ++OleHolds; }
+
+void letGoOleApartment() {
+  if (OleHolds > 0) --OleHolds;
+  if (OleHolds == 0 && OleStopPending) {
+    OleStopPending = FALSE;
+    OleUninitialize();
+  }
 }

@@ -363,11 +363,7 @@ ole_drag() {  # ole_drag FILE-IN-THE-FOLDER KIND ARGS...
   wait "$source_pid" 2>/dev/null || true
   [ -f "$made" ] || fail "the drag from drag_source.exe $2 left no $(basename "$made")"
 }
-# With the icons on, a program's drag onto the desktop is not taken yet (the icons' own drag and
-# drop is still to come): the drags are shown with the icons off only.
-if grep -qx 'kValeIcons' "$config_file"; then
-  say "(the icons are on: a program's drag onto them is not taken yet, so the OLE drags are left out)"
-elif [ -f "$bin/drag_source.exe" ]; then
+if [ -f "$bin/drag_source.exe" ]; then
   say "a program's file dragged onto the desktop (as a mail attachment is): written, marked as downloaded"
   ole_drag kvale-demo-attachment.txt memory kvale-demo-attachment.txt "an attachment, dragged by the demo"
   say "written: C:\\kvale-desktop\\kvale-demo-attachment.txt"

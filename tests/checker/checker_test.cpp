@@ -261,8 +261,9 @@ TEST_F(Checker, SettingsComeWithTheirLineOrTheDefault) {
   EXPECT_STREQ("off", report.settings[CheckWorkAreaLine].text);
 }
 
-// The desktop folder's section says whether OLE drops are on and what each key does; a folder
-// that does not exist takes no drop at all, so it says nothing of them.
+// The desktop folder's section says whether OLE drops are on (kValeDragDrop, or kValeIcons) and
+// what each key does; a folder that does not exist takes no drop at all, so it says nothing of
+// them.
 TEST_F(Checker, TheFolderSectionSaysWhatADropDoes) {
   struct Case {
     const char* config;
@@ -276,8 +277,14 @@ TEST_F(Checker, TheFolderSectionSaysWhatADropDoes) {
        {on, "Shift: files are moved", "Alt or Ctrl+Shift: a shortcut (.lnk)",
         "right button: a menu asks", "marked as downloaded"},
        {off}},
-      {"kValeDesktopFolder \"C:\\desk\"\nkValeDragDrop false\n", 0, {off}, {on, "Shift:"}},
+      {"kValeDesktopFolder \"C:\\desk\"\nkValeDragDrop false\n", 0, {off},
+       {on, "Shift:", "onto an icon"}},
       {"kValeDesktopFolder \"C:\\desk\"\n", 0, {off}, {on}},
+      // The icons take drops through OLE: on without the key, and the key named when given.
+      {"kValeDesktopFolder \"C:\\desk\"\nkValeIcons\nkValeDragDrop false\n", 1,
+       {"OLE drops are on (kValeIcons)", "Shift: files are moved", "onto an icon: a folder's"},
+       {on, off}},
+      {"kValeDesktopFolder \"C:\\desk\"\nkValeIcons\nkValeDragDrop\n", 1, {on}, {off}},
       {"kValeDragDrop\n", 1, {"none: drops are not accepted"}, {on, off}},
   };
   for (const Case& c : cases) {

@@ -3,7 +3,8 @@
 # tests' own) starts DoDragDrop from its window when xdotool presses a button on it, the pointer
 # moves onto the module's window in steps and the button is let go there, with Shift, Ctrl or
 # Alt held or not. The stand-in host runs the module with kValeDragDrop, first on the host's
-# thread, then, after a recycle, with kValeCopyInBackground.
+# thread, then, after a recycle, with kValeCopyInBackground; last with kValeIcons alone (which
+# turns OLE drops on too), where a folder's icon takes a drop into that folder.
 #
 #   ole_drag.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe, kvale.dll and
 #                              drag_source.exe
@@ -47,10 +48,16 @@ kvale_display_up --private
 kvale_wine_env "$build_root"
 
 desk=$work/desk
-write_config() {  # write_config BACKGROUND(0|1)
+write_config() {  # write_config BACKGROUND(0|1) [icons]
   {
     echo "kValeDesktopFolder \"$(kvale_windows_path "$desk")\""
-    echo "kValeDragDrop true"
+    if [ "${2:-}" = icons ]; then
+      echo "kValeIcons"
+      echo "kValeIconSpacing 100 100"
+      echo "kValeIconsLayoutFile \"$(kvale_windows_path "$work/layout.txt")\""
+    else
+      echo "kValeDragDrop true"
+    fi
     echo "kValeCopyFolders true"
     [ "$1" = 1 ] && echo "kValeCopyInBackground true"
     true
@@ -78,7 +85,7 @@ source_ended() { ! kill -0 "$source_pid" 2>/dev/null; }
 
 # drag BUTTON "KEYS" KIND ARGS...: drag_source.exe offers KIND; the button goes down on its
 # window, the pointer moves onto the desktop, KEYS (xdotool key names) are held from the second
-# step, and the button is let go at (600, 420). Waits for the source to end, which it does once
+# step, and the button is let go at $drag_end (600, 420 unless set). Waits for the source to end, which it does once
 # the module has let go of its data.
 drag() {
   local button=$1 keys=$2 key
@@ -94,7 +101,7 @@ drag() {
   xdotool mousedown "$button"
   sleep 0.3
   local step=0
-  for point in "200 200" "320 280" "450 350" "560 400" "600 420"; do
+  for point in "200 200" "320 280" "450 350" "560 400" "${drag_end:-600 420}"; do
     # shellcheck disable=SC2086
     xdotool mousemove $point
     step=$((step + 1))
@@ -274,7 +281,94 @@ registered=$(kvale_host_count '^registered: 9265')
 echo recycle >&7
 kvale_wait_host_lines '^registered: 9265' $((registered + 1)) 60 || fail "the module did not start again"
 run_cases "worker"
+empty_desk
 
-kvale_quit_host 30 || fail "the host did not end"
+# The icons alone: a folder's icon in the cell at column 5, row 3 (cells of 100 x 100, its
+# picture's square from (526, 302) to (574, 350)) takes a drop into the folder; beside it, the
+# desktop folder does.
+mkdir -p "$desk/inbox"
+echo "moved by a drag" >"$desk/move-me.txt"
+echo "dragged out" >"$desk/out-me.txt"
+echo "dragged at the stop" >"$desk/stop-me.txt"
+# Cells of 100 x 100: an icon's picture is the square from (100 * column + 26, 100 * row + 2).
+printf '%s\n' "kvale-icon-layout 1" "layout 0,0,1024,768" "item 0 5 3 0 0 inbox" \
+  "item 0 5 1 0 0 move-me.txt" "item 0 5 5 0 0 out-me.txt" "item 0 6 5 0 0 stop-me.txt" \
+  "end 1 4" >"$work/layout.txt"
+write_config 0 icons
+registered=$(kvale_host_count '^registered: 9265')
+echo recycle >&7
+kvale_wait_host_lines '^registered: 9265' $((registered + 1)) 60 || fail "the module did not start again"
+sleep 1
+say "icons: a file and a program's file dropped onto a folder's icon go into that folder"
+echo "a photo" >"$work/src/photo.jpg"
+drag_end="550 326"
+drag 1 "" files "$(kvale_windows_path "$work/src/photo.jpg")"
+finish 30
+effects 1 1
+expect_file inbox/photo.jpg "a photo"
+[ -f "$work/src/photo.jpg" ] || fail "the copy took the source away"
+drag 1 "" memory note.txt "into the folder"
+finish 30
+expect_file inbox/note.txt "into the folder"
+expect_mark inbox/note.txt
+say "icons: beside the icon, the desktop folder takes it"
+drag_end="600 420"
+drag 1 "" memory beside.txt "beside the icon"
+finish 30
+expect_file beside.txt "beside the icon"
+[ ! -e "$desk/inbox/beside.txt" ] || fail "the drop beside the icon went into the folder"
+expect_clean
+
+# press_and_carry X Y POINTS...: the button goes down on the icon at (X, Y) and the pointer
+# carries it through POINTS ("x y" each), held.
+press_and_carry() {
+  local point
+  xdotool mousemove "$1" "$2"
+  sleep 0.4
+  xdotool mousedown 1
+  sleep 0.3
+  shift 2
+  for point in "$@"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $point
+    sleep 0.3
+  done
+}
+# target_up: drag_source.exe as a drop target, its window at (20, 20), 200 x 200.
+target_up() {
+  : >"$work/source.log"
+  wine "$bin/drag_source.exe" target >"$work/source.log" 2>"$work/source.err" &
+  source_pid=$!
+  until_true 30 source_says '^ready' || fail "drag_source.exe target did not start"
+  until_true 20 xdotool search --onlyvisible --name 'kvale drag source' >/dev/null ||
+    fail "the target's window was not shown"
+}
+
+say "icons: an icon dragged onto the folder's icon: its file moved into the folder"
+press_and_carry 550 126 "550 160" "550 220" "550 280" "550 326"
+xdotool mouseup 1
+until_true 30 test -f "$desk/inbox/move-me.txt" || fail "the file was not moved into the folder"
+until_true 30 test ! -e "$desk/move-me.txt" || fail "the file was copied, not moved (one volume)"
+expect_file inbox/move-me.txt "moved by a drag"
+
+say "icons: an icon dragged out onto another program's window: it gets the file"
+target_up
+press_and_carry 550 526 "500 450" "350 300" "200 200" "120 120"
+until_true 20 source_says '^entered' || fail "the drag out never reached the program's window"
+xdotool mouseup 1
+finish 30
+source_says "^dropped .*out-me\.txt\$" || fail "the program got no out-me.txt"
+expect_file out-me.txt "dragged out"
+
+say "icons: the stop while an icon is dragged out ends the drag and the host"
+target_up
+press_and_carry 650 526 "500 450" "350 300" "200 200" "120 120"
+until_true 20 source_says '^entered' || fail "the drag out never reached the program's window"
+kvale_quit_host 30 || { xdotool mouseup 1; fail "the host did not end while an icon was dragged out"; }
+xdotool mouseup 1
 [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
+kill "$source_pid" 2>/dev/null || true
+wait "$source_pid" 2>/dev/null || true
+source_pid=
+expect_file stop-me.txt "dragged at the stop"
 say "passed"

@@ -172,13 +172,13 @@ class OleDropTest : public ModuleTest {
   // *overEffect gets DragOver's. Waits until the module has let go of the data (its worker
   // holds a reference until its last item is written).
   DWORD drag(IDataObject* data, DWORD keys, DWORD allowed, DWORD* overEffect = nullptr,
-             DWORD button = MK_LBUTTON) {
+             DWORD button = MK_LBUTTON, POINTL at = {200, 150}) {
     IDropTarget* target = hooks::registeredDropTarget();
-    POINTL point = {200, 150};
+    POINTL point = at;
     DWORD effect = allowed;
     EXPECT_EQ(S_OK, target->DragEnter(data, keys | button, point, &effect));
     effect = allowed;
-    point.x += 10;
+    point.x += 2;
     EXPECT_EQ(S_OK, target->DragOver(keys | button, point, &effect));
     if (overEffect != nullptr) *overEffect = effect;
     trace::clear();
@@ -211,10 +211,42 @@ class OleDropTest : public ModuleTest {
   std::string root_, desk_, src_, other_;
 };
 
+// Another thread of the process in the multi-threaded apartment for as long as it lives, as
+// the wallpaper's thread is while it decodes: a thread that never started COM is then counted
+// in the implicit multi-threaded apartment, though it has none of its own.
+struct OtherThreadsApartment {
+  HANDLE ready = CreateEventW(NULL, TRUE, FALSE, NULL);
+  HANDLE done = CreateEventW(NULL, TRUE, FALSE, NULL);
+  HANDLE thread = NULL;
+  HRESULT started = E_FAIL;
+  static DWORD WINAPI run(LPVOID param) {
+    OtherThreadsApartment* self = (OtherThreadsApartment*)param;
+    self->started = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    SetEvent(self->ready);
+    WaitForSingleObject(self->done, 30000);
+    if (SUCCEEDED(self->started)) CoUninitialize();
+    return 0;
+  }
+  bool start() {
+    thread = CreateThread(NULL, 0, run, this, 0, NULL);
+    return thread != NULL && WaitForSingleObject(ready, 10000) == WAIT_OBJECT_0 &&
+           started == S_OK;
+  }
+  ~OtherThreadsApartment() {
+    SetEvent(done);
+    if (thread != NULL) {
+      WaitForSingleObject(thread, 10000);
+      CloseHandle(thread);
+    }
+    CloseHandle(ready);
+    CloseHandle(done);
+  }
+};
+
 struct ApartmentCase {
   const char* name;
-  int before;  // 0 none, 1 single-threaded, 2 multi-threaded
-  bool key;
+  int before;  // 0 none, 1 single-threaded, 2 multi-threaded, 3 none but another thread's MTA
+  const char* keys;
   std::vector<std::string> startLines;
   std::vector<std::string> stopLines;
 };
@@ -225,25 +257,36 @@ struct ApartmentCase {
 TEST_F(OleDropTest, OleStartsOnlyWhereTheHostsThreadAllowsAndTheStopUndoesIt) {
   const std::string mta = "OutputDebugStringA(\"kvale: drag and drop: the host's thread is "
                           "multi-threaded; drops stay WM_DROPFILES\")";
+  const char* const dragDrop = "kValeDragDrop true\n";
+  const char* const icons = "kValeIcons true\n";  // the icons drop and drag through OLE too
+  const std::vector<std::string> started = {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x0",
+                                            "RegisterDragDrop(DESK, TARGET) = 0x0"};
+  const std::vector<std::string> undone = {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"};
   const ApartmentCase cases[] = {
-      {"no apartment", 0, true,
-       {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x0", "RegisterDragDrop(DESK, TARGET) = 0x0"},
-       {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
+      {"no apartment", 0, dragDrop, started, undone},
       // S_FALSE on Windows (COM was started); Wine 8 answers S_OK. Either is one start to undo,
       // and the registration after it shows it succeeded.
-      {"single-threaded", 1, true,
+      {"single-threaded", 1, dragDrop,
        {"DragAcceptFiles(DESK, 1)", "OleInitialize(NULL) = 0x<*>", "RegisterDragDrop(DESK, TARGET) = 0x0"},
-       {"RevokeDragDrop(DESK) = 0x0", "OleUninitialize()"}},
-      {"multi-threaded", 2, true, {"DragAcceptFiles(DESK, 1)", mta}, {}},
-      {"without the key", 0, false, {"DragAcceptFiles(DESK, 1)"}, {}},
+       undone},
+      {"multi-threaded", 2, dragDrop, {"DragAcceptFiles(DESK, 1)", mta}, {}},
+      {"none, while another thread is multi-threaded", 3, dragDrop, started, undone},
+      {"without the key", 0, "", {"DragAcceptFiles(DESK, 1)"}, {}},
+      {"the icons without the key", 0, icons, started, undone},
+      {"the icons, multi-threaded", 2, icons, {"DragAcceptFiles(DESK, 1)", mta}, {}},
   };
   for (const ApartmentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.before != 0) {
+    OtherThreadsApartment other;
+    if (c.before == 3) {
+      ASSERT_TRUE(other.start()) << "no thread in the multi-threaded apartment";
+    }
+    if (c.before == 1 || c.before == 2) {
       DWORD kind = c.before == 1 ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
       ASSERT_EQ(S_OK, CoInitializeEx(NULL, kind));
     }
-    configure("kValeDesktopFolder \"" + desk_ + "\"\n" + (c.key ? "kValeDragDrop true\n" : ""));
+    configure("kValeDesktopFolder \"" + desk_ + "\"\n" + c.keys + "kValeIconsLayoutFile \"" +
+              root_ + "\\layout.txt\"\n");
     ASSERT_EQ(0, start());
     const std::initializer_list<const char*> ole = {"OleInitialize", "OleUninitialize",
                                                     "RegisterDragDrop", "RevokeDragDrop",
@@ -253,7 +296,7 @@ TEST_F(OleDropTest, OleStartsOnlyWhereTheHostsThreadAllowsAndTheStopUndoesIt) {
     stop();
     EXPECT_TRACE(trace::read().topLevel().only(ole), c.stopLines);
     // The thread is as it was: a second start of COM of the same kind only counts up.
-    if (c.before != 0) {
+    if (c.before == 1 || c.before == 2) {
       HRESULT again = CoInitializeEx(NULL, c.before == 1 ? COINIT_APARTMENTTHREADED
                                                          : COINIT_MULTITHREADED);
       EXPECT_EQ(S_FALSE, again);
@@ -679,6 +722,102 @@ TEST_F(OleDropTest, AStopDuringAVirtualFileLeavesNothing) {
   EXPECT_TRUE(released) << ole::references(data) << " references left";
   data->Release();
   EXPECT_EQ(std::vector<std::string>{}, folderNames(desk_));
+}
+
+// With the icons on, a drop onto a folder's icon goes into that folder, through the module's
+// own copy engine (a program's file as well as a real one); beside the icon it goes to the
+// desktop folder as ever. The folder's icon stands in the first cell (100 x 100) by the layout
+// file, its picture 48 pixels wide at the cell's top centre.
+TEST_F(OleDropTest, ADropOntoAFoldersIconGoesIntoThatFolder) {
+  ASSERT_TRUE(makeFolder(desk_ + "\\inbox"));
+  std::string layout = root_ + "\\layout.txt";
+  ASSERT_TRUE(writeFile(layout, "kvale-icon-layout 1\nlayout 0,0,1024,768\nitem 0 0 0 0 0 inbox\n"
+                                "end 1 1\n"));
+  startWith(false, "kValeIcons\nkValeIconSpacing 100 100\nkValeWallpaper \"" + root_ +
+                       "\\none.png\"\nkValeWallpaperColor 203040\nkValeIconsLayoutFile \"" +
+                       layout + "\"\n");
+  const POINTL onIcon = {50, 26}, beside = {500, 400};
+  // The folder's picture painted at its cell: the icon is placed and hit there.
+  COLORREF seen = 0;
+  bool shown = pumpUntil([&] {
+    RedrawWindow(desktop(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(desktop());
+    seen = GetPixel(dc, onIcon.x, onIcon.y);
+    ReleaseDC(desktop(), dc);
+    return seen != CLR_INVALID && seen != RGB(0x20, 0x30, 0x40);
+  }, 10000);
+  ASSERT_TRUE(shown) << "the folder's icon was never painted at its cell; its centre is 0x"
+                     << std::hex << seen;
+  // While the pointer is over it, the icon that takes the drop is marked: its frame in the
+  // highlight colour; gone when the pointer leaves.
+  auto framed = [&] {
+    RedrawWindow(desktop(), NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    HDC dc = GetDC(desktop());
+    COLORREF corner = GetPixel(dc, 0, 0);
+    ReleaseDC(desktop(), dc);
+    return corner == GetSysColor(COLOR_HIGHLIGHT);
+  };
+  {
+    IDataObject* data = ole::makeDataObject({ole::descriptorOffer({{L"x.txt"}}), contentsOf(0, "x")});
+    IDropTarget* target = hooks::registeredDropTarget();
+    DWORD effect = AllEffects;
+    EXPECT_FALSE(framed());
+    EXPECT_EQ(S_OK, target->DragEnter(data, MK_LBUTTON, onIcon, &effect));
+    EXPECT_TRUE(framed()) << "the icon under the pointer is not marked";
+    effect = AllEffects;
+    EXPECT_EQ(S_OK, target->DragOver(MK_LBUTTON, beside, &effect));
+    EXPECT_FALSE(framed()) << "the mark stayed after the pointer left the icon";
+    effect = AllEffects;
+    EXPECT_EQ(S_OK, target->DragOver(MK_LBUTTON, onIcon, &effect));
+    EXPECT_TRUE(framed());
+    EXPECT_EQ(S_OK, target->DragLeave());
+    EXPECT_FALSE(framed()) << "the mark stayed after the drag left";
+    EXPECT_EQ(1, ole::references(data)) << "the module still holds the data after the leave";
+    data->Release();
+  }
+  struct Case {
+    const char* name;
+    POINTL at;
+    bool virtualFile;
+    const char* lands;  // under the desktop folder
+  };
+  const Case cases[] = {
+      {"a file onto the icon", onIcon, false, "inbox\\photo.jpg"},
+      {"a program's file onto the icon", onIcon, true, "inbox\\note.txt"},
+      {"a file beside it", beside, false, "photo.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string source = src_ + "\\photo.jpg";
+    ASSERT_TRUE(writeFile(source, "the photo"));
+    HDROP paths = makeDrop({source});
+    ole::Offer hdrop = {CF_HDROP, -1, TYMED_HGLOBAL, [paths](STGMEDIUM* medium) {
+                          medium->tymed = TYMED_HGLOBAL;
+                          SIZE_T size = GlobalSize((HGLOBAL)paths);
+                          medium->hGlobal = ole::globalOf(GlobalLock((HGLOBAL)paths), size);
+                          GlobalUnlock((HGLOBAL)paths);
+                          return true;
+                        }};
+    std::vector<ole::Offer> offers = {hdrop};
+    if (c.virtualFile) offers = {ole::descriptorOffer({{L"note.txt"}}), contentsOf(0, "a note")};
+    IDataObject* data = ole::makeDataObject(offers);
+    DWORD over = 99;
+    DWORD effect = drag(data, 0, AllEffects, &over, MK_LBUTTON, c.at);
+    data->Release();
+    GlobalFree((HGLOBAL)paths);
+    EXPECT_EQ((DWORD)DROPEFFECT_COPY, over);
+    EXPECT_EQ((DWORD)DROPEFFECT_COPY, effect);
+    EXPECT_EQ(c.virtualFile ? "a note" : "the photo", readFile(desk_ + "\\" + c.lands, NoFile));
+    EXPECT_EQ(std::vector<std::string>(), tempNames(desk_ + "\\inbox"));
+    EXPECT_EQ("the photo", readFile(source, NoFile)) << "a copy took the source away";
+    EXPECT_EQ(c.virtualFile ? Mark : NoFile, markOf(desk_ + "\\" + c.lands));
+    removeTree(desk_ + "\\" + c.lands);
+    removeTree(desk_ + "\\" + c.lands + ":Zone.Identifier");  // Wine keeps it as a file beside
+  }
+  // Nothing else was written anywhere: the folder holds only what each case removed again.
+  EXPECT_EQ(std::vector<std::string>{"inbox"}, folderNames(desk_));
+  EXPECT_EQ(std::vector<std::string>(), folderNames(desk_ + "\\inbox"));
+  EXPECT_EQ("", boxes());
 }
 
 }  // namespace

@@ -104,10 +104,15 @@ void WINAPI hookSHGetSetSettings(LPSHELLSTATE state, DWORD mask, BOOL set) {
 
 // --- ole32
 
+// The drag image's helper: made on the host's thread with OLE, as the drop target it serves, so
+// not counted among the shell's calls that must stay on the icons' thread.
+const CLSID DragDropHelperClass = {0x4657278a, 0x411b, 0x11d2,
+                                   {0x83, 0x9a, 0x00, 0xc0, 0x4f, 0xd9, 0x18, 0xd0}};
+
 decltype(&CoCreateInstance) realCoCreateInstance;
 HRESULT WINAPI hookCoCreateInstance(REFCLSID type, LPUNKNOWN outer, DWORD context, REFIID id,
                                     LPVOID* object) {
-  shellCall("CoCreateInstance");
+  if (!IsEqualCLSID(type, DragDropHelperClass)) shellCall("CoCreateInstance");
   Call call("CoCreateInstance");
   HRESULT result = call.scripted ? (HRESULT)call.result()
                                  : realCoCreateInstance(type, outer, context, id, object);
@@ -390,6 +395,17 @@ PASS_QUIET(LRESULT, CallWindowProcW, (WNDPROC proc, HWND window, UINT msg, WPARA
            (proc, window, msg, w, l))
 PASS_QUIET(LRESULT, SendMessageW, (HWND window, UINT msg, WPARAM w, LPARAM l), (window, msg, w, l))
 PASS_QUIET(int, GetWindowTextW, (HWND window, LPWSTR text, int size), (window, text, size))
+// Icons dragged onto an icon and out of the desktop (icon_drag.cpp, icon_drop.cpp).
+PASS_ON(HWND, SetCapture, (HWND window), (window))
+PASS_ON(BOOL, ReleaseCapture, (), ())
+PASS_QUIET(HWND, GetCapture, (), ())
+PASS_QUIET(HWND, WindowFromPoint, (POINT p), (p))
+PASS_QUIET(HWND, GetAncestor, (HWND window, UINT kind), (window, kind))
+PASS_QUIET(SHORT, GetAsyncKeyState, (int key), (key))
+PASS_QUIET(BOOL, ScreenToClient, (HWND window, LPPOINT point), (window, point))
+PASS_ON(HRESULT, SHBindToParent, (PCIDLIST_ABSOLUTE list, REFIID id, void** out,
+                                  PCUITEMID_CHILD* last),
+        (list, id, out, last))
 
 }  // namespace
 
@@ -463,6 +479,14 @@ void addIconHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", CallWindowProcW),
       HOOK("user32.dll", SendMessageW),
       HOOK("user32.dll", GetWindowTextW),
+      HOOK("user32.dll", SetCapture),
+      HOOK("user32.dll", ReleaseCapture),
+      HOOK("user32.dll", GetCapture),
+      HOOK("user32.dll", WindowFromPoint),
+      HOOK("user32.dll", GetAncestor),
+      HOOK("user32.dll", GetAsyncKeyState),
+      HOOK("user32.dll", ScreenToClient),
+      HOOK("shell32.dll", SHBindToParent),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }

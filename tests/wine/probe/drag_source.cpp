@@ -13,11 +13,13 @@
 //     folder FOLDER NAME TEXT               a virtual folder with one file in it
 //     link URL [TITLE]                      UniformResourceLocatorW, a descriptor "TITLE.url"
 //     text TEXT                             CF_UNICODETEXT only
+//     target                                no drag: the window is a drop target instead
 //
 // Prints (flushed, one per line): "ready" once its window is shown, "over N" each time the
 // effect the target shows changes (N the DROPEFFECT value), "done 0xRESULT N" when the drag ends,
 // and "released" once the target has let go of the data (it serves the target's reads until
-// then, at most 120 s).
+// then, at most 120 s). As a target: "entered" at the first DragEnter, "dropped PATH" for each
+// file of the drop's CF_HDROP, then it ends.
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
@@ -161,6 +163,63 @@ IDataObject* dataFor(int argc, char** argv) {
   return nullptr;
 }
 
+// The window as a drop target, as a mail program's is: it takes CF_HDROP and copies nothing.
+class Target : public IDropTarget {
+ public:
+  virtual ~Target() {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+      *out = static_cast<IDropTarget*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    if (!entered_) {
+      entered_ = true;
+      printf("entered\n");
+      fflush(stdout);
+    }
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect &= DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+    FORMATETC format = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium = {};
+    if (data != nullptr && SUCCEEDED(data->GetData(&format, &medium))) {
+      HDROP drop = (HDROP)medium.hGlobal;
+      UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        wchar_t path[MAX_PATH] = {};
+        DragQueryFileW(drop, i, path, MAX_PATH);
+        char utf8[MAX_PATH * 3] = {};
+        WideCharToMultiByte(CP_UTF8, 0, path, -1, utf8, sizeof utf8, nullptr, nullptr);
+        printf("dropped %s\n", utf8);
+      }
+      ReleaseStgMedium(&medium);
+    } else {
+      printf("dropped nothing\n");
+    }
+    fflush(stdout);
+    *effect = DROPEFFECT_COPY;
+    PostQuitMessage(0);
+    return S_OK;
+  }
+
+ private:
+  bool entered_ = false;
+};
+
+Target TheTarget;
+
 void startDrag(DWORD button) {
   Source source(button);
   DWORD effect = DROPEFFECT_NONE;
@@ -183,10 +242,10 @@ void startDrag(DWORD button) {
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_LBUTTONDOWN:
-      startDrag(MK_LBUTTON);
+      if (TheData != nullptr) startDrag(MK_LBUTTON);
       return 0;
     case WM_RBUTTONDOWN:
-      startDrag(MK_RBUTTON);
+      if (TheData != nullptr) startDrag(MK_RBUTTON);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -199,8 +258,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int main(int argc, char** argv) {
   if (FAILED(OleInitialize(NULL))) return 2;
-  TheData = dataFor(argc, argv);
-  if (TheData == nullptr) {
+  bool target = argc >= 2 && std::string(argv[1]) == "target";
+  if (!target) TheData = dataFor(argc, argv);
+  if (!target && TheData == nullptr) {
     fprintf(stderr, "usage: see drag_source.cpp\n");
     return 2;
   }
@@ -215,12 +275,14 @@ int main(int argc, char** argv) {
                                 WS_POPUP | WS_VISIBLE, 20, 20, 200, 200, NULL, NULL,
                                 windowClass.hInstance, NULL);
   if (window == NULL) return 2;
+  if (target && FAILED(RegisterDragDrop(window, &TheTarget))) return 2;
   UpdateWindow(window);
   printf("ready\n");
   fflush(stdout);
   MSG msg;
   while (GetMessageW(&msg, NULL, 0, 0) > 0) DispatchMessageW(&msg);
-  TheData->Release();
+  if (target) RevokeDragDrop(window);
+  if (TheData != nullptr) TheData->Release();
   OleUninitialize();
   return 0;
 }
