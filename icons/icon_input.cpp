@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "icons/icon_actions.h"
+#include "icons/icon_tip.h"
 #include "icons/icon_view.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
@@ -271,11 +272,22 @@ BOOL rightUp(POINT p) {
 
 }  // namespace
 
+int iconSlotAt(POINT p) { return slotAt(p); }
+
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   IconStore* store = TheIconView.store;
   POINT p = pointOf(lParam);
   BOOL taken = FALSE;
+  // A move without a button: which icon the hover's wait is for (none on the empty desktop).
+  int hoverSlot = -1;
+  DWORD hoverId = 0;
+  BOOL hovering = msg == WM_MOUSEMOVE && TheIconView.pressed == PressNone &&
+                  !(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
   EnterCriticalSection(&store->lock);
+  if (hovering) {
+    hoverSlot = slotAt(p);
+    if (hoverSlot >= 0) hoverId = store->items[hoverSlot].id;
+  }
   switch (msg) {
     case WM_LBUTTONDOWN:
       taken = leftDown(p, wParam);
@@ -300,5 +312,6 @@ BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   LeaveCriticalSection(&store->lock);
+  if (hovering) iconTipMoved(hoverSlot, hoverId);
   return taken;
 }

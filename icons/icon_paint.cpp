@@ -68,6 +68,27 @@ void drawLabel(HDC dc, IconItem* item, const RECT* box, int iconSize) {
 
 }  // namespace
 
+BOOL iconLabelCut(IconItem* item) {
+  IconView* view = &TheIconView;
+  HDC dc = view->pictureDc;
+  HGDIOBJ before = SelectObject(dc, view->font);
+  RECT box;
+  iconBox(item, &box);  // where the paint draws it, so a trace shows the same rectangle
+  RECT text = {box.left + Margin, box.top + Margin + view->iconSize + LabelGap, box.right - Margin,
+               box.bottom - Margin};
+  TEXTMETRICW metrics;
+  ZeroMemory(&metrics, sizeof metrics);
+  GetTextMetricsW(dc, &metrics);
+  int lineHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 1;
+  // The lines the label shows: a line only partly in its band is not drawn.
+  int shown = (text.bottom - text.top) / lineHeight * lineHeight;
+  RECT need = text;
+  DrawTextW(dc, item->displayName, item->displayLength, &need,
+            (LabelFormat & ~DT_END_ELLIPSIS) | DT_CALCRECT);
+  SelectObject(dc, before);
+  return need.bottom - need.top > shown || need.right - need.left > text.right - text.left;
+}
+
 void paintIcons(HDC dc) {
   IconView* view = &TheIconView;
   if (!view->running) return;

@@ -174,6 +174,28 @@ IShellFolder* openShellFolder(const WCHAR* path) {
   return folder;
 }
 
+void infoTipOf(IShellFolder* folder, HWND owner, const WCHAR* fileName, WCHAR* text, int size) {
+  text[0] = 0;
+  WCHAR parse[MAX_PATH];
+  copyCut(parse, MAX_PATH, fileName);
+  PIDLIST_RELATIVE child = NULL;
+  if (FAILED(folder->ParseDisplayName(owner, NULL, parse, NULL, &child, NULL)) || child == NULL) {
+    return;
+  }
+  PCUITEMID_CHILD children[1] = {(PCUITEMID_CHILD)child};
+  IQueryInfo* info = NULL;
+  if (SUCCEEDED(folder->GetUIObjectOf(owner, 1, children, IID_IQueryInfo, NULL, (void**)&info)) &&
+      info != NULL) {
+    WCHAR* tip = NULL;
+    if (SUCCEEDED(info->GetInfoTip(QITIPF_DEFAULT, &tip)) && tip != NULL) {
+      copyCut(text, size, tip);
+      CoTaskMemFree(tip);
+    }
+    info->Release();
+  }
+  CoTaskMemFree(child);
+}
+
 void shownName(IShellFolder* folder, const WCHAR* fileName, WCHAR* name, int size) {
   copyCut(name, size, fileName);
   if (folder == NULL) return;

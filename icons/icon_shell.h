@@ -20,6 +20,10 @@ IShellFolder* openShellFolder(const WCHAR* path);
 // when the shell has none.
 void shownName(IShellFolder* folder, const WCHAR* fileName, WCHAR* name, int size);
 
+// The shell's info tip of the item (IQueryInfo of the folder's GetUIObjectOf), cut to size units;
+// empty when the shell has none.
+void infoTipOf(IShellFolder* folder, HWND owner, const WCHAR* fileName, WCHAR* text, int size);
+
 // Whether hidden items, and hidden system items, are shown (the user's setting of the shell).
 void hiddenItemsShown(BOOL* hidden, BOOL* system);
 

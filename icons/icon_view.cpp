@@ -7,6 +7,7 @@
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
 #include "icons/icon_settings.h"
+#include "icons/icon_tip.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
 #include "module/dpi_context.h"
@@ -95,6 +96,7 @@ void takeChanges() {
         IconPlaceItem place = placeItemOf(item);
         releaseIcon(view->placement, &place);
       }
+      iconTipItemGone(slot);
       removeIconItem(store, item);
       continue;
     }
@@ -214,6 +216,7 @@ void startIcons() {
     freeView(view);
     return;
   }
+  startIconTip();
   view->running = TRUE;
   if (rewrite) layoutChanged();
 }
@@ -222,6 +225,7 @@ void stopIcons() {
   IconView* view = &TheIconView;
   if (!view->running) return;
   stopIconKeys();
+  stopIconTip();
   stopIconWorker();
   saveLayout();  // the last change, within its second or not
   freeView(view);
@@ -279,6 +283,11 @@ BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
   if (msg == WM_TIMER && wParam == IconSaveTimer) {
     saveLayout();
     return TRUE;
+  }
+  if (iconTipMessage(msg, lParam)) return TRUE;
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
+      msg == WM_XBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK) {
+    hideIconTip();  // a press of any button takes the tip away
   }
   if ((msg >= WM_LBUTTONDOWN && msg <= WM_RBUTTONDBLCLK) || msg == WM_MOUSEMOVE) {
     return iconsMouseMessage(msg, wParam, lParam);

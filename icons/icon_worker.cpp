@@ -32,6 +32,12 @@ struct IconWorker {
   IconWatch watches[IconMaxFolders];
   IconWatch parents[IconMaxFolders];  // each folder's parent, for the folder's own name
   IconAction* action;  // the user's newest request, under the store's lock
+  // The info tip asked for and its answer, under the store's lock.
+  BOOL tipAsked, tipReady;
+  int tipSlot, tipFolder;
+  DWORD tipId;
+  WCHAR tipName[NameUnits];
+  WCHAR tipText[IconTipUnits];
   HWND owner;          // the thread's own hidden window, for the shell's menu and dialogs
   unsigned char scratch[IconIniMaxBytes];
 };
@@ -102,6 +108,34 @@ void runRequest(IconWorker* worker) {
   if (action == NULL) return;
   runIconAction(store, action, worker->owner);
   freeIconAction(action);
+}
+
+// The info tip asked for, from the shell of the item's folder.
+void runTipRequest(IconWorker* worker) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  BOOL asked = worker->tipAsked;
+  worker->tipAsked = FALSE;
+  int slot = worker->tipSlot, folder = worker->tipFolder;
+  DWORD id = worker->tipId;
+  WCHAR name[NameUnits];
+  wcscpy(name, worker->tipName);
+  LeaveCriticalSection(&store->lock);
+  if (!asked) return;
+  WCHAR text[IconTipUnits];
+  text[0] = 0;
+  if (folder >= 0 && folder < store->folderCount && worker->shellFolders[folder] != NULL) {
+    infoTipOf(worker->shellFolders[folder], worker->owner, name, text, IconTipUnits);
+  }
+  EnterCriticalSection(&store->lock);
+  if (!worker->tipAsked) {  // not asked again meanwhile
+    worker->tipReady = TRUE;
+    worker->tipSlot = slot;
+    worker->tipId = id;
+    wcscpy(worker->tipText, text);
+    if (worker->window != NULL) PostMessageA(worker->window, IconsTipMessage, 0, 0);
+  }
+  LeaveCriticalSection(&store->lock);
 }
 
 // Takes the next item without a picture; false when there is none.
@@ -180,6 +214,7 @@ void makePictures(IconWorker* worker) {
          nextWithoutPicture(worker, &slot, &id, &folder, fileName, &attributes)) {
     ++made;
     runRequest(worker);
+    runTipRequest(worker);
     IconPicture* picture = NULL;
     BOOL shared = FALSE;
     const char* why = "";
@@ -397,6 +432,7 @@ void watchRound(IconWorker* worker) {
     for (int folder = 0; folder < store->folderCount; ++folder) folderBack(worker, folder);
   }
   runRequest(worker);
+  runTipRequest(worker);
   if (InterlockedExchange(&worker->reread, 0)) {
     for (int folder = 0; folder < store->folderCount; ++folder) {
       dropFolderItems(worker, folder);
@@ -497,6 +533,38 @@ void requestIconAction(IconAction* action) {
   LeaveCriticalSection(&store->lock);
   freeIconAction(older);  // a request not begun yet gives way to the newer one
   SetEvent(worker->wake);
+}
+
+void requestIconTip(int slot, DWORD id, int folder, const WCHAR* fileName) {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) return;
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  worker->tipAsked = TRUE;
+  worker->tipReady = FALSE;
+  worker->tipSlot = slot;
+  worker->tipId = id;
+  worker->tipFolder = folder;
+  wcsncpy(worker->tipName, fileName, NameUnits - 1);
+  worker->tipName[NameUnits - 1] = 0;
+  LeaveCriticalSection(&store->lock);
+  SetEvent(worker->wake);
+}
+
+BOOL takeIconTip(int* slot, DWORD* id, WCHAR* text) {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) return FALSE;
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  BOOL ready = worker->tipReady;
+  worker->tipReady = FALSE;
+  if (ready) {
+    *slot = worker->tipSlot;
+    *id = worker->tipId;
+    wcscpy(text, worker->tipText);
+  }
+  LeaveCriticalSection(&store->lock);
+  return ready;
 }
 
 void rereadIconFolders() {

@@ -80,6 +80,7 @@ HRESULT WINAPI hookSHGetDesktopFolder(IShellFolder** folder) {
   shellCall("SHGetDesktopFolder");
   Call call("SHGetDesktopFolder");
   HRESULT result = call.scripted ? (HRESULT)call.result() : realSHGetDesktopFolder(folder);
+  if (SUCCEEDED(result)) *folder = withInfoTips(*folder);
   call.done("", hex((uint32_t)result));
   return result;
 }
@@ -380,6 +381,8 @@ PASS_QUIET(LRESULT, SendMessageW, (HWND window, UINT msg, WPARAM w, LPARAM l), (
 PASS_QUIET(int, GetWindowTextW, (HWND window, LPWSTR text, int size), (window, text, size))
 
 }  // namespace
+
+void noteShellCall(const char* name) { shellCall(name); }
 
 int liveIcons() {
   std::lock_guard<std::mutex> hold(iconLock);

@@ -89,6 +89,7 @@ void install(HMODULE module) {
   addWallpaperHooks(&installedHooks);
   addOleHooks(&installedHooks);
   addIconHooks(&installedHooks);
+  addTipHooks(&installedHooks);
   refuseTwoHooksForOne();
   patchHooked(module);
 }
