@@ -169,7 +169,7 @@ void renameItem(IconStore* store, const IconAction* action, HWND owner) {
 }
 
 // CF_HDROP and "Preferred DropEffect", the formats the shell's own copy and cut put there.
-void copyToClipboard(IconStore* store, const IconAction* action, HWND owner) {
+void copyToClipboard(IconStore* store, IconAction* action, HWND owner) {
   size_t units = 0;
   WCHAR* list = pathList(store, action, &units);
   if (list == NULL) return;
@@ -190,6 +190,7 @@ void copyToClipboard(IconStore* store, const IconAction* action, HWND owner) {
       if (SetClipboardData(CF_HDROP, drop) != NULL) drop = NULL;
       if (preferred != 0 && SetClipboardData(preferred, effect) != NULL) effect = NULL;
       CloseClipboard();
+      action->clipboardSequence = GetClipboardSequenceNumber();
     }
   }
   if (drop != NULL) GlobalFree(drop);
@@ -232,7 +233,7 @@ void freeIconAction(IconAction* action) {
   free(action);
 }
 
-void runIconAction(IconStore* store, const IconAction* action, HWND owner) {
+void runIconAction(IconStore* store, IconAction* action, HWND owner) {
   if (action->count == 0) return;
   if (action->kind == IconActionOpen) openItems(store, action, owner);
   if (action->kind == IconActionMenu) showMenu(store, action, owner);

@@ -9,10 +9,12 @@ enum { LabelGap = 2, Margin = 2 };
 
 const UINT LabelFormat = DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EDITCONTROL;
 
-void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int y) {
+enum { CutAlpha = 128 };  // a cut icon is drawn at half its strength, as the shell's are
+
+void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int x, int y, BOOL cut) {
   if (picture == NULL || picture->size != view->iconSize) return;
   memcpy(view->pictureBits, picture->pixels, sizeof(DWORD) * picture->size * picture->size);
-  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, (BYTE)(cut ? CutAlpha : 255), AC_SRC_ALPHA};
   GdiAlphaBlend(dc, x, y, picture->size, picture->size, view->pictureDc, 0, 0, picture->size,
                 picture->size, blend);
 }
@@ -108,7 +110,7 @@ void paintIcons(HDC dc) {
     const IconPicture* picture = item->picture;
     if (picture == NULL) picture = item->genericFolder ? store->genericFolder : store->genericFile;
     drawPicture(dc, view, picture, box.left + (view->cellWidth - view->iconSize) / 2,
-                box.top + Margin);
+                box.top + Margin, item->cut);
     drawLabel(dc, item, &box, view->iconSize);
     if (slot == view->focusSlot && item->id == view->focusId) DrawFocusRect(dc, &box);
   }

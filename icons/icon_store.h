@@ -42,6 +42,7 @@ struct IconItem {
   IconPosition position; // where the placement put it
   int how;               // and how (IconPlaceHow)
   BOOL selected;
+  BOOL cut;              // Ctrl+X's, drawn dimmed while the clipboard holds the cut
   int labelWidth;        // the label on one line, measured at its first paint (0: not yet)
 };
 

@@ -6,6 +6,7 @@
 #include "icons/icon_grid.h"
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
+#include "icons/icon_paste.h"
 #include "icons/icon_settings.h"
 #include "icons/icon_tip.h"
 #include "icons/icon_view_state.h"
@@ -225,6 +226,7 @@ void stopIcons() {
   IconView* view = &TheIconView;
   if (!view->running) return;
   stopIconKeys();
+  stopIconPaste();
   stopIconTip();
   stopIconWorker();
   saveLayout();  // the last change, within its second or not
@@ -285,6 +287,7 @@ BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
     return TRUE;
   }
   if (iconTipMessage(msg, lParam)) return TRUE;
+  if (iconsClipboardMessage(msg, wParam)) return TRUE;
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
       msg == WM_XBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK) {
     hideIconTip();  // a press of any button takes the tip away

@@ -8,6 +8,7 @@
 #include "icons/icon_actions.h"
 #include "icons/icon_ini.h"
 #include "icons/icon_note.h"
+#include "icons/icon_paste.h"
 #include "icons/icon_picture.h"
 #include "icons/icon_shell.h"
 #include "icons/icon_watch.h"
@@ -107,6 +108,13 @@ void runRequest(IconWorker* worker) {
   LeaveCriticalSection(&store->lock);
   if (action == NULL) return;
   runIconAction(store, action, worker->owner);
+  if (action->kind == IconActionCopy && action->cut && action->clipboardSequence != 0) {
+    EnterCriticalSection(&store->lock);
+    if (worker->window != NULL) {
+      PostMessageA(worker->window, IconsCutMessage, action->clipboardSequence, 0);
+    }
+    LeaveCriticalSection(&store->lock);
+  }
   freeIconAction(action);
 }
 

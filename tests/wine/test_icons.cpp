@@ -284,30 +284,6 @@ TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {
 
 namespace {
 
-// The keyboard state the module's GetKeyState reads on this, the host's, thread.
-void holdKeys(std::initializer_list<int> keys) {
-  BYTE state[256] = {};
-  for (int key : keys) state[key] = 0x80;
-  SetKeyboardState(state);
-}
-
-class IconKeysTest : public IconsTest {
- protected:
-  void TearDown() override {
-    holdKeys({});
-    IconsTest::TearDown();
-  }
-
-  void key(WPARAM code) { SendMessageA(desktop(), WM_KEYDOWN, code, 0); }
-  void typed(char c) { SendMessageA(desktop(), WM_CHAR, (WPARAM)c, 0); }
-
-  // Whether the cell at the item's box is drawn selected.
-  bool selectedCell(const std::string& name) {
-    POINT box = boxOf(name);
-    return painted().look(box.x / Cell, box.y / Cell).selected;
-  }
-};
-
 TEST_F(IconKeysTest, TheKeyboardComesWithAClickAndSelectsMovesAndTypesAhead) {
   for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
     ASSERT_TRUE(writeFile(in(name), name));

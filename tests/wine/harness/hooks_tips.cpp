@@ -1,4 +1,4 @@
-// Hooks for the icons' info tip and the clipboard's listener: the hover's tracking, the tip's
+// Hooks for the icons' info tip and the clipboard's listener and number: the hover's tracking, the tip's
 // window class and text (traced), and a stand-in for the shell's info tips. Wine's shell folders
 // give no IQueryInfo, as a Windows shell without a tip handler for a type gives none; with
 // fakeInfoTips on, the desktop folder the module asks for is wrapped so that every folder bound
@@ -209,6 +209,14 @@ BOOL WINAPI hookRemoveClipboardFormatListener(HWND window) {
   return result;
 }
 
+decltype(&GetClipboardSequenceNumber) realGetClipboardSequenceNumber;
+DWORD WINAPI hookGetClipboardSequenceNumber() {
+  Call call("GetClipboardSequenceNumber", false);
+  DWORD result = realGetClipboardSequenceNumber();
+  call.done("", "");
+  return result;
+}
+
 }  // namespace
 
 void fakeInfoTips(bool on) { tipsFaked = on; }
@@ -230,6 +238,7 @@ void addTipHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", MonitorFromPoint),
       HOOK("user32.dll", AddClipboardFormatListener),
       HOOK("user32.dll", RemoveClipboardFormatListener),
+      HOOK("user32.dll", GetClipboardSequenceNumber),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
 }
