@@ -7,6 +7,7 @@
 
 #include "icons/icon_actions.h"
 #include "icons/icon_ini.h"
+#include "icons/icon_names_known.h"
 #include "icons/icon_note.h"
 #include "icons/icon_paste.h"
 #include "icons/icon_picture.h"
@@ -28,6 +29,7 @@ struct IconWorker {
   volatile LONG posted;    // a message waits for the host's thread
   char desktopFolder[IconFolderPathSize];
   BOOL showHidden, showSystem;
+  IconNamesKnown names;
   IconPainter* painter;
   IShellFolder* shellFolders[IconMaxFolders];
   IconWatch watches[IconMaxFolders];
@@ -65,37 +67,61 @@ BOOL leftOut(IconWorker* worker, const WCHAR* name, DWORD attributes) {
 }
 
 void addItem(IconWorker* worker, int folder, const WCHAR* fileName, DWORD attributes) {
+  // A desktop.ini can name the folder's files anew: each is asked of the shell from then on.
+  if (lstrcmpiW(fileName, L"desktop.ini") == 0) askEachNameOf(&worker->names, folder);
   if (leftOut(worker, fileName, attributes)) return;
   WCHAR name[NameUnits];
-  shownName(worker->shellFolders[folder], fileName, name, NameUnits);
+  knownShownName(&worker->names, worker->shellFolders[folder], folder, fileName, attributes, name,
+                 NameUnits);
   IconStore* store = worker->store;
   EnterCriticalSection(&store->lock);
   IconItem* item = findIconItem(store, folder, fileName);
   if (item != NULL && !item->gone) {
+    item->seen = TRUE;
     LeaveCriticalSection(&store->lock);
     return;
   }
   item = addIconItem(store, folder, fileName, name, attributes);
-  if (item != NULL) item->changed = TRUE;
+  if (item != NULL) {
+    item->changed = TRUE;
+    item->seen = TRUE;
+  }
   LeaveCriticalSection(&store->lock);
   if (item == NULL) noteIconsWide("no room for ", fileName, ": left out");
 }
 
-// Every item of the folder; what is there already stays as it is.
-void listFolder(IconWorker* worker, int folder) {
+// Every item of the folder; what is there already stays as it is. With `sweep` (the watch could
+// not tell every change), what the listing no longer finds goes.
+void listFolder(IconWorker* worker, int folder, BOOL sweep) {
   WCHAR pattern[IconFolderPathSize + 4];
   IconStore* store = worker->store;
   wcscpy(pattern, store->folders[folder]);
   wcscat(pattern, L"\\*");
+  if (sweep) {
+    EnterCriticalSection(&store->lock);
+    for (int at = 0; at < store->used; ++at) {
+      if (store->items[at].id != 0 && store->items[at].folder == folder) store->items[at].seen = FALSE;
+    }
+    LeaveCriticalSection(&store->lock);
+  }
   WIN32_FIND_DATAW found;
   HANDLE find = FindFirstFileW(pattern, &found);
   if (find == INVALID_HANDLE_VALUE) return;
   int batch = 0;
+  BOOL whole = TRUE;
   do {
     addItem(worker, folder, found.cFileName, found.dwFileAttributes);
     if (++batch % BatchItems == 0) post(worker);
-  } while (!worker->stopping && FindNextFileW(find, &found));
+  } while ((whole = !worker->stopping) && FindNextFileW(find, &found));
   FindClose(find);
+  if (sweep && whole) {
+    EnterCriticalSection(&store->lock);
+    for (int at = 0; at < store->used; ++at) {
+      IconItem* item = &store->items[at];
+      if (item->id != 0 && item->folder == folder && !item->seen) item->gone = TRUE;
+    }
+    LeaveCriticalSection(&store->lock);
+  }
   post(worker);
 }
 
@@ -152,7 +178,8 @@ BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, W
   IconStore* store = worker->store;
   BOOL found = FALSE;
   EnterCriticalSection(&store->lock);
-  for (int at = 0; at < store->used && !found; ++at) {
+  int at = store->pictureFrom;
+  for (; at < store->used && !found; ++at) {
     IconItem* item = &store->items[at];
     if (item->id == 0 || item->gone || item->pictureMade) continue;
     *slot = at;
@@ -163,6 +190,7 @@ BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, W
     fileName[NameUnits - 1] = 0;
     found = TRUE;
   }
+  store->pictureFrom = found ? at - 1 : at;  // none waits below
   LeaveCriticalSection(&store->lock);
   return found;
 }
@@ -337,7 +365,7 @@ void followChange(void* context, int folder, IconChangeKind kind, const WCHAR* f
     EnterCriticalSection(&store->lock);
     IconItem* item = findIconItem(store, folder, fileName);
     if (item != NULL && !item->gone) {
-      item->pictureMade = FALSE;
+      wantIconPicture(store, item);
       item->attributes = attributes;
     }
     LeaveCriticalSection(&store->lock);
@@ -352,11 +380,15 @@ void openFolder(IconWorker* worker, int folder) {
     worker->shellFolders[folder] = openShellFolder(store->folders[folder]);
   }
   BOOL there = startIconWatch(&worker->watches[folder], store->folders[folder], folder);
+  WCHAR ini[IconFolderPathSize + 16];
+  wcscpy(ini, store->folders[folder]);
+  wcscat(ini, L"\\desktop.ini");
+  if (GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) askEachNameOf(&worker->names, folder);
   EnterCriticalSection(&store->lock);
   store->folderThere[folder] = there;
   LeaveCriticalSection(&store->lock);
   if (there) {
-    listFolder(worker, folder);
+    listFolder(worker, folder, FALSE);
   } else {
     noteIconsWide("the folder ", store->folders[folder], " is not there: no icons from it");
   }
@@ -426,7 +458,7 @@ void watchRound(IconWorker* worker) {
         readIconWatch(watch, parent ? followParentChange : followChange, worker);
     if (result == IconWatchOverflow && !parent) {
       noteIconsWide("too many changes at once in ", store->folders[folder], ": read again");
-      listFolder(worker, folder);
+      listFolder(worker, folder, TRUE);
     } else if (result == IconWatchOverflow || result == IconWatchLost) {
       // Told nothing of what happened: the folder itself says whether it is still there.
       if (!iconFolderThere(store->folders[folder])) folderGone(worker, folder);

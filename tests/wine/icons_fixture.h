@@ -37,7 +37,7 @@ bool closeTo(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-int threadsOfThisProcess() {
+inline int threadsOfThisProcess() {
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   THREADENTRY32 entry = {};
   entry.dwSize = sizeof entry;
