@@ -12,7 +12,13 @@
 
 namespace {
 
-enum { FirstCommand = 1, LastCommand = 0x7FFF, PathUnits = 1024 };
+enum {
+  FirstCommand = 1,
+  LastCommand = 0x7FFF,
+  PathUnits = 1024,
+  ClipboardTries = 10,
+  ClipboardPauseMs = 20
+};
 
 WCHAR* copyWide(const WCHAR* text) {
   size_t n = wcslen(text);
@@ -185,7 +191,13 @@ void copyToClipboard(IconStore* store, IconAction* action, HWND owner) {
     *value = action->cut ? DROPEFFECT_MOVE : (DROPEFFECT_COPY | DROPEFFECT_LINK);
     GlobalUnlock(effect);
     UINT preferred = RegisterClipboardFormatW(L"Preferred DropEffect");
-    if (OpenClipboard(owner)) {
+    // Another program may hold the clipboard for a moment: a few tries, on this thread.
+    BOOL open = FALSE;
+    for (int tries = 0; tries < ClipboardTries && !open; ++tries) {
+      if (tries > 0) Sleep(ClipboardPauseMs);
+      open = OpenClipboard(owner);
+    }
+    if (open) {
       EmptyClipboard();
       if (SetClipboardData(CF_HDROP, drop) != NULL) drop = NULL;
       if (preferred != 0 && SetClipboardData(preferred, effect) != NULL) effect = NULL;

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum { PathUnits = 1024 };
+enum { PathUnits = 1024, OpenTries = 3, OpenPauseMs = 5 };
 
 BOOL Listening;        // the window hears of clipboard changes (since the first cut)
 DWORD CutSequence;     // the clipboard's number once the cut was put there; 0: not yet told
@@ -90,6 +90,16 @@ HGLOBAL dropOf(HDROP files, BOOL cut) {
   return drop;
 }
 
+// Another program may hold the clipboard for a moment (Wine's own copy of it to X does, after
+// each change): a few short tries.
+BOOL openClipboardSoon() {
+  for (int tries = 0; tries < OpenTries; ++tries) {
+    if (tries > 0) Sleep(OpenPauseMs);
+    if (OpenClipboard(DesktopWindow)) return TRUE;
+  }
+  return FALSE;
+}
+
 }  // namespace
 
 void markCutIcons() {
@@ -105,7 +115,7 @@ void markCutIcons() {
 }
 
 void pasteIntoIcons() {
-  if (!IsClipboardFormatAvailable(CF_HDROP) || !OpenClipboard(DesktopWindow)) return;
+  if (!IsClipboardFormatAvailable(CF_HDROP) || !openClipboardSoon()) return;
   HDROP files = (HDROP)GetClipboardData(CF_HDROP);
   BOOL cut = clipboardHoldsACut();
   HGLOBAL drop = files != NULL ? dropOf(files, cut) : NULL;

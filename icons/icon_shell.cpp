@@ -9,6 +9,8 @@
 #include "icons/icon_note.h"
 #include "icons/icon_source.h"
 
+extern const char ShortcutUnread[] = "a shortcut that does not read";
+
 namespace {
 
 enum { LongPath = 1024 };
@@ -99,7 +101,7 @@ BOOL shortcutReachesNetwork(const WCHAR* folder, const WCHAR* path, const char**
     } else {
       // A shortcut that does not read is not looked into further by us, nor by the shell.
       network = TRUE;
-      *why = "a shortcut that does not read";
+      *why = ShortcutUnread;
     }
     file->Release();
   }

@@ -30,6 +30,8 @@ void hiddenItemsShown(BOOL* hidden, BOOL* system);
 // Whether the item's icon would come from the network: a shortcut's icon location or target, a
 // .url file's icon file, a folder's desktop.ini. `why` gets the place's kind when it does.
 // scratch holds IconIniMaxBytes (icon_ini.h).
+// The `why` of a shortcut that could not be read (still being written, say): looked at again.
+extern const char ShortcutUnread[];
 BOOL iconFromNetwork(const WCHAR* folder, const WCHAR* fileName, DWORD attributes,
                      unsigned char* scratch, const char** why);
 

@@ -38,6 +38,7 @@ struct IconItem {
   BOOL changed;          // new, or its picture changed: the host's thread has not looked yet
   BOOL gone;             // deleted from its folder: the host's thread takes it away
   BOOL seen;             // the icons' thread's: found by the listing under way
+  int unreadLooks;       // the icons' thread's: its shortcut did not read, looked at again
   // The host's thread's own:
   BOOL placed;
   int x, y;              // the icon box's top-left, the window's pixels

@@ -17,7 +17,16 @@
 
 namespace {
 
-enum { StopBoundMs = 2000, StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
+enum {
+  StopBoundMs = 2000,
+  StopPollMs = 20,
+  BatchItems = 64,
+  NameUnits = MAX_PATH,
+  // A shortcut that does not read may be held by its writer still (no change is told when the
+  // writer closes it): looked at again this much later, this many times.
+  UnreadAgainMs = 300,
+  UnreadLooks = 3
+};
 
 struct IconWorker {
   IconStore* store;
@@ -35,6 +44,7 @@ struct IconWorker {
   IconWatch watches[IconMaxFolders];
   IconWatch parents[IconMaxFolders];  // each folder's parent, for the folder's own name
   IconAction* action;  // the user's newest request, under the store's lock
+  BOOL unreadWaiting;  // some shortcut is to be looked at again after UnreadAgainMs
   // The info tip asked for and its answer, under the store's lock.
   BOOL tipAsked, tipReady;
   int tipSlot, tipFolder;
@@ -172,6 +182,33 @@ void runTipRequest(IconWorker* worker) {
   LeaveCriticalSection(&store->lock);
 }
 
+// A shortcut that did not read gets its picture made again later, a few times.
+void lookAgainLater(IconWorker* worker, int slot, DWORD id) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconItem* item = iconItemById(store, slot, id);
+  if (item != NULL && item->unreadLooks < UnreadLooks) {
+    ++item->unreadLooks;
+    worker->unreadWaiting = TRUE;
+  }
+  LeaveCriticalSection(&store->lock);
+}
+
+// The wait for them is over: each is made again (its count stays until it reads).
+void lookAgainNow(IconWorker* worker) {
+  IconStore* store = worker->store;
+  worker->unreadWaiting = FALSE;
+  EnterCriticalSection(&store->lock);
+  for (int at = 0; at < store->used; ++at) {
+    IconItem* item = &store->items[at];
+    if (item->id != 0 && !item->gone && item->unreadLooks > 0 && item->pictureMade &&
+        item->picture == NULL) {
+      wantIconPicture(store, item);
+    }
+  }
+  LeaveCriticalSection(&store->lock);
+}
+
 // Takes the next item without a picture; false when there is none.
 BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, WCHAR* fileName,
                         DWORD* attributes) {
@@ -261,6 +298,7 @@ void makePictures(IconWorker* worker) {
     }
     if (worker->painter != NULL && !shared) {
       if (iconFromNetwork(store->folders[folder], fileName, attributes, worker->scratch, &why)) {
+        if (why == ShortcutUnread) lookAgainLater(worker, slot, id);
         char after[96];
         strcpy(after, ": from the network (");
         strncat(after, why, 32);
@@ -448,6 +486,7 @@ void watchRound(IconWorker* worker) {
       timeout = IconWatchPollMs;
     }
   }
+  if (worker->unreadWaiting) timeout = UnreadAgainMs;
   DWORD got = MsgWaitForMultipleObjects(count, handles, FALSE, timeout, QS_ALLINPUT);
   if (worker->stopping) return;
   if (got >= WAIT_OBJECT_0 + 1 && got < WAIT_OBJECT_0 + (DWORD)count) {
@@ -470,6 +509,7 @@ void watchRound(IconWorker* worker) {
     while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   } else if (got == WAIT_TIMEOUT) {
     for (int folder = 0; folder < store->folderCount; ++folder) folderBack(worker, folder);
+    if (worker->unreadWaiting) lookAgainNow(worker);
   }
   runRequest(worker);
   runTipRequest(worker);

@@ -243,6 +243,16 @@ class IconsTest : public ModuleTest {
   std::string root_, desk_, redIcon_;
 };
 
+// The clipboard opened by this thread: Wine's own copy of it to X holds it for a moment after
+// each change, so a few tries within a bound.
+inline bool openClipboardSoon() {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (OpenClipboard(NULL)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
 // The keyboard state the module's GetKeyState reads on this, the host's, thread.
 void holdKeys(std::initializer_list<int> keys) {
   BYTE state[256] = {};

@@ -383,7 +383,7 @@ TEST_F(IconKeysTest, DeleteRecyclesShiftDeleteDeletesAndCtrlCPutsTheShellsFormat
   std::vector<std::string> onClipboard;
   EXPECT_TRUE(pumpUntil([&] {
     onClipboard.clear();
-    if (!OpenClipboard(NULL)) return false;
+    if (!openClipboardSoon()) return false;
     HDROP drop = (HDROP)GetClipboardData(CF_HDROP);
     UINT count = drop != NULL ? DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0) : 0;
     for (UINT i = 0; i < count; ++i) {
@@ -406,7 +406,7 @@ TEST_F(IconKeysTest, CtrlVCopiesTheClipboardsFilesIntoTheFolder) {
   startIcons();
   waitForIcons(1, 0);
   click(iconCentre("a.txt"));
-  ASSERT_TRUE(OpenClipboard(NULL));
+  ASSERT_TRUE(openClipboardSoon());
   EmptyClipboard();
   SetClipboardData(CF_HDROP, makeDrop({outside}));
   CloseClipboard();

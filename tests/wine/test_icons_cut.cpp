@@ -34,7 +34,7 @@ long strength(const Screen& s, POINT box) {
 // The clipboard as another program leaves it: these files, with this preferred effect (none
 // when 0).
 void putFiles(const std::vector<std::string>& paths, DWORD effect) {
-  ASSERT_TRUE(OpenClipboard(NULL));
+  ASSERT_TRUE(openClipboardSoon());
   EmptyClipboard();
   SetClipboardData(CF_HDROP, makeDrop(paths));
   if (effect != 0) {
@@ -50,7 +50,7 @@ void putFiles(const std::vector<std::string>& paths, DWORD effect) {
 std::vector<std::string> clipboardFiles(DWORD* effect) {
   std::vector<std::string> files;
   *effect = 0;
-  if (!OpenClipboard(NULL)) return files;
+  if (!openClipboardSoon()) return files;
   HDROP drop = (HDROP)GetClipboardData(CF_HDROP);
   UINT count = drop != NULL ? DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0) : 0;
   for (UINT i = 0; i < count; ++i) {
@@ -74,6 +74,25 @@ class IconCutTest : public IconKeysTest {
     key(code);
     holdKeys({});
   }
+
+  // Ctrl+X, then until the icons' thread has put both formats and closed the clipboard (told
+  // by the trace, so that the wait does not hold the clipboard against it); what is there then.
+  std::vector<std::string> cut(DWORD* effect) {
+    trace::clear();
+    ctrl('X');
+    auto done = [] {
+      int sets = 0;
+      for (const trace::Line& line : trace::read().lines) {
+        if (line.text.rfind("SetClipboardData", 0) == 0) ++sets;
+        if (sets >= 2 && line.text.rfind("CloseClipboard", 0) == 0) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(waitFor("the cut put on the clipboard", done, 5000, [] {
+      return trace::read().only({"OpenClipboard", "SetClipboardData", "CloseClipboard"}).dump();
+    }));
+    return clipboardFiles(effect);
+  }
 };
 
 TEST_F(IconCutTest, CtrlXPutsAMoveOnTheClipboardAndDimsTheCutIconsUntilItChanges) {
@@ -83,13 +102,8 @@ TEST_F(IconCutTest, CtrlXPutsAMoveOnTheClipboardAndDimsTheCutIconsUntilItChanges
   waitForIcons(2, 0);
   POINT a = boxOf("a.txt"), b = boxOf("b.txt");
   click(iconCentre("a.txt"));
-  ctrl('X');
   DWORD effect = 0;
-  std::vector<std::string> files;
-  EXPECT_TRUE(waitFor("a.txt cut onto the clipboard", [&] {
-    files = clipboardFiles(&effect);
-    return files.size() == 1 && effect != 0;
-  }, 5000));
+  std::vector<std::string> files = cut(&effect);
   EXPECT_EQ(std::vector<std::string>{in("a.txt")}, files);
   EXPECT_EQ((DWORD)DROPEFFECT_MOVE, effect);
   // The same picture at half strength beside the one that was not cut; the files untouched.
@@ -99,7 +113,7 @@ TEST_F(IconCutTest, CtrlXPutsAMoveOnTheClipboardAndDimsTheCutIconsUntilItChanges
   EXPECT_LT(ratio, 0.7);
   EXPECT_EQ("a", readFile(in("a.txt"), "missing"));
   // Another program's text on the clipboard: the cut is over, the icon drawn whole again.
-  ASSERT_TRUE(OpenClipboard(NULL));
+  ASSERT_TRUE(openClipboardSoon());
   EmptyClipboard();
   HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
   memcpy(GlobalLock(text), "other", 6);
@@ -157,11 +171,9 @@ TEST_F(IconCutTest, ACutOfTheFoldersOwnItemPastedThereLeavesItAsItIs) {
   startIcons();
   waitForIcons(1, 0);
   click(iconCentre("a.txt"));
-  ctrl('X');
   DWORD effect = 0;
-  EXPECT_TRUE(waitFor("a.txt cut onto the clipboard",
-                      [&] { return clipboardFiles(&effect).size() == 1 && effect == DROPEFFECT_MOVE; },
-                      5000));
+  EXPECT_EQ(1u, cut(&effect).size());
+  EXPECT_EQ((DWORD)DROPEFFECT_MOVE, effect);
   trace::clear();
   ctrl('V');  // the paste is read and judged on this thread, before the key's message returns
   EXPECT_GT(trace::read().matching("GetClipboardData(<*>").size(), 0u);

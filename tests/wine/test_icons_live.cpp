@@ -3,7 +3,8 @@
 // as Linux processes, which Wine starts for a program's CreateProcess of a Linux binary), 1000
 // at once, and the folder itself removed and made again. Each change is shown within a second of
 // the tool's end; a folder of 10 000 files starts, fills the screen's cells, and stops within
-// 2 s while its pictures are in flight. Wine only.
+// 2 s while its pictures are in flight. Wine only; the last case, a shortcut its writer holds
+// for a while after writing it, holds anywhere.
 #include <windows.h>
 
 #include <string>
@@ -140,6 +141,31 @@ TEST_F(IconLiveTest, TenThousandFilesFillTheCellsLeaveTheRestOutAndStopInTime) {
     stop();
     EXPECT_LT(GetTickCount() - began, 2000u) << "round " << round;
   }
+}
+
+// Written whole while its writer still holds it without sharing: every look the module takes
+// then fails, and no change is told when the writer lets go. It gets its own icon once looked
+// at again.
+class IconWriterTest : public IconsTest {};
+
+TEST_F(IconWriterTest, AShortcutHeldByItsWriterGetsItsIconOnceLetGo) {
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  std::string whole = root_ + "\\whole.lnk";
+  ASSERT_TRUE(writeShortcut(whole, in("a.txt"), redIcon_));
+  std::string bytes = readFile(whole, "");
+  startIcons();
+  waitForIcons(1, 0);
+  HANDLE file = CreateFileW(wideText(in("held.lnk")).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+  EXPECT_TRUE(waitFor("a look at held.lnk that failed", [&] {
+    return trace::read().matching("OutputDebugStringA(\"kvale: icons: the icon of held.lnk: <*>").size() > 0;
+  }, 5000));
+  pumpFor(200);
+  CloseHandle(file);
+  waitForIcons(2, 1);
 }
 
 }  // namespace
