@@ -16,8 +16,8 @@ enum {
   FirstCommand = 1,
   LastCommand = 0x7FFF,
   PathUnits = 1024,
-  ClipboardTries = 10,
-  ClipboardPauseMs = 20
+  ClipboardTries = 20,  // within a second: a stop waits for the thread at most 2 s
+  ClipboardPauseMs = 50
 };
 
 WCHAR* copyWide(const WCHAR* text) {
@@ -191,11 +191,22 @@ void copyToClipboard(IconStore* store, IconAction* action, HWND owner) {
     *value = action->cut ? DROPEFFECT_MOVE : (DROPEFFECT_COPY | DROPEFFECT_LINK);
     GlobalUnlock(effect);
     UINT preferred = RegisterClipboardFormatW(L"Preferred DropEffect");
-    // Another program may hold the clipboard for a moment: a few tries, on this thread.
+    // Another program may hold the clipboard for a moment: tries for up to a second.
     BOOL open = FALSE;
     for (int tries = 0; tries < ClipboardTries && !open; ++tries) {
       if (tries > 0) Sleep(ClipboardPauseMs);
       open = OpenClipboard(owner);
+    }
+    if (!open) {
+      char code[16];
+      char* at = code + sizeof code - 1;
+      *at = 0;
+      DWORD error = GetLastError();
+      do {
+        *--at = (char)('0' + error % 10);
+        error /= 10;
+      } while (error > 0 && at > code);
+      noteIcons("the clipboard could not be opened (error ", at, "): nothing copied");
     }
     if (open) {
       EmptyClipboard();

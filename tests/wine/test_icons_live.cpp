@@ -50,8 +50,10 @@ class IconLiveTest : public IconsTest {
     PROCESS_INFORMATION process = {};
     ASSERT_TRUE(CreateProcessW(NULL, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
         << command << ": " << GetLastError();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // For a Linux process Wine hands back no handles of it: what is there is not ours to close
+    // (closing it once closed a handle of this process, most likely its window station: every
+    // open of the clipboard
+    // after it failed with error 6).
     ASSERT_TRUE(waitFor(("the Linux shell's end of: " + script).c_str(),
                         [&] { return pathExists(mark); }, 20000));
   }
