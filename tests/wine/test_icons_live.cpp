@@ -52,8 +52,7 @@ class IconLiveTest : public IconsTest {
         << command << ": " << GetLastError();
     // For a Linux process Wine hands back no handles of it: what is there is not ours to close
     // (closing it once closed a handle of this process, most likely its window station: every
-    // open of the clipboard
-    // after it failed with error 6).
+    // open of the clipboard after it failed with error 6).
     ASSERT_TRUE(waitFor(("the Linux shell's end of: " + script).c_str(),
                         [&] { return pathExists(mark); }, 20000));
   }
