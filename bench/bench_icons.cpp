@@ -1,4 +1,4 @@
-// The desktop's icons over folders of 100 and 1000 files the benchmark makes: the time from the
+// The desktop's icons over folders of 100, 1000 and 10 000 files the benchmark makes: the time from the
 // start to every picture made and the desktop painted; the host thread's longest wait (the
 // longest turn of its message loop) meanwhile, while a file appears and while 1000 files are
 // made at once; a paint of the whole desktop with the icons against the same desktop without
@@ -259,4 +259,5 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
 void measureIcons(const BenchContext& context, std::vector<Figure>* figures) {
   measureCount(context, 100, figures);
   measureCount(context, 1000, figures);
+  measureCount(context, 10000, figures);  // more than the screen's cells: the rest left out
 }

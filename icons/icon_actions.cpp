@@ -12,7 +12,13 @@
 
 namespace {
 
-enum { FirstCommand = 1, LastCommand = 0x7FFF, PathUnits = 1024 };
+enum {
+  FirstCommand = 1,
+  LastCommand = 0x7FFF,
+  PathUnits = 1024,
+  ClipboardTries = 20,  // within a second: a stop waits for the thread at most 2 s
+  ClipboardPauseMs = 50
+};
 
 WCHAR* copyWide(const WCHAR* text) {
   size_t n = wcslen(text);
@@ -169,7 +175,7 @@ void renameItem(IconStore* store, const IconAction* action, HWND owner) {
 }
 
 // CF_HDROP and "Preferred DropEffect", the formats the shell's own copy and cut put there.
-void copyToClipboard(IconStore* store, const IconAction* action, HWND owner) {
+void copyToClipboard(IconStore* store, IconAction* action, HWND owner) {
   size_t units = 0;
   WCHAR* list = pathList(store, action, &units);
   if (list == NULL) return;
@@ -185,11 +191,29 @@ void copyToClipboard(IconStore* store, const IconAction* action, HWND owner) {
     *value = action->cut ? DROPEFFECT_MOVE : (DROPEFFECT_COPY | DROPEFFECT_LINK);
     GlobalUnlock(effect);
     UINT preferred = RegisterClipboardFormatW(L"Preferred DropEffect");
-    if (OpenClipboard(owner)) {
+    // Another program may hold the clipboard for a moment: tries for up to a second.
+    BOOL open = FALSE;
+    for (int tries = 0; tries < ClipboardTries && !open; ++tries) {
+      if (tries > 0) Sleep(ClipboardPauseMs);
+      open = OpenClipboard(owner);
+    }
+    if (!open) {
+      char code[16];
+      char* at = code + sizeof code - 1;
+      *at = 0;
+      DWORD error = GetLastError();
+      do {
+        *--at = (char)('0' + error % 10);
+        error /= 10;
+      } while (error > 0 && at > code);
+      noteIcons("the clipboard could not be opened (error ", at, "): nothing copied");
+    }
+    if (open) {
       EmptyClipboard();
       if (SetClipboardData(CF_HDROP, drop) != NULL) drop = NULL;
       if (preferred != 0 && SetClipboardData(preferred, effect) != NULL) effect = NULL;
       CloseClipboard();
+      action->clipboardSequence = GetClipboardSequenceNumber();
     }
   }
   if (drop != NULL) GlobalFree(drop);
@@ -232,7 +256,7 @@ void freeIconAction(IconAction* action) {
   free(action);
 }
 
-void runIconAction(IconStore* store, const IconAction* action, HWND owner) {
+void runIconAction(IconStore* store, IconAction* action, HWND owner) {
   if (action->count == 0) return;
   if (action->kind == IconActionOpen) openItems(store, action, owner);
   if (action->kind == IconActionMenu) showMenu(store, action, owner);

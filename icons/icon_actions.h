@@ -29,6 +29,7 @@ struct IconAction {
   IconActionKind kind;
   POINT at;  // the menu's point, screen coordinates
   BOOL cut;
+  DWORD clipboardSequence;  // a copy's or cut's: the clipboard's number once they were put there
   WCHAR newName[MAX_PATH];
   int count;
   IconActionItem items[IconActionMaxItems];
@@ -42,6 +43,6 @@ IconAction* makeIconRenameAction(const IconItem* item, const WCHAR* newName);
 void freeIconAction(IconAction* action);
 
 // The icons' thread: does it. `owner` is a window of this thread for the menu.
-void runIconAction(IconStore* store, const IconAction* action, HWND owner);
+void runIconAction(IconStore* store, IconAction* action, HWND owner);
 
 #endif

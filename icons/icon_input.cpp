@@ -7,6 +7,7 @@
 #include "icons/icon_actions.h"
 #include "icons/icon_drag.h"
 #include "icons/icon_drop.h"
+#include "icons/icon_tip.h"
 #include "icons/icon_view.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
@@ -335,7 +336,16 @@ BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   IconStore* store = TheIconView.store;
   POINT p = pointOf(lParam);
   BOOL taken = FALSE;
+  // A move without a button: which icon the hover's wait is for (none on the empty desktop).
+  int hoverSlot = -1;
+  DWORD hoverId = 0;
+  BOOL hovering = msg == WM_MOUSEMOVE && TheIconView.pressed == PressNone &&
+                  !(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
   EnterCriticalSection(&store->lock);
+  if (hovering) {
+    hoverSlot = slotAt(p);
+    if (hoverSlot >= 0) hoverId = store->items[hoverSlot].id;
+  }
   switch (msg) {
     case WM_LBUTTONDOWN:
       taken = leftDown(p, wParam);
@@ -360,6 +370,7 @@ BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   LeaveCriticalSection(&store->lock);
+  if (hovering) iconTipMoved(hoverSlot, hoverId);
   int after = After;
   After = AfterNothing;
   if (after == AfterFolderDrop) {

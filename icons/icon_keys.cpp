@@ -8,9 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "drop/drop_copy.h"
 #include "icons/icon_actions.h"
 #include "icons/icon_name.h"
+#include "icons/icon_paste.h"
 #include "icons/icon_view.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
@@ -141,26 +141,6 @@ void typeAhead(WCHAR unit) {
   if (best >= 0) focusOn(best, FALSE);
 }
 
-// Ctrl+V: the clipboard's files go through the drop engine into the folder shown, as a drop.
-void paste() {
-  if (!IsClipboardFormatAvailable(CF_HDROP) || !OpenClipboard(DesktopWindow)) return;
-  HGLOBAL held = GetClipboardData(CF_HDROP);
-  HGLOBAL copy = NULL;
-  if (held != NULL) {
-    SIZE_T size = GlobalSize(held);
-    const void* from = GlobalLock(held);
-    copy = from != NULL ? GlobalAlloc(GMEM_MOVEABLE, size) : NULL;
-    void* to = copy != NULL ? GlobalLock(copy) : NULL;
-    if (to != NULL) {
-      memcpy(to, from, size);
-      GlobalUnlock(copy);
-    }
-    if (from != NULL) GlobalUnlock(held);
-  }
-  CloseClipboard();
-  if (copy != NULL) copyDroppedFiles((HDROP)copy);  // it lets go of the copy
-}
-
 void endRename(BOOL keep) {
   if (RenameEdit == NULL) return;
   HWND edit = RenameEdit;
@@ -277,6 +257,7 @@ BOOL iconsKeyMessage(UINT msg, WPARAM wParam) {
         IconAction* action = makeIconAction(store, IconActionCopy, none);
         if (action != NULL) {
           action->cut = wParam == 'X';
+          if (action->cut) markCutIcons();
           requestIconAction(action);
         }
       } else {
@@ -286,7 +267,7 @@ BOOL iconsKeyMessage(UINT msg, WPARAM wParam) {
     case 'V':
       if (control) {
         LeaveCriticalSection(&store->lock);
-        paste();
+        pasteIntoIcons();
         return TRUE;
       }
       taken = FALSE;

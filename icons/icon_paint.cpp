@@ -9,13 +9,16 @@ enum { LabelGap = 2, Margin = 2 };
 
 const UINT LabelFormat = DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EDITCONTROL;
 
-void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int size, int x, int y) {
+enum { CutAlpha = 128 };  // a cut icon is drawn at half its strength, as the shell's are
+
+void drawPicture(HDC dc, IconView* view, const IconPicture* picture, int size, int x, int y,
+                 BOOL cut) {
   if (picture == NULL || picture->size != size || size > IconSizeMax) return;
   for (int row = 0; row < size; ++row) {
     memcpy(view->pictureBits + row * IconSizeMax, picture->pixels + row * size,
            sizeof(DWORD) * size);
   }
-  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, (BYTE)(cut ? CutAlpha : 255), AC_SRC_ALPHA};
   GdiAlphaBlend(dc, x, y, picture->size, picture->size, view->pictureDc, 0, 0, picture->size,
                 picture->size, blend);
 }
@@ -73,6 +76,27 @@ void drawLabel(HDC dc, IconItem* item, BOOL marked, const RECT* box, const IconL
 
 }  // namespace
 
+BOOL iconLabelCut(IconItem* item) {
+  IconView* view = &TheIconView;
+  HDC dc = view->pictureDc;
+  HGDIOBJ before = SelectObject(dc, view->font);
+  RECT box;
+  iconBox(item, &box);  // where the paint draws it, so a trace shows the same rectangle
+  RECT text = {box.left + Margin, box.top + Margin + view->iconSize + LabelGap, box.right - Margin,
+               box.bottom - Margin};
+  TEXTMETRICW metrics;
+  ZeroMemory(&metrics, sizeof metrics);
+  GetTextMetricsW(dc, &metrics);
+  int lineHeight = metrics.tmHeight > 0 ? metrics.tmHeight : 1;
+  // The lines the label shows: a line only partly in its band is not drawn.
+  int shown = (text.bottom - text.top) / lineHeight * lineHeight;
+  RECT need = text;
+  DrawTextW(dc, item->displayName, item->displayLength, &need,
+            (LabelFormat & ~DT_END_ELLIPSIS) | DT_CALCRECT);
+  SelectObject(dc, before);
+  return need.bottom - need.top > shown || need.right - need.left > text.right - text.left;
+}
+
 void paintIcons(HDC dc) {
   IconView* view = &TheIconView;
   if (!view->running) return;
@@ -93,7 +117,7 @@ void paintIcons(HDC dc) {
     const IconPicture* picture = item->picture[k];
     if (picture == NULL) picture = item->genericFolder ? store->genericFolder[k] : store->genericFile[k];
     drawPicture(dc, view, picture, look->iconSize,
-                box.left + (look->cellWidth - look->iconSize) / 2, box.top + Margin);
+                box.left + (look->cellWidth - look->iconSize) / 2, box.top + Margin, item->cut);
     SelectObject(dc, look->font);
     // The icon taking a drop is marked as a selected one, and framed.
     BOOL aimed = slot == view->dropSlot && item->id == view->dropId;

@@ -10,6 +10,8 @@
 #include "icons/icon_note.h"
 #include "icons/icon_source.h"
 
+extern const char ShortcutUnread[] = "a shortcut that does not read";
+
 namespace {
 
 enum { LongPath = 1024 };
@@ -100,7 +102,7 @@ BOOL shortcutReachesNetwork(const WCHAR* folder, const WCHAR* path, const char**
     } else {
       // A shortcut that does not read is not looked into further by us, nor by the shell.
       network = TRUE;
-      *why = "a shortcut that does not read";
+      *why = ShortcutUnread;
     }
     file->Release();
   }
@@ -209,6 +211,28 @@ IShellFolder* openShellFolder(const WCHAR* path) {
   }
   desktop->Release();
   return folder;
+}
+
+void infoTipOf(IShellFolder* folder, HWND owner, const WCHAR* fileName, WCHAR* text, int size) {
+  text[0] = 0;
+  WCHAR parse[MAX_PATH];
+  copyCut(parse, MAX_PATH, fileName);
+  PIDLIST_RELATIVE child = NULL;
+  if (FAILED(folder->ParseDisplayName(owner, NULL, parse, NULL, &child, NULL)) || child == NULL) {
+    return;
+  }
+  PCUITEMID_CHILD children[1] = {(PCUITEMID_CHILD)child};
+  IQueryInfo* info = NULL;
+  if (SUCCEEDED(folder->GetUIObjectOf(owner, 1, children, IID_IQueryInfo, NULL, (void**)&info)) &&
+      info != NULL) {
+    WCHAR* tip = NULL;
+    if (SUCCEEDED(info->GetInfoTip(QITIPF_DEFAULT, &tip)) && tip != NULL) {
+      copyCut(text, size, tip);
+      CoTaskMemFree(tip);
+    }
+    info->Release();
+  }
+  CoTaskMemFree(child);
 }
 
 void shownName(IShellFolder* folder, const WCHAR* fileName, WCHAR* name, int size) {

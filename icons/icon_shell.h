@@ -20,12 +20,18 @@ IShellFolder* openShellFolder(const WCHAR* path);
 // when the shell has none.
 void shownName(IShellFolder* folder, const WCHAR* fileName, WCHAR* name, int size);
 
+// The shell's info tip of the item (IQueryInfo of the folder's GetUIObjectOf), cut to size units;
+// empty when the shell has none.
+void infoTipOf(IShellFolder* folder, HWND owner, const WCHAR* fileName, WCHAR* text, int size);
+
 // Whether hidden items, and hidden system items, are shown (the user's setting of the shell).
 void hiddenItemsShown(BOOL* hidden, BOOL* system);
 
 // Whether the item's icon would come from the network: a shortcut's icon location or target, a
 // .url file's icon file, a folder's desktop.ini. `why` gets the place's kind when it does.
 // scratch holds IconIniMaxBytes (icon_ini.h).
+// The `why` of a shortcut that could not be read (still being written, say): looked at again.
+extern const char ShortcutUnread[];
 BOOL iconFromNetwork(const WCHAR* folder, const WCHAR* fileName, DWORD attributes,
                      unsigned char* scratch, const char** why);
 

@@ -19,6 +19,26 @@ void freeNames(IconItem* item) {
   item->displayName = NULL;
 }
 
+// The bucket of a name, without regard to letter case as the file system compares names.
+int bucketOf(const WCHAR* name) {
+  WCHAR folded[MAX_PATH];
+  int n = 0;
+  while (name[n] != 0 && n < MAX_PATH) {
+    folded[n] = name[n];
+    ++n;
+  }
+  CharUpperBuffW(folded, (DWORD)n);
+  unsigned hash = 2166136261u;
+  for (int i = 0; i < n; ++i) hash = (hash ^ folded[i]) * 16777619u;
+  return (int)(hash % IconNameBuckets);
+}
+
+void unlinkName(IconStore* store, int slot) {
+  int* link = &store->nameHeads[bucketOf(store->items[slot].fileName)];
+  while (*link >= 0 && *link != slot) link = &store->nameNext[*link];
+  if (*link == slot) *link = store->nameNext[slot];
+}
+
 }  // namespace
 
 IconPicture* makeIconPicture(int size) {
@@ -35,10 +55,16 @@ IconStore* makeIconStore(const int* sizes, int sizeCount) {
   IconStore* store = (IconStore*)calloc(1, sizeof(IconStore));
   if (store == NULL) return NULL;
   store->items = (IconItem*)calloc(IconMaxItems, sizeof(IconItem));
-  if (store->items == NULL) {
+  store->nameHeads = (int*)malloc(IconNameBuckets * sizeof(int));
+  store->nameNext = (int*)malloc(IconMaxItems * sizeof(int));
+  if (store->items == NULL || store->nameHeads == NULL || store->nameNext == NULL) {
+    free(store->items);
+    free(store->nameHeads);
+    free(store->nameNext);
     free(store);
     return NULL;
   }
+  for (int i = 0; i < IconNameBuckets; ++i) store->nameHeads[i] = -1;
   InitializeCriticalSection(&store->lock);
   setIconPictureSizes(store, sizes, sizeCount);
   store->sizesChanged = 0;
@@ -57,14 +83,17 @@ void letGoIconStore(IconStore* store) {
     freeIconPicture(store->genericFolder[k]);
   }
   DeleteCriticalSection(&store->lock);
+  free(store->nameHeads);
+  free(store->nameNext);
   free(store->items);
   free(store);
 }
 
 IconItem* addIconItem(IconStore* store, int folder, const WCHAR* fileName,
                       const WCHAR* displayName, DWORD attributes) {
-  int slot = 0;
+  int slot = store->freeFrom;
   while (slot < store->used && store->items[slot].id != 0) ++slot;
+  store->freeFrom = slot;
   if (slot >= IconMaxItems) return NULL;
   IconItem* item = &store->items[slot];
   ZeroMemory(item, sizeof *item);
@@ -81,10 +110,17 @@ IconItem* addIconItem(IconStore* store, int folder, const WCHAR* fileName,
   item->genericFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   item->id = ++store->lastId;
   if (slot == store->used) ++store->used;
+  int bucket = bucketOf(item->fileName);
+  store->nameNext[slot] = store->nameHeads[bucket];
+  store->nameHeads[bucket] = slot;
+  if (slot < store->pictureFrom) store->pictureFrom = slot;
   return item;
 }
 
 void removeIconItem(IconStore* store, IconItem* item) {
+  int slot = (int)(item - store->items);
+  unlinkName(store, slot);
+  if (slot < store->freeFrom) store->freeFrom = slot;
   freeNames(item);
   if (!item->pictureShared) {
     for (int k = 0; k < IconMaxSizes; ++k) freeIconPicture(item->picture[k]);
@@ -121,18 +157,25 @@ BOOL setIconPictureSizes(IconStore* store, const int* sizes, int sizeCount) {
     IconItem* item = &store->items[slot];
     if (item->id != 0) item->pictureMade = FALSE;
   }
+  store->pictureFrom = 0;  // every item waits again
   InterlockedExchange(&store->sizesChanged, 1);
   return TRUE;
 }
 
 IconItem* findIconItem(IconStore* store, int folder, const WCHAR* fileName) {
-  for (int slot = 0; slot < store->used; ++slot) {
+  for (int slot = store->nameHeads[bucketOf(fileName)]; slot >= 0; slot = store->nameNext[slot]) {
     IconItem* item = &store->items[slot];
     if (item->id != 0 && item->folder == folder && lstrcmpiW(item->fileName, fileName) == 0) {
       return item;
     }
   }
   return NULL;
+}
+
+void wantIconPicture(IconStore* store, IconItem* item) {
+  item->pictureMade = FALSE;
+  int slot = (int)(item - store->items);
+  if (slot < store->pictureFrom) store->pictureFrom = slot;
 }
 
 IconItem* iconItemById(IconStore* store, int slot, DWORD id) {

@@ -16,7 +16,8 @@ enum {
   IconFolderPathSize = MAX_PATH,
   IconTypeSlots = 256,   // file types with a picture of their own kept
   IconTypeUnits = 16,    // the longest extension kept, with its terminator
-  IconMaxSizes = IconScaleMaxLooks  // picture sizes kept at once: one per scale shown
+  IconMaxSizes = IconScaleMaxLooks, // picture sizes kept at once: one per scale shown
+  IconNameBuckets = 16384  // the names' index, so that a folder of thousands is followed at once
 };
 
 // A picture: size x size pixels of premultiplied BGRA, top row first.
@@ -41,12 +42,15 @@ struct IconItem {
   BOOL genericFolder;    // which generic picture stands for it
   BOOL changed;          // new, or its picture changed: the host's thread has not looked yet
   BOOL gone;             // deleted from its folder: the host's thread takes it away
+  BOOL seen;             // the icons' thread's: found by the listing under way
+  int unreadLooks;       // the icons' thread's: its shortcut did not read, looked at again
   // The host's thread's own:
   BOOL placed;
   int x, y;              // the icon box's top-left, the window's pixels
   IconPosition position; // where the placement put it
   int how;               // and how (IconPlaceHow)
   BOOL selected;
+  BOOL cut;              // Ctrl+X's, drawn dimmed while the clipboard holds the cut
   int labelWidth;        // the label on one line, measured at its first paint (0: not yet)
   int labelDpi;          // the scale it was measured at
 };
@@ -55,6 +59,10 @@ struct IconStore {
   CRITICAL_SECTION lock;
   IconItem* items;  // IconMaxItems slots (heap)
   int used;         // slots [0, used) may be taken
+  int freeFrom;     // no slot below it is free
+  int* nameHeads;   // IconNameBuckets: the first slot of each bucket of names, -1 for none (heap)
+  int* nameNext;    // IconMaxItems: the next slot of the same bucket (heap)
+  int pictureFrom;  // no item below it waits for its picture
   DWORD lastId;
   int folderCount;
   WCHAR folders[IconMaxFolders][IconFolderPathSize];
@@ -86,6 +94,8 @@ IconItem* addIconItem(IconStore* store, int folder, const WCHAR* fileName,
 void removeIconItem(IconStore* store, IconItem* item);
 // Under the lock: the item of this folder and file name (case-insensitive), null when none.
 IconItem* findIconItem(IconStore* store, int folder, const WCHAR* fileName);
+// Under the lock: the item needs its picture made (again).
+void wantIconPicture(IconStore* store, IconItem* item);
 // Under the lock: the slot's item when it still holds this id.
 IconItem* iconItemById(IconStore* store, int slot, DWORD id);
 

@@ -8,7 +8,9 @@
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
 #include "icons/icon_scale.h"
+#include "icons/icon_paste.h"
 #include "icons/icon_settings.h"
+#include "icons/icon_tip.h"
 #include "icons/icon_view_state.h"
 #include "icons/icon_worker.h"
 #include "module/dpi_context.h"
@@ -115,6 +117,7 @@ void takeChanges() {
         IconPlaceItem place = placeItemOf(item);
         releaseIcon(view->placement, &place);
       }
+      iconTipItemGone(slot);
       removeIconItem(store, item);
       continue;
     }
@@ -299,6 +302,7 @@ void startIcons() {
     freeView(view);
     return;
   }
+  startIconTip();
   view->running = TRUE;
   if (rewrite) layoutChanged();
 }
@@ -307,6 +311,8 @@ void stopIcons() {
   IconView* view = &TheIconView;
   if (!view->running) return;
   stopIconKeys();
+  stopIconPaste();
+  stopIconTip();
   stopIconWorker();
   saveLayout();  // the last change, within its second or not
   freeView(view);
@@ -368,6 +374,12 @@ BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
   if (msg == WM_TIMER && wParam == IconSaveTimer) {
     saveLayout();
     return TRUE;
+  }
+  if (iconTipMessage(msg, lParam)) return TRUE;
+  if (iconsClipboardMessage(msg, wParam)) return TRUE;
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
+      msg == WM_XBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK) {
+    hideIconTip();  // a press of any button takes the tip away
   }
   if ((msg >= WM_LBUTTONDOWN && msg <= WM_RBUTTONDBLCLK) || msg == WM_MOUSEMOVE) {
     return iconsMouseMessage(msg, wParam, lParam);

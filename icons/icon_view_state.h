@@ -88,6 +88,11 @@ int iconSlotAt(POINT p);
 // back onto the empty desktop).
 void placeDraggedIcons(POINT p);
 
+// Under the lock: the slot of the icon whose picture or label is at p, -1 for none.
+int iconSlotAt(POINT p);
+// Under the lock: the item's label does not fit its lines under the icon (icon_paint.cpp).
+BOOL iconLabelCut(IconItem* item);
+
 // The mouse over the icons (icon_input.cpp): true when the icons took the message.
 BOOL iconsMouseMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 // The keyboard (icon_keys.cpp), once the window has the focus; and its end at the stop.

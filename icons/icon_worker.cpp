@@ -7,7 +7,9 @@
 
 #include "icons/icon_actions.h"
 #include "icons/icon_ini.h"
+#include "icons/icon_names_known.h"
 #include "icons/icon_note.h"
+#include "icons/icon_paste.h"
 #include "icons/icon_picture.h"
 #include "icons/icon_shell.h"
 #include "icons/icon_watch.h"
@@ -17,7 +19,16 @@ namespace {
 
 // The stop's wait for the thread: its share of the module's 2 s, leaving the rest of the icons'
 // stop (the layout's save, the view's free, the window's destruction) room on a loaded machine.
-enum { StopBoundMs = 1500, StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
+enum {
+  StopBoundMs = 1500,
+  StopPollMs = 20,
+  BatchItems = 64,
+  NameUnits = MAX_PATH,
+  // A shortcut that does not read may be held by its writer still (no change is told when the
+  // writer closes it): looked at again this much later, this many times.
+  UnreadAgainMs = 300,
+  UnreadLooks = 3
+};
 
 struct IconWorker {
   IconStore* store;
@@ -31,10 +42,18 @@ struct IconWorker {
   BOOL showHidden, showSystem;
   IconPainter* painters[IconMaxSizes];  // one per picture size of the store, null for none
   BOOL anyPainter;
+  IconNamesKnown names;
   IShellFolder* shellFolders[IconMaxFolders];
   IconWatch watches[IconMaxFolders];
   IconWatch parents[IconMaxFolders];  // each folder's parent, for the folder's own name
   IconAction* action;  // the user's newest request, under the store's lock
+  BOOL unreadWaiting;  // some shortcut is to be looked at again after UnreadAgainMs
+  // The info tip asked for and its answer, under the store's lock.
+  BOOL tipAsked, tipReady;
+  int tipSlot, tipFolder;
+  DWORD tipId;
+  WCHAR tipName[NameUnits];
+  WCHAR tipText[IconTipUnits];
   HWND owner;          // the thread's own hidden window, for the shell's menu and dialogs
   unsigned char scratch[IconIniMaxBytes];
 };
@@ -61,37 +80,61 @@ BOOL leftOut(IconWorker* worker, const WCHAR* name, DWORD attributes) {
 }
 
 void addItem(IconWorker* worker, int folder, const WCHAR* fileName, DWORD attributes) {
+  // A desktop.ini can name the folder's files anew: each is asked of the shell from then on.
+  if (lstrcmpiW(fileName, L"desktop.ini") == 0) askEachNameOf(&worker->names, folder);
   if (leftOut(worker, fileName, attributes)) return;
   WCHAR name[NameUnits];
-  shownName(worker->shellFolders[folder], fileName, name, NameUnits);
+  knownShownName(&worker->names, worker->shellFolders[folder], folder, fileName, attributes, name,
+                 NameUnits);
   IconStore* store = worker->store;
   EnterCriticalSection(&store->lock);
   IconItem* item = findIconItem(store, folder, fileName);
   if (item != NULL && !item->gone) {
+    item->seen = TRUE;
     LeaveCriticalSection(&store->lock);
     return;
   }
   item = addIconItem(store, folder, fileName, name, attributes);
-  if (item != NULL) item->changed = TRUE;
+  if (item != NULL) {
+    item->changed = TRUE;
+    item->seen = TRUE;
+  }
   LeaveCriticalSection(&store->lock);
   if (item == NULL) noteIconsWide("no room for ", fileName, ": left out");
 }
 
-// Every item of the folder; what is there already stays as it is.
-void listFolder(IconWorker* worker, int folder) {
+// Every item of the folder; what is there already stays as it is. With `sweep` (the watch could
+// not tell every change), what the listing no longer finds goes.
+void listFolder(IconWorker* worker, int folder, BOOL sweep) {
   WCHAR pattern[IconFolderPathSize + 4];
   IconStore* store = worker->store;
   wcscpy(pattern, store->folders[folder]);
   wcscat(pattern, L"\\*");
+  if (sweep) {
+    EnterCriticalSection(&store->lock);
+    for (int at = 0; at < store->used; ++at) {
+      if (store->items[at].id != 0 && store->items[at].folder == folder) store->items[at].seen = FALSE;
+    }
+    LeaveCriticalSection(&store->lock);
+  }
   WIN32_FIND_DATAW found;
   HANDLE find = FindFirstFileW(pattern, &found);
   if (find == INVALID_HANDLE_VALUE) return;
   int batch = 0;
+  BOOL whole = TRUE;
   do {
     addItem(worker, folder, found.cFileName, found.dwFileAttributes);
     if (++batch % BatchItems == 0) post(worker);
-  } while (!worker->stopping && FindNextFileW(find, &found));
+  } while ((whole = !worker->stopping) && FindNextFileW(find, &found));
   FindClose(find);
+  if (sweep && whole) {
+    EnterCriticalSection(&store->lock);
+    for (int at = 0; at < store->used; ++at) {
+      IconItem* item = &store->items[at];
+      if (item->id != 0 && item->folder == folder && !item->seen) item->gone = TRUE;
+    }
+    LeaveCriticalSection(&store->lock);
+  }
   post(worker);
 }
 
@@ -104,6 +147,13 @@ void runRequest(IconWorker* worker) {
   LeaveCriticalSection(&store->lock);
   if (action == NULL) return;
   runIconAction(store, action, worker->owner);
+  if (action->kind == IconActionCopy && action->cut && action->clipboardSequence != 0) {
+    EnterCriticalSection(&store->lock);
+    if (worker->window != NULL) {
+      PostMessageA(worker->window, IconsCutMessage, action->clipboardSequence, 0);
+    }
+    LeaveCriticalSection(&store->lock);
+  }
   freeIconAction(action);
 }
 
@@ -119,13 +169,69 @@ BOOL alreadyMade(IconWorker* worker, int slot, DWORD id, int k) {
   return made;
 }
 
+// The info tip asked for, from the shell of the item's folder.
+void runTipRequest(IconWorker* worker) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  BOOL asked = worker->tipAsked;
+  worker->tipAsked = FALSE;
+  int slot = worker->tipSlot, folder = worker->tipFolder;
+  DWORD id = worker->tipId;
+  WCHAR name[NameUnits];
+  wcscpy(name, worker->tipName);
+  LeaveCriticalSection(&store->lock);
+  if (!asked) return;
+  WCHAR text[IconTipUnits];
+  text[0] = 0;
+  if (folder >= 0 && folder < store->folderCount && worker->shellFolders[folder] != NULL) {
+    infoTipOf(worker->shellFolders[folder], worker->owner, name, text, IconTipUnits);
+  }
+  EnterCriticalSection(&store->lock);
+  if (!worker->tipAsked) {  // not asked again meanwhile
+    worker->tipReady = TRUE;
+    worker->tipSlot = slot;
+    worker->tipId = id;
+    wcscpy(worker->tipText, text);
+    if (worker->window != NULL) PostMessageA(worker->window, IconsTipMessage, 0, 0);
+  }
+  LeaveCriticalSection(&store->lock);
+}
+
+// A shortcut that did not read gets its picture made again later, a few times.
+void lookAgainLater(IconWorker* worker, int slot, DWORD id) {
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  IconItem* item = iconItemById(store, slot, id);
+  if (item != NULL && item->unreadLooks < UnreadLooks) {
+    ++item->unreadLooks;
+    worker->unreadWaiting = TRUE;
+  }
+  LeaveCriticalSection(&store->lock);
+}
+
+// The wait for them is over: each is made again (its count stays until it reads).
+void lookAgainNow(IconWorker* worker) {
+  IconStore* store = worker->store;
+  worker->unreadWaiting = FALSE;
+  EnterCriticalSection(&store->lock);
+  for (int at = 0; at < store->used; ++at) {
+    IconItem* item = &store->items[at];
+    if (item->id == 0 || item->gone || item->unreadLooks == 0 || !item->pictureMade) continue;
+    BOOL generic = TRUE;  // no picture of its own at any size: the shortcut did not read
+    for (int k = 0; k < IconMaxSizes; ++k) generic = generic && item->picture[k] == NULL;
+    if (generic) wantIconPicture(store, item);
+  }
+  LeaveCriticalSection(&store->lock);
+}
+
 // Takes the next item without a picture; false when there is none.
 BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, WCHAR* fileName,
                         DWORD* attributes) {
   IconStore* store = worker->store;
   BOOL found = FALSE;
   EnterCriticalSection(&store->lock);
-  for (int at = 0; at < store->used && !found; ++at) {
+  int at = store->pictureFrom;
+  for (; at < store->used && !found; ++at) {
     IconItem* item = &store->items[at];
     if (item->id == 0 || item->gone || item->pictureMade) continue;
     *slot = at;
@@ -136,6 +242,7 @@ BOOL nextWithoutPicture(IconWorker* worker, int* slot, DWORD* id, int* folder, W
     fileName[NameUnits - 1] = 0;
     found = TRUE;
   }
+  store->pictureFrom = found ? at - 1 : at;  // none waits below
   LeaveCriticalSection(&store->lock);
   return found;
 }
@@ -219,6 +326,7 @@ void makePictures(IconWorker* worker) {
     ++made;
     runRequest(worker);
     if (worker->stopping) break;
+    runTipRequest(worker);
     IconPicture* pictures[IconMaxSizes] = {NULL};
     BOOL shared = FALSE;
     const char* why = "";
@@ -226,6 +334,7 @@ void makePictures(IconWorker* worker) {
     if (worker->anyPainter && type != NULL) shared = picturesOfType(worker, type, pictures);
     if (worker->anyPainter && !shared) {
       if (iconFromNetwork(store->folders[folder], fileName, attributes, worker->scratch, &why)) {
+        if (why == ShortcutUnread) lookAgainLater(worker, slot, id);
         char after[96];
         strcpy(after, ": from the network (");
         strncat(after, why, 32);
@@ -388,7 +497,7 @@ void followChange(void* context, int folder, IconChangeKind kind, const WCHAR* f
     EnterCriticalSection(&store->lock);
     IconItem* item = findIconItem(store, folder, fileName);
     if (item != NULL && !item->gone) {
-      item->pictureMade = FALSE;
+      wantIconPicture(store, item);
       item->pictureStale = TRUE;
       item->attributes = attributes;
     }
@@ -404,11 +513,15 @@ void openFolder(IconWorker* worker, int folder) {
     worker->shellFolders[folder] = openShellFolder(store->folders[folder]);
   }
   BOOL there = startIconWatch(&worker->watches[folder], store->folders[folder], folder);
+  WCHAR ini[IconFolderPathSize + 16];
+  wcscpy(ini, store->folders[folder]);
+  wcscat(ini, L"\\desktop.ini");
+  if (GetFileAttributesW(ini) != INVALID_FILE_ATTRIBUTES) askEachNameOf(&worker->names, folder);
   EnterCriticalSection(&store->lock);
   store->folderThere[folder] = there;
   LeaveCriticalSection(&store->lock);
   if (there) {
-    listFolder(worker, folder);
+    listFolder(worker, folder, FALSE);
   } else {
     noteIconsWide("the folder ", store->folders[folder], " is not there: no icons from it");
   }
@@ -469,6 +582,7 @@ void watchRound(IconWorker* worker) {
       timeout = IconWatchPollMs;
     }
   }
+  if (worker->unreadWaiting) timeout = UnreadAgainMs;
   DWORD got = MsgWaitForMultipleObjects(count, handles, FALSE, timeout, QS_ALLINPUT);
   if (worker->stopping) return;
   if (got >= WAIT_OBJECT_0 + 1 && got < WAIT_OBJECT_0 + (DWORD)count) {
@@ -480,7 +594,7 @@ void watchRound(IconWorker* worker) {
     if (worker->stopping) return;
     if (result == IconWatchOverflow && !parent) {
       noteIconsWide("too many changes at once in ", store->folders[folder], ": read again");
-      listFolder(worker, folder);
+      listFolder(worker, folder, TRUE);
     } else if (result == IconWatchOverflow || result == IconWatchLost) {
       // Told nothing of what happened: the folder itself says whether it is still there.
       if (!iconFolderThere(store->folders[folder])) folderGone(worker, folder);
@@ -492,8 +606,10 @@ void watchRound(IconWorker* worker) {
     while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   } else if (got == WAIT_TIMEOUT) {
     for (int folder = 0; folder < store->folderCount; ++folder) folderBack(worker, folder);
+    if (worker->unreadWaiting) lookAgainNow(worker);
   }
   runRequest(worker);
+  runTipRequest(worker);
   if (InterlockedExchange(&worker->reread, 0)) {
     for (int folder = 0; folder < store->folderCount; ++folder) {
       dropFolderItems(worker, folder);
@@ -600,6 +716,38 @@ void requestIconAction(IconAction* action) {
 
 void iconSizesChanged() {
   if (TheWorker != NULL) SetEvent(TheWorker->wake);
+}
+
+void requestIconTip(int slot, DWORD id, int folder, const WCHAR* fileName) {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) return;
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  worker->tipAsked = TRUE;
+  worker->tipReady = FALSE;
+  worker->tipSlot = slot;
+  worker->tipId = id;
+  worker->tipFolder = folder;
+  wcsncpy(worker->tipName, fileName, NameUnits - 1);
+  worker->tipName[NameUnits - 1] = 0;
+  LeaveCriticalSection(&store->lock);
+  SetEvent(worker->wake);
+}
+
+BOOL takeIconTip(int* slot, DWORD* id, WCHAR* text) {
+  IconWorker* worker = TheWorker;
+  if (worker == NULL) return FALSE;
+  IconStore* store = worker->store;
+  EnterCriticalSection(&store->lock);
+  BOOL ready = worker->tipReady;
+  worker->tipReady = FALSE;
+  if (ready) {
+    *slot = worker->tipSlot;
+    *id = worker->tipId;
+    wcscpy(text, worker->tipText);
+  }
+  LeaveCriticalSection(&store->lock);
+  return ready;
 }
 
 void rereadIconFolders() {

@@ -8,7 +8,11 @@
 
 #include "icons/icon_store.h"
 
-enum { IconsChangedMessage = WM_APP + 0x4943 };
+enum {
+  IconsChangedMessage = WM_APP + 0x4943,
+  IconsTipMessage = WM_APP + 0x4944,  // the info tip asked for is ready (takeIconTip)
+  IconTipUnits = 1024
+};
 
 // Starts the thread over `store` (it takes a holder's share). False when it cannot start.
 BOOL startIconWorker(IconStore* store, HWND window, const char* desktopFolder);
@@ -19,6 +23,11 @@ struct IconAction;
 void requestIconAction(IconAction* action);
 // The store's picture sizes changed (setIconPictureSizes): the thread makes the new ones.
 void iconSizesChanged();
+// The shell's info tip of one item, asked on the thread; a request not begun yet gives way to
+// the newer one. IconsTipMessage is posted when it is answered (empty when the shell has none).
+void requestIconTip(int slot, DWORD id, int folder, const WCHAR* fileName);
+// The answer: false when none is waiting. `text` holds IconTipUnits.
+BOOL takeIconTip(int* slot, DWORD* id, WCHAR* text);
 // F5: every folder read again.
 void rereadIconFolders();
 // Ends the thread within 2 s; nothing is posted after it returns.

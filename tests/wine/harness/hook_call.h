@@ -12,6 +12,8 @@
 
 #include "harness/format.h"
 
+struct IShellFolder;
+
 namespace hooks {
 
 struct HookEntry {
@@ -61,6 +63,11 @@ void watchThreadEnds();
 void addOleHooks(std::vector<HookEntry>* table);
 // The icons' shell, file watch, pictures and labels; icon handles counted.
 void addIconHooks(std::vector<HookEntry>* table);
+void addTipHooks(std::vector<HookEntry>* table);
+// The icons' shell calls by thread (hooks_icons.cpp), and the info tips' stand-in folder
+// (hooks_tips.cpp): `folder` itself, or a wrapper of it that takes over its reference.
+void noteShellCall(const char* name);
+::IShellFolder* withInfoTips(::IShellFolder* folder);
 // A GDI object the module made, counted with the wallpaper's (liveGdiObjects).
 void countGdiObject(HGDIOBJ object);
 // Whether the heap hooks keep the set of the module's blocks (on unless only counting).

@@ -160,6 +160,10 @@ int liveIcons();
 std::vector<std::string> shellCallsOnThread(DWORD thread);
 // Forgets the shell calls seen so far (other tests' on this thread among them).
 void forgetShellCalls();
+// The shell's info tips stood in for (hooks_tips.cpp): every item's is "Tip of NAME", its
+// GetInfoTip noted among the shell calls. Off by default; the desktop folder asked for after
+// the change is the one it holds for.
+void fakeInfoTips(bool on);
 
 }  // namespace hooks
 

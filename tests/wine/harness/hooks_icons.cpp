@@ -80,6 +80,7 @@ HRESULT WINAPI hookSHGetDesktopFolder(IShellFolder** folder) {
   shellCall("SHGetDesktopFolder");
   Call call("SHGetDesktopFolder");
   HRESULT result = call.scripted ? (HRESULT)call.result() : realSHGetDesktopFolder(folder);
+  if (SUCCEEDED(result)) *folder = withInfoTips(*folder);
   call.done("", hex((uint32_t)result));
   return result;
 }
@@ -408,6 +409,8 @@ PASS_ON(HRESULT, SHBindToParent, (PCIDLIST_ABSOLUTE list, REFIID id, void** out,
         (list, id, out, last))
 
 }  // namespace
+
+void noteShellCall(const char* name) { shellCall(name); }
 
 int liveIcons() {
   std::lock_guard<std::mutex> hold(iconLock);

@@ -26,8 +26,6 @@ const char* const RuntimeInternals[] = {
     "GetCurrentProcessId", "GetCurrentThreadId", "GetTickCount", "QueryPerformanceCounter",
     "GetSystemTimeAsFileTime", "TerminateProcess", "IsDebuggerPresent", "RtlCaptureContext",
     "RtlLookupFunctionEntry", "RtlVirtualUnwind", "RtlAddFunctionTable", "RtlUnwindEx",
-    // The runtime's own formatting (snprintf) asks it of multibyte code pages.
-    "IsDBCSLeadByteEx",
 };
 
 std::string lowerCase(std::string text) {
@@ -91,6 +89,7 @@ void install(HMODULE module) {
   addWallpaperHooks(&installedHooks);
   addOleHooks(&installedHooks);
   addIconHooks(&installedHooks);
+  addTipHooks(&installedHooks);
   refuseTwoHooksForOne();
   patchHooked(module);
 }
