@@ -43,40 +43,12 @@ stop_host() {
   [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
 }
 
-# The primary's size as a program started now reads it: "W H".
-screen_now() {
-  wine "$bin/display_probe.exe" --screens default 2>/dev/null | tr -d '\r' |
-    sed -n 's/^screen //p' | head -n 1
-}
-
-# change W H: the primary's mode, for real, from another Wine program. The probe reads the
-# screen's size right after its change: when that is the new size, Wine made the change and
-# told every window. Wine 10 once took a change (result 0) and left the screen as it was: the
-# probe read the old size, and no window heard of a change. So when the probe reads another
-# size, programs started after it are asked (for 5 s) whether the screen has the new size; if
-# it has, the change was made and the test goes on; if not, it was not made (the X screen's
-# size is printed) and is asked again, at most three times in all.
+# change W H: the primary's mode, for real, from another Wine program (kvale_change_mode).
 change() {
-  local out tries until seen=
-  for ((tries = 1; tries <= 3; tries++)); do
-    out=$(wine "$bin/display_probe.exe" --mode "$1" "$2" 2>/dev/null | tr -d '\r') ||
-      fail "the mode ${1}x$2 was refused: $out"
-    say "$out"
-    [ "$out" = "mode ${1}x$2: result 0, screen ${1}x$2" ] && return 0
-    until=$((SECONDS + 5))
-    while :; do
-      seen=$(screen_now)
-      { [ "$seen" = "$1 $2" ] || [ $SECONDS -ge $until ]; } && break
-      sleep 0.5
-    done
-    if [ "$seen" = "$1 $2" ]; then
-      say "the probe read the old size, a program started after it reads ${1}x$2"
-      return 0
-    fi
-    say "the platform took the change to ${1}x$2 and made none: programs read '$seen'," \
-      "the X screen is $(xdotool getdisplaygeometry 2>/dev/null | tr ' ' x)"
-  done
-  fail "the change to ${1}x$2 was taken 3 times and never made"
+  local out status=0
+  out=$(kvale_change_mode "$bin" "$1" "$2") || status=1
+  say "${out//$'\n'/$'\n'$script: }"
+  [ $status = 0 ] || fail "the change to ${1}x$2 was refused or never heard as made"
 }
 
 # expect_place "X,Y WxH" WHAT: the module's X window gets there within 15 s.
