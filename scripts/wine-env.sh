@@ -158,17 +158,23 @@ KVALE_WINE_TEMPLATE=${KVALE_WINE_TEMPLATE:-$kvale_wine_root/build/wine-template/
 # Files of these kinds are shared between the template and its clones.
 kvale_wine_shared='.*\.\(dll\|exe\|drv\|sys\|nls\|vxd\|ocx\|cpl\|acm\|tlb\|ds\|ax\|com\|mod\|msstyles\)'
 
-# What a prefix is made by: the Wine, and whether its 32-bit half was installed (a prefix made
-# before wine32 cannot run i686 programs).
+# What a prefix is made by: the Wine, whether its 32-bit half was installed (a prefix made
+# before wine32 cannot run i686 programs), and "whole" for one made with no DLL turned off (a
+# template made inside kvale_wine_env before, with mshtml off, lacked the shell's file types).
 kvale_wine_stamp() {
   local wow=no
   dpkg -s wine32:i386 >/dev/null 2>&1 && wow=yes
-  printf '%s wine32=%s\n' "$(wine --version 2>/dev/null)" "$wow"
+  printf '%s wine32=%s whole\n' "$(wine --version 2>/dev/null)" "$wow"
 }
 
-# kvale_wine_make PREFIX: a prefix made by wineboot, with this project's settings.
+# kvale_wine_make PREFIX: a prefix made by wineboot, with this project's settings, the same
+# whoever asks: wineboot runs without the caller's DLL overrides (kvale_wine_env turns mshtml
+# off, and a prefix made so has none of the file types that mshtml's set-up registers: no
+# `.txt`, so the shell's menu of a text file has no Open) and without a display, as the test
+# command's own step makes it.
 kvale_wine_make() {
-  WINEPREFIX=$1 wineboot -i >/dev/null 2>&1 || { echo "kvale: wineboot failed" >&2; return 1; }
+  env -u WINEDLLOVERRIDES -u DISPLAY WINEPREFIX="$1" wineboot -i >/dev/null 2>&1 ||
+    { echo "kvale: wineboot failed" >&2; return 1; }
   # Without a window manager, full-screen windows of a managed X11 driver make every
   # DestroyWindow wait; a crash must end the program instead of waiting on a dialog.
   WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
