@@ -220,8 +220,16 @@ kvale_wine_template_check() {
   echo "kvale: the $(wc -l <"$template/.kvale-images") shared files of $template are as made"
 }
 
-# kvale_wine_clone PREFIX: PREFIX made anew as a clone of the template.
+# kvale_wine_clone PREFIX: PREFIX made anew as a clone of the template. The template's lock is
+# held shared meanwhile, so that a template being made anew (by a script of other code, or
+# after a change of Wine) is never cloned half made or half removed.
 kvale_wine_clone() {
+  (
+    flock -s 9
+    kvale_wine_clone_held "$@"
+  ) 9>"$KVALE_WINE_TEMPLATE.lock"
+}
+kvale_wine_clone_held() {
   local prefix=$1 template=$KVALE_WINE_TEMPLATE new=$1.new-$$ f
   rm -rf "$new"
   # Hard links throughout, then a copy of its own of each file that is not a program image.
