@@ -115,11 +115,11 @@ kvale_x_place() {
 # kvale_change_mode BIN W H: another program of the desktop, BIN/display_probe.exe, changes the
 # primary's mode to WxH (ChangeDisplaySettingsExA); its lines are printed. True once the probe
 # reads the new size and its own hidden window heard it in WM_DISPLAYCHANGE, the broadcast that
-# tells every window. Wine 10 now and then takes a change (result 0) after which the probe still
-# reads the old size, and the module is told nothing it can follow. Such a change, or one that
-# the probe's window did not hear with the new size, is asked again, at most three times in all,
-# with what a program started then reads and the X screen's size printed. False when it was
-# refused, or never heard as made.
+# tells every window. Wine 10 now and then takes a change (result 0) and tells no window: the
+# probe's own window hears nothing, though the screen has the new size, or the probe still reads
+# the old one; the module then has nothing to follow. Such a change, or one heard with another
+# size, is asked again, at most three times in all, with what a program started then reads and
+# the X screen's size printed. False when it was refused, or never heard as made.
 kvale_change_mode() {
   local bin=$1 width=$2 height=$3 tries out seen
   for ((tries = 1; tries <= 3; tries++)); do
