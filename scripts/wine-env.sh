@@ -158,17 +158,23 @@ KVALE_WINE_TEMPLATE=${KVALE_WINE_TEMPLATE:-$kvale_wine_root/build/wine-template/
 # Files of these kinds are shared between the template and its clones.
 kvale_wine_shared='.*\.\(dll\|exe\|drv\|sys\|nls\|vxd\|ocx\|cpl\|acm\|tlb\|ds\|ax\|com\|mod\|msstyles\)'
 
-# What a prefix is made by: the Wine, and whether its 32-bit half was installed (a prefix made
-# before wine32 cannot run i686 programs).
+# What a prefix is made by: the Wine, whether its 32-bit half was installed (a prefix made
+# before wine32 cannot run i686 programs), and "whole" for one made with no DLL turned off (a
+# template made inside kvale_wine_env before, with mshtml off, lacked the shell's file types).
 kvale_wine_stamp() {
   local wow=no
   dpkg -s wine32:i386 >/dev/null 2>&1 && wow=yes
-  printf '%s wine32=%s\n' "$(wine --version 2>/dev/null)" "$wow"
+  printf '%s wine32=%s whole\n' "$(wine --version 2>/dev/null)" "$wow"
 }
 
-# kvale_wine_make PREFIX: a prefix made by wineboot, with this project's settings.
+# kvale_wine_make PREFIX: a prefix made by wineboot, with this project's settings, the same
+# whoever asks: wineboot runs without the caller's DLL overrides (kvale_wine_env turns mshtml
+# off, and a prefix made so has none of the file types that mshtml's set-up registers: no
+# `.txt`, so the shell's menu of a text file has no Open) and without a display, as the test
+# command's own step makes it.
 kvale_wine_make() {
-  WINEPREFIX=$1 wineboot -i >/dev/null 2>&1 || { echo "kvale: wineboot failed" >&2; return 1; }
+  env -u WINEDLLOVERRIDES -u DISPLAY WINEPREFIX="$1" wineboot -i >/dev/null 2>&1 ||
+    { echo "kvale: wineboot failed" >&2; return 1; }
   # Without a window manager, full-screen windows of a managed X11 driver make every
   # DestroyWindow wait; a crash must end the program instead of waiting on a dialog.
   WINEPREFIX=$1 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
@@ -214,8 +220,16 @@ kvale_wine_template_check() {
   echo "kvale: the $(wc -l <"$template/.kvale-images") shared files of $template are as made"
 }
 
-# kvale_wine_clone PREFIX: PREFIX made anew as a clone of the template.
+# kvale_wine_clone PREFIX: PREFIX made anew as a clone of the template. The template's lock is
+# held shared meanwhile, so that a template being made anew (by a script of other code, or
+# after a change of Wine) is never cloned half made or half removed.
 kvale_wine_clone() {
+  (
+    flock -s 9
+    kvale_wine_clone_held "$@"
+  ) 9>"$KVALE_WINE_TEMPLATE.lock"
+}
+kvale_wine_clone_held() {
   local prefix=$1 template=$KVALE_WINE_TEMPLATE new=$1.new-$$ f
   rm -rf "$new"
   # Hard links throughout, then a copy of its own of each file that is not a program image.

@@ -8,6 +8,9 @@
 #                          whose mode a program can change, which Xvfb's cannot)
 #   kvale_monitors_down    stops the server started here
 #   kvale_x_place CLASS    prints where the first visible X window of CLASS lies, "X,Y WxH"
+#   kvale_change_mode BIN W H
+#                          the primary's mode to WxH, for real, from BIN/display_probe.exe:
+#                          true once every window was told (below)
 #   kvale_bare_span BIN    shows BIN/click_probe.exe over the virtual screen and sets
 #                          KVALE_BARE_SPAN to its X window's place (as kvale_x_place) and
 #                          KVALE_BARE_WIN32 to its win32 rectangle; false when it showed none
@@ -107,6 +110,32 @@ kvale_x_place() {
   xdotool search --onlyvisible --class "$1" getwindowgeometry 2>/dev/null |
     sed -n 's/^ *Position: \([-0-9]*,[-0-9]*\).*/\1/p; s/^ *Geometry: //p' | head -n 2 |
     tr '\n' ' ' | sed 's/ $//'
+}
+
+# kvale_change_mode BIN W H: another program of the desktop, BIN/display_probe.exe, changes the
+# primary's mode to WxH (ChangeDisplaySettingsExA); its lines are printed. True once the probe
+# reads the new size and its own hidden window heard it in WM_DISPLAYCHANGE, the broadcast that
+# tells every window. Wine 10 now and then takes a change (result 0) and tells no window: the
+# probe's own window hears nothing, though the screen has the new size, or the probe still reads
+# the old one; the module then has nothing to follow. Such a change, or one heard with another
+# size, is asked again, at most three times in all, with what a program started then reads and
+# the X screen's size printed. False when it was refused, or never heard as made.
+kvale_change_mode() {
+  local bin=$1 width=$2 height=$3 tries out seen
+  for ((tries = 1; tries <= 3; tries++)); do
+    out=$(wine "$bin/display_probe.exe" --mode "$width" "$height" 2>/dev/null | tr -d '\r')
+    echo "$out"
+    case "$out" in
+      "mode ${width}x$height: result 0, screen ${width}x$height, heard ${width}x$height") return 0 ;;
+      "mode ${width}x$height: result 0, "*) ;;
+      *) return 1 ;;
+    esac
+    seen=$(wine "$bin/display_probe.exe" --screens default 2>/dev/null | tr -d '\r' |
+      sed -n 's/^screen //p' | head -n 1 | tr ' ' x)
+    echo "the change was taken and not heard as made: a program started now reads $seen," \
+      "the X screen is $(xdotool getdisplaygeometry 2>/dev/null | tr ' ' x)"
+  done
+  return 1
 }
 
 kvale_bare_span() {

@@ -210,13 +210,35 @@ if grep -q '^sleeper: started child' "$logs/x64-kvale_tests_sleeper.log" 2>/dev/
 else
   fail "the log of the program past the time limit is kept, with why it was ended"
 fi
-# Ended processes may stay as zombies of Wine's until it reaps them; none may still run.
-running=0
-for pid in $(pgrep -f 'kvale_tests_sleeper' 2>/dev/null); do
-  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
-  [ -n "$state" ] && [ "$state" != Z ] && running=$((running + 1))
+# The processes of this prefix, in this root, whose command line names $1 and that still run
+# (an ended one may stay a zombie of Wine's until it is reaped): pid, state and command line, a
+# line each. Other runs of the test command on this machine, in other roots or folders, have
+# processes of the same name.
+running_here() {
+  local pid state
+  for pid in $(pgrep -f "$1" 2>/dev/null); do
+    [ "/proc/$pid/root" -ef / ] || continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
+      continue
+    state=$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d ' ' -f 1)
+    [ -n "$state" ] && [ "$state" != Z ] || continue
+    echo "$pid $state $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+  done
+}
+# A process that Wine has ended leaves Linux a moment later (its threads get a signal to end),
+# so the run may be over while they are still on their way out: waited for, at most 30 s.
+for ((tenths = 0; tenths < 300; tenths++)); do
+  still=$(running_here kvale_tests_sleeper)
+  [ -z "$still" ] && break
+  sleep 0.1
 done
-same "the program past the time limit and the one it started no longer run" 0 "$running"
+gone="the program past the time limit and the one it started no longer run"
+if [ -z "$still" ]; then
+  pass "$gone ($((tenths / 10)).$((tenths % 10)) s after the run)"
+else
+  fail "$gone: 30 s after the run these still do (pid, state, command line):"
+  echo "$still" | sed 's/^/  /'
+fi
 if [ "$took" -lt 200 ]; then
   pass "the time limit ends the run's wait for the program ($took s)"
 else

@@ -1,15 +1,17 @@
 // kvale-time-limit.exe SECONDS PROGRAM [ARGUMENTS...]: runs PROGRAM with its arguments (the rest
 // of this program's command line, as it stands), its input and output this program's, and waits
 // at most SECONDS for it. It exits with PROGRAM's status; when PROGRAM is still running after
-// SECONDS, it ends it with every process it started (they share a job object) and exits 124
-// after writing why to its error output. 125: SECONDS is no whole number from 1 to 86400;
-// 127: PROGRAM could not be started. run-tests.cmd runs each test program through it, for a
-// cmd has no way of ending a program that hangs.
+// SECONDS, it ends it with every process it started (they share a job object), waits until they
+// have all ended (at most EndWaitMs), and exits 124 after writing why to its error output.
+// 125: SECONDS is no whole number from 1 to 86400; 127: PROGRAM could not be started.
+// run-tests.cmd runs each test program through it, for a cmd has no way of ending a program that
+// hangs.
 #include <windows.h>
 
 #include <stdio.h>
 
 enum { ExitTimeLimit = 124, ExitUsage = 125, ExitNotStarted = 127, MaxSeconds = 86400 };
+enum { EndWaitMs = 10000 };
 
 // Past one argument of a command line, as the C runtime splits it (quotes group, a backslash
 // before a quote escapes it), and past the blanks after it.
@@ -25,6 +27,36 @@ static const wchar_t* skipArgument(const wchar_t* at) {
   }
   while (*at == L' ' || *at == L'\t') ++at;
   return at;
+}
+
+// The processes of the job that still run; -1 when it cannot be asked.
+static long activeProcesses(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
+  ZeroMemory(&info, sizeof info);
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, 0))
+    return -1;
+  return (long)info.ActiveProcesses;
+}
+
+// Waits at most EndWaitMs for the job's last process to end: TerminateJobObject only starts
+// their ends, and whoever looks right after this program (the run, a user's task list) must find
+// none. The port gets the job's message of no active process once, and keeps it until read.
+// Without a port it does not wait. Returns the processes still running (-1: not known).
+static long awaitJobEmpty(HANDLE job, HANDLE port) {
+  DWORD started = GetTickCount();
+  while (port != 0 && activeProcesses(job) != 0) {
+    DWORD spent = GetTickCount() - started;
+    if (spent >= EndWaitMs) break;
+    DWORD message = 0;
+    ULONG_PTR key = 0;
+    LPOVERLAPPED detail = 0;
+    if (!GetQueuedCompletionStatus(port, &message, &key, &detail, EndWaitMs - spent) &&
+        detail == 0) {
+      break;  // the wait's bound, or the port is gone
+    }
+    if (key == (ULONG_PTR)job && message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) break;
+  }
+  return activeProcesses(job);
 }
 
 // The whole number that the argument at `at` is, from 1 to MaxSeconds; 0 otherwise.
@@ -68,6 +100,18 @@ int main() {
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
+  // Tells when the job's last process has ended; without it the end is not waited for.
+  HANDLE port = job != 0 ? CreateIoCompletionPort(INVALID_HANDLE_VALUE, 0, 0, 1) : 0;
+  if (port != 0) {
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT link;
+    link.CompletionKey = job;
+    link.CompletionPort = port;
+    if (!SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &link,
+                                 sizeof link)) {
+      CloseHandle(port);
+      port = 0;
+    }
+  }
   STARTUPINFOW startup;
   ZeroMemory(&startup, sizeof startup);
   startup.cb = sizeof startup;
@@ -90,15 +134,23 @@ int main() {
   if (waited == WAIT_TIMEOUT) {
     if (inJob) TerminateJobObject(job, ExitTimeLimit);
     TerminateProcess(started.hProcess, ExitTimeLimit);
-    WaitForSingleObject(started.hProcess, 10000);
+    WaitForSingleObject(started.hProcess, EndWaitMs);
+    long left = inJob ? awaitJobEmpty(job, port) : 0;
     fflush(stdout);
     fprintf(stderr, "\nkvale-time-limit: %ls was still running after %lu s: ended\n", command,
             (unsigned long)seconds);
+    if (left > 0) {
+      fprintf(stderr, "kvale-time-limit: %ld of its processes had not ended when it stopped"
+              " waiting\n", left);
+    } else if (left < 0) {
+      fprintf(stderr, "kvale-time-limit: whether its processes have ended cannot be asked\n");
+    }
     status = ExitTimeLimit;
   } else if (!GetExitCodeProcess(started.hProcess, &status)) {
     status = ExitNotStarted;
   }
   CloseHandle(started.hProcess);
   if (job != 0) CloseHandle(job);
+  if (port != 0) CloseHandle(port);
   return (int)status;
 }

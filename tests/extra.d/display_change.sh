@@ -43,12 +43,12 @@ stop_host() {
   [ "$KVALE_EXIT_STATUS" = 0 ] || fail "the host ended with status $KVALE_EXIT_STATUS"
 }
 
-# change W H: the primary's mode, for real, from another Wine program.
+# change W H: the primary's mode, for real, from another Wine program (kvale_change_mode).
 change() {
-  local out
-  out=$(wine "$bin/display_probe.exe" --mode "$1" "$2" 2>/dev/null | tr -d '\r') ||
-    fail "the mode ${1}x$2 was refused: $out"
-  say "$out"
+  local out status=0
+  out=$(kvale_change_mode "$bin" "$1" "$2") || status=1
+  say "${out//$'\n'/$'\n'$script: }"
+  [ $status = 0 ] || fail "the change to ${1}x$2 was refused or never heard as made"
 }
 
 # expect_place "X,Y WxH" WHAT: the module's X window gets there within 15 s.

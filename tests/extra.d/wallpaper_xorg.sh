@@ -78,10 +78,10 @@ expect_pixels() {
 }
 
 change() {  # change W H: the primary's mode, for real, from another Wine program
-  local out
-  out=$(wine "$bin/display_probe.exe" --mode "$1" "$2" 2>/dev/null | tr -d '\r') ||
-    fail "the mode ${1}x$2 was refused: $out"
-  say "$out"
+  local out status=0
+  out=$(kvale_change_mode "$bin" "$1" "$2") || status=1
+  say "${out//$'\n'/$'\n'$script: }"
+  [ $status = 0 ] || fail "the change to ${1}x$2 was refused or never heard as made"
 }
 
 Red=e01010 Green=10c020 Blue=1020e0 Yellow=f0e010

@@ -2,8 +2,9 @@
 # The Wine prefixes of kvale_wine_env are clones of one template: each shares the template's
 # program images (one inode) and has a registry and .ini files of its own, so that a setting
 # made in one prefix (a screen scale, a display mode) is seen in no other and in no clone made
-# after; a clone runs programs of both architectures; a prefix made whole by wineboot (before
-# the clones) is made anew as one; and the template's images are as made afterwards.
+# after; a clone has the shell's file types; a clone runs programs of both architectures; a
+# prefix made whole by wineboot (before the clones) is made anew as one; and the template's
+# images are as made afterwards.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=../../scripts/wine-env.sh
@@ -33,6 +34,10 @@ for f in system.reg user.reg userdef.reg drive_c/windows/system.ini; do
 done
 check "a clone keeps the settings made in the template (Managed N)" \
   'wine reg query "HKCU\\Software\\Wine\\X11 Driver" /v Managed 2>/dev/null | tr -d "\r" | grep -q "REG_SZ *N$"'
+# The template is made whole whoever asks for it first: inside kvale_wine_env, with mshtml off,
+# it once lacked the file types that mshtml's set-up registers.
+check "a clone has the shell's file types (.txt is a txtfile)" \
+  'wine reg query "HKCR\\.txt" /ve 2>/dev/null | tr -d "\r" | grep -q "REG_SZ *txtfile$"'
 
 # A setting made in one clone, written to its registry files by the server's end.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1

@@ -3,9 +3,11 @@
 //
 //   display_probe.exe --mode W H   changes the primary monitor's mode for real
 //                                  (ChangeDisplaySettingsExA with CDS_UPDATEREGISTRY), which
-//                                  sends every window WM_DISPLAYCHANGE; prints
-//                                  `mode WxH: result N, screen WxH`; exits 0 when the call
-//                                  succeeded
+//                                  sends every top-level window WM_DISPLAYCHANGE; prints
+//                                  `mode WxH: result N, screen WxH, heard WxH`: the screen as
+//                                  this program reads it after the call, and the size that a
+//                                  hidden window of its own heard in WM_DISPLAYCHANGE (`heard
+//                                  none` when none came); exits 0 when the call succeeded
 //   display_probe.exe --window     finds the desktop window (class "DesktopBackgroundClass", any
 //                                  process) and prints `window: dpi N, rect L T R B` read in
 //                                  the per-monitor aware context (real pixels; dpi 0 where the
@@ -25,7 +27,37 @@
 typedef HANDLE(WINAPI* SetContextFn)(HANDLE);
 typedef UINT(WINAPI* DpiForWindowFn)(HWND);
 
+// What the hidden window heard: the last WM_DISPLAYCHANGE's size, or -1.
+static int heardWidth = -1, heardHeight = -1;
+
+static LRESULT CALLBACK listenForChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DISPLAYCHANGE) {
+    heardWidth = LOWORD(lParam);
+    heardHeight = HIWORD(lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A top-level window of this thread, never shown: the change's broadcast reaches it like every
+// other program's, so the probe can tell a change that no window heard of.
+static HWND makeListener() {
+  WNDCLASSA type;
+  ZeroMemory(&type, sizeof type);
+  type.lpfnWndProc = listenForChange;
+  type.hInstance = GetModuleHandleA(NULL);
+  type.lpszClassName = "KvaleDisplayProbeListener";
+  if (!RegisterClassA(&type)) return NULL;
+  return CreateWindowExA(WS_EX_TOOLWINDOW, type.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, NULL,
+                         NULL, type.hInstance, NULL);
+}
+
 static int changeMode(int width, int height) {
+  HWND listener = makeListener();
+  if (listener == NULL) {
+    printf("mode %dx%d: no window to hear the change\n", width, height);
+    return 1;
+  }
   DEVMODEA mode;
   ZeroMemory(&mode, sizeof mode);
   mode.dmSize = sizeof mode;
@@ -33,8 +65,14 @@ static int changeMode(int width, int height) {
   mode.dmPelsHeight = (DWORD)height;
   mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
   LONG result = ChangeDisplaySettingsExA(NULL, &mode, NULL, CDS_UPDATEREGISTRY, NULL);
-  printf("mode %dx%d: result %ld, screen %dx%d\n", width, height, result,
-         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  // The broadcast comes from this thread's own call, so it is in by now; anything queued too.
+  MSG msg;
+  while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  char heard[32] = "none";
+  if (heardWidth >= 0) snprintf(heard, sizeof heard, "%dx%d", heardWidth, heardHeight);
+  printf("mode %dx%d: result %ld, screen %dx%d, heard %s\n", width, height, result,
+         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), heard);
+  DestroyWindow(listener);
   return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
 }
 
