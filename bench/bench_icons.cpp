@@ -5,10 +5,10 @@
 // them; the memory per icon against its picture and its name. When every picture is made is
 // told by the module's own note of it in the debug output ("every picture made"), one after
 // each round of pictures, counted by the call timer; the wallpaper is a picture that shows,
-// so nothing else is noted.
+// so nothing else is noted. The threads a stop leaves are counted against those before its
+// start, after a first start and stop with the icons over an empty folder (see warmUp).
 #include <windows.h>
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -17,6 +17,7 @@
 #include "bench/bench_measure.h"
 #include "bench/bench_ping.h"
 #include "harness/hooks.h"
+#include "harness/process_threads.h"
 #include "tests/wine/wallpaper_images.h"
 
 namespace {
@@ -24,21 +25,6 @@ namespace {
 const double FrameGoalMs = 16.0;
 const int IconPixels = 48;
 
-
-int threadsOfThisProcess() {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snap == INVALID_HANDLE_VALUE) return 0;
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  if (Thread32First(snap, &entry)) {
-    do {
-      if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    } while (Thread32Next(snap, &entry));
-  }
-  CloseHandle(snap);
-  return count;
-}
 
 double workingSet() {
   PROCESS_MEMORY_COUNTERS counters = {};
@@ -107,6 +93,28 @@ double untilRounds(const BenchContext& context, HWND window, long wanted, double
   return -1;
 }
 
+// A start and stop with the icons over an empty folder, before the measured start's threads
+// are counted. The platform starts some threads at their first use in the process and keeps
+// them for its life: OLE's first drop target registered (the icons turn OLE drops on) starts
+// the RPC server's listening thread of rpcrt4.dll, which no stop of OLE ends; they are not the
+// module's. What this stop leaves is told in a figure of its own, and a thread of the module's
+// own code among it counts against the stop all the same. The threads it left, by id.
+std::vector<DWORD> warmUp(const BenchContext& context, const std::string& icons) {
+  const BenchModule& module = context.kvale;
+  std::vector<DWORD> before = processThreadIds();
+  context.standin.configSetText(icons.c_str());
+  if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") == 0) {
+    double until = nowMs() + 300;  // the icons' thread through its listing of nothing
+    while (nowMs() < until) {
+      MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
+      drainMessages();
+    }
+    module.quitModule((HINSTANCE)module.library);
+  }
+  drainMessages();
+  return threadsSince(before);
+}
+
 double eraseMedian(HWND window) {
   HDC dc = GetDC(window);
   std::vector<double> times;
@@ -143,6 +151,11 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   std::string plain = "kValeRecycleOnRezChange false\nkValeWallpaper \"" + wallpaper + "\"\n";
   std::string icons = plain + "kValeIcons\nkValeDesktopFolder \"" + folder + "\\\"\nkValeIconsLayoutFile \"" +
                       layout + "\"\n";
+  std::string empty = folder + "-empty";
+  removeFolder(empty);
+  CreateDirectoryA(empty.c_str(), NULL);
+  std::string emptyIcons = plain + "kValeIcons\nkValeDesktopFolder \"" + empty + "\\\"\nkValeIconsLayoutFile \"" +
+                           empty + "-layout.txt\"\n";
 
   // The same desktop without the icons: the paint and the memory they are measured against.
   context.standin.configSetText(plain.c_str());
@@ -158,7 +171,10 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   module.quitModule((HINSTANCE)module.library);
   drainMessages();
 
-  int threadsBefore = threadsOfThisProcess();
+  std::vector<DWORD> warmLeft = warmUp(context, emptyIcons);
+  std::string warmLeftText = warmLeft.empty() ? std::string("none")
+                                              : std::to_string(warmLeft.size()) + ": " + threadStarts(warmLeft);
+  std::vector<DWORD> threadsBefore = processThreadIds();
   hooks::installCallTimer(module.library);
   hooks::clearCallTimes();
   context.standin.configSetText(icons.c_str());
@@ -238,20 +254,31 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   double stopBegan = nowMs();
   module.quitModule((HINSTANCE)module.library);
   double stopMs = nowMs() - stopBegan;
-  // A stop that gave up waiting for a thread is quick but leaves the thread running.
-  int left = threadsOfThisProcess() - threadsBefore;
+  // A stop that gave up waiting for a thread is quick but leaves the thread running: every
+  // thread since the start counts, and those of the module's own code the warm-up's stop left.
+  std::vector<DWORD> left = threadsSince(threadsBefore);
+  for (DWORD id : threadsStartedIn(warmLeft, module.library)) {
+    if (std::find(left.begin(), left.end(), id) == left.end()) left.push_back(id);
+  }
   hooks::removeCallTimers();
   drainMessages();
   Figure stopFigure = figureAtMost("icons_stop_" + n, "the stop with " + n + " icons shown", stopMs, 1,
                                    " ms", 2000.0);
-  if (left > 0) {
-    stopFigure.label += ", " + std::to_string(left) + " thread(s) of it left running";
+  if (!left.empty()) {
+    stopFigure.label += ", " + std::to_string(left.size()) + " thread(s) of it left running (started in " +
+                        threadStarts(left) + ")";
     stopFigure.verdict = GoalMissed;
   }
   figures->push_back(stopFigure);
+  figures->push_back(figureContext("icons_warm_up_" + n,
+                                   "before it, threads left by a start and stop with the icons over an "
+                                   "empty folder (started in)",
+                                   warmLeftText));
   removeFolder(folder);
   DeleteFileA(layout.c_str());
   DeleteFileA(wallpaper.c_str());
+  removeFolder(empty);
+  DeleteFileA((empty + "-layout.txt").c_str());
 }
 
 }  // namespace

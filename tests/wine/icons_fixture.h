@@ -6,7 +6,6 @@
 #define KVALE_TESTS_WINE_ICONS_FIXTURE_H
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +16,7 @@
 
 #include "harness/format.h"
 #include "harness/module_test.h"
+#include "harness/process_threads.h"
 #include "harness/test_files.h"
 #include "icon_files.h"
 
@@ -35,20 +35,6 @@ bool closeTo(uint32_t a, uint32_t b, int tolerance) {
     if (d < -tolerance || d > tolerance) return false;
   }
   return true;
-}
-
-inline int threadsOfThisProcess() {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  if (Thread32First(snap, &entry)) {
-    do {
-      if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    } while (Thread32Next(snap, &entry));
-  }
-  CloseHandle(snap);
-  return count;
 }
 
 // What one cell shows.

@@ -123,7 +123,16 @@ TEST_F(IconsTest, HundredStartsAndStopsWithPicturesInFlightLeaveNothing) {
     ASSERT_TRUE(writeFile(in("file" + std::to_string(i) + ".txt"), "x"));
   }
   ASSERT_TRUE(writeShortcut(in("red.lnk"), in("file0.txt"), redIcon_));
-  int threadsBefore = threadsOfThisProcess();
+  // A first start and stop before the census: the icons turn OLE drops on, and the process's
+  // first drop target registered starts the RPC server's listening thread (rpcrt4.dll), which
+  // the platform keeps for the process's life. Nothing of the module's own code may stay from it.
+  std::vector<DWORD> threadsBefore = processThreadIds();
+  startIcons();
+  stop();
+  EXPECT_TRUE(waitFor("no thread of the module's own code left by the first stop",
+                      [&] { return threadsStartedIn(threadsSince(threadsBefore), module()).empty(); }, 3000,
+                      [&] { return "left: " + threadStarts(threadsSince(threadsBefore)); }));
+  threadsBefore = processThreadIds();
   int blocksBefore = hooks::liveBlocks();
   DWORD longestStop = 0;
   for (int round = 0; round < 100; ++round) {
@@ -135,8 +144,8 @@ TEST_F(IconsTest, HundredStartsAndStopsWithPicturesInFlightLeaveNothing) {
     if (took > longestStop) longestStop = took;
   }
   EXPECT_LT(longestStop, 2500u);
-  EXPECT_TRUE(pumpUntil([&] { return threadsOfThisProcess() <= threadsBefore; }, 3000))
-      << threadsOfThisProcess() << " threads, " << threadsBefore << " before";
+  EXPECT_TRUE(waitFor("no thread left of those the starts made", [&] { return threadsSince(threadsBefore).empty(); },
+                      3000, [&] { return "left: " + threadStarts(threadsSince(threadsBefore)); }));
   EXPECT_EQ(blocksBefore, hooks::liveBlocks());
   EXPECT_EQ(0, hooks::liveGdiObjects());
   EXPECT_EQ(0, hooks::liveIcons());
