@@ -6,7 +6,7 @@
 // told by the module's own note of it in the debug output ("every picture made"), one after
 // each round of pictures, counted by the call timer; the wallpaper is a picture that shows,
 // so nothing else is noted. The threads a stop leaves are counted against those before its
-// start, after a first start and stop with the icons over an empty folder (see warmUp).
+// start, after a start and stop with OLE drops on and no icons (see warmUp).
 #include <windows.h>
 #include <psapi.h>
 
@@ -93,22 +93,21 @@ double untilRounds(const BenchContext& context, HWND window, long wanted, double
   return -1;
 }
 
-// A start and stop with the icons over an empty folder, before the measured start's threads
-// are counted. The platform starts some threads at their first use in the process and keeps
-// them for its life: OLE's first drop target registered (the icons turn OLE drops on) starts
-// the RPC server's listening thread of rpcrt4.dll, which no stop of OLE ends; they are not the
-// module's. What this stop leaves is told in a figure of its own, and a thread of the module's
-// own code among it counts against the stop all the same. The threads it left, by id.
-std::vector<DWORD> warmUp(const BenchContext& context, const std::string& icons) {
+// A start and stop with OLE drops on (kValeDragDrop, and a desktop folder for them) but no
+// icons, before the measured start's threads are counted. The platform starts some threads at
+// their first use in the process and keeps them for its life: the process's first OLE drop
+// target registered (the icons turn OLE drops on) starts the RPC server's listening thread of
+// rpcrt4.dll, which no stop of OLE ends; it is not the module's. Without the icons the measured
+// start stays the process's first of them (their thread's first shell calls are in its
+// figures). What this stop leaves is told in a figure of its own, and a thread of the module's
+// own code among it counts against the measured stop all the same. The threads it left, by id.
+std::vector<DWORD> warmUp(const BenchContext& context, const std::string& plain, const std::string& folder) {
   const BenchModule& module = context.kvale;
   std::vector<DWORD> before = processThreadIds();
-  context.standin.configSetText(icons.c_str());
+  std::string drops = plain + "kValeDragDrop\nkValeDesktopFolder \"" + folder + "\\\"\n";
+  context.standin.configSetText(drops.c_str());
   if (module.initModuleEx(benchHostWindow(), (HINSTANCE)module.library, "") == 0) {
-    double until = nowMs() + 300;  // the icons' thread through its listing of nothing
-    while (nowMs() < until) {
-      MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
-      drainMessages();
-    }
+    drainMessages();
     module.quitModule((HINSTANCE)module.library);
   }
   drainMessages();
@@ -151,11 +150,6 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   std::string plain = "kValeRecycleOnRezChange false\nkValeWallpaper \"" + wallpaper + "\"\n";
   std::string icons = plain + "kValeIcons\nkValeDesktopFolder \"" + folder + "\\\"\nkValeIconsLayoutFile \"" +
                       layout + "\"\n";
-  std::string empty = folder + "-empty";
-  removeFolder(empty);
-  CreateDirectoryA(empty.c_str(), NULL);
-  std::string emptyIcons = plain + "kValeIcons\nkValeDesktopFolder \"" + empty + "\\\"\nkValeIconsLayoutFile \"" +
-                           empty + "-layout.txt\"\n";
 
   // The same desktop without the icons: the paint and the memory they are measured against.
   context.standin.configSetText(plain.c_str());
@@ -171,7 +165,7 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   module.quitModule((HINSTANCE)module.library);
   drainMessages();
 
-  std::vector<DWORD> warmLeft = warmUp(context, emptyIcons);
+  std::vector<DWORD> warmLeft = warmUp(context, plain, folder);
   std::string warmLeftText = warmLeft.empty() ? std::string("none")
                                               : std::to_string(warmLeft.size()) + ": " + threadStarts(warmLeft);
   std::vector<DWORD> threadsBefore = processThreadIds();
@@ -271,14 +265,12 @@ void measureCount(const BenchContext& context, int count, std::vector<Figure>* f
   }
   figures->push_back(stopFigure);
   figures->push_back(figureContext("icons_warm_up_" + n,
-                                   "before it, threads left by a start and stop with the icons over an "
-                                   "empty folder (started in)",
+                                   "before it, threads left by a start and stop with OLE drops on and "
+                                   "no icons (started in)",
                                    warmLeftText));
   removeFolder(folder);
   DeleteFileA(layout.c_str());
   DeleteFileA(wallpaper.c_str());
-  removeFolder(empty);
-  DeleteFileA((empty + "-layout.txt").c_str());
 }
 
 }  // namespace
