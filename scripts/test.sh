@@ -475,6 +475,8 @@ calm_busy_steps() {
             print top }')
     # shellcheck disable=SC2086
     renice -n 10 -p $pids >/dev/null 2>&1
+    # And the scheduling group of each session among them (kvale_limited).
+    for pid in $pids; do echo 10 >"/proc/$pid/autogroup"; done 2>/dev/null
   done
 }
 
