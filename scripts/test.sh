@@ -464,7 +464,7 @@ reap() {
 # The processes of the running busy steps, from the first step under Wine on, at nice 10.
 calmed=0
 calm_busy_steps() {
-  local pid pids
+  local pid pids p
   [ $calmed = 0 ] || return 0
   calmed=1
   for pid in "${!pid_step[@]}"; do
@@ -476,7 +476,7 @@ calm_busy_steps() {
     # shellcheck disable=SC2086
     renice -n 10 -p $pids >/dev/null 2>&1
     # And the scheduling group of each session among them (kvale_limited).
-    for pid in $pids; do echo 10 >"/proc/$pid/autogroup"; done 2>/dev/null
+    for p in $pids; do echo 10 >"/proc/$p/autogroup"; done 2>/dev/null
   done
 }
 

@@ -326,7 +326,7 @@ KVALE_LIMITED_TIMER=
 # KVALE_STEP_PREFIXES get SIGTERM at once; whatever of them still runs a second later gets
 # SIGKILL. Its status is the command's, 124 when the limit ended it.
 kvale_limited() {
-  local seconds=$1 rc=0 ended= niceness
+  local seconds=$1 rc=0 niceness ended=
   shift
   niceness=$(nice)
   if [ "$niceness" = 0 ]; then
