@@ -40,6 +40,8 @@ struct DropWorker {
 
 // The running start's worker; null until the first background drop and after the stop.
 static DropWorker* TheWorker;
+// The worker asked to stop, until the stop's wait for it.
+static DropWorker* StoppingWorker;
 
 static void freeJobs(DropJob* job) {
   while (job != NULL) {
@@ -176,16 +178,23 @@ BOOL queueDropForWorker(HDROP drop, DropAction action) {
   return TRUE;
 }
 
-void stopDropWorker() {
+void askDropWorkerToStop() {
   DropWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
+  StoppingWorker = worker;
   // The worker sees the flag between pieces, and a box of its own answers itself (drop_box):
   // this thread never touches the worker's windows, which the worker may be taking down.
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
+}
+
+void waitForDropWorker(DWORD deadline) {
+  DropWorker* worker = StoppingWorker;
+  if (worker == NULL) return;
+  StoppingWorker = NULL;
   // Messages sent to this thread are handled meanwhile: the worker's box or window may be
   // waiting on one (an activation change) before it can end.
-  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, NULL);
+  waitModuleThread(&worker->thread, deadline, StopPollMs, NULL);
   letGo(worker);
 }

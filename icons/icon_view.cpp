@@ -302,11 +302,16 @@ void startIcons() {
   if (rewrite) layoutChanged();
 }
 
-void stopIcons() {
+void askIconsToStop() {
+  if (!TheIconView.running) return;
+  stopIconKeys();
+  askIconWorkerToStop();
+}
+
+void finishIconsStop(DWORD deadline) {
   IconView* view = &TheIconView;
   if (!view->running) return;
-  stopIconKeys();
-  stopIconWorker();
+  waitForIconWorker(deadline);
   saveLayout();  // the last change, within its second or not
   freeView(view);
 }

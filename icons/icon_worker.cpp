@@ -15,9 +15,7 @@
 
 namespace {
 
-// The stop's wait for the thread: its share of the module's 2 s, leaving the rest of the icons'
-// stop (the layout's save, the view's free, the window's destruction) room on a loaded machine.
-enum { StopBoundMs = 1500, StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
+enum { StopPollMs = 20, BatchItems = 64, NameUnits = MAX_PATH };
 
 struct IconWorker {
   IconStore* store;
@@ -40,6 +38,9 @@ struct IconWorker {
 };
 
 IconWorker* TheWorker;
+// The thread asked to stop, until the stop's wait for it: a copy, as the thread frees the worker
+// as it ends.
+ModuleThread StoppingThread;
 
 void post(IconWorker* worker) {
   IconStore* store = worker->store;
@@ -608,12 +609,12 @@ void rereadIconFolders() {
   SetEvent(TheWorker->wake);
 }
 
-void stopIconWorker() {
+void askIconWorkerToStop() {
   IconWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
   IconStore* store = worker->store;
-  ModuleThread thread = worker->thread;  // the thread frees the worker as it ends
+  StoppingThread = worker->thread;  // the thread frees the worker as it ends
   EnterCriticalSection(&store->lock);
   worker->window = NULL;
   HWND owner = worker->owner;  // the worker is freed only after the lock is left
@@ -622,5 +623,9 @@ void stopIconWorker() {
   LeaveCriticalSection(&store->lock);
   // The shell's menu open on the thread is a modal loop of its own: it ends, choosing nothing.
   if (owner != NULL) PostMessageA(owner, WM_CANCELMODE, 0, 0);
-  waitModuleThread(&thread, StopBoundMs, StopPollMs, NULL);
+}
+
+void waitForIconWorker(DWORD deadline) {
+  if (StoppingThread.thread == NULL) return;
+  waitModuleThread(&StoppingThread, deadline, StopPollMs, NULL);  // clears the handle
 }

@@ -13,6 +13,7 @@
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
+#include "module/module_thread.h"
 #include "module/settings.h"
 #include "mouse/binding_table.h"
 #include "mouse/wheel_dispatch.h"
@@ -98,10 +99,16 @@ extern "C" __declspec(dllexport) int __cdecl initModuleEx(HWND hostWindow,
 extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance) {
   noteModuleRunning(FALSE);
   revokeOleDrops();
-  stopDropWorker();
+  // One deadline for all the module's threads: each is asked to end first, then each is waited
+  // for with what remains, so that they wind down side by side and the stop stays within 2 s.
+  DWORD deadline = moduleStopDeadline();
+  askDropWorkerToStop();
+  askWallpaperToStop();
+  askIconsToStop();
+  waitForDropWorker(deadline);
   stopOleDrops();
-  stopWallpaper();
-  stopIcons();
+  finishWallpaperStop(deadline);
+  finishIconsStop(deadline);
   dropDesktopPicture();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +111,7 @@ class IconsTest : public ModuleTest {
 
   void TearDown() override {
     hooks::slowFileLooks(0);
+    hooks::slowThreadEnds(0);
     ModuleTest::TearDown();
     removeTree(root_);
   }
@@ -389,6 +391,59 @@ TEST_F(IconsTest, AStopWhileAThousandNewFilesAreFollowedEndsTheIconsThread) {
   std::string seen;
   EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
       << "every thread of the module ended by the stop's return; saw:\n" << seen;
+}
+
+
+// The stop takes one deadline for all the module's threads: the drop's worker, the wallpaper's
+// and the icons' threads, each slow to end here (each one's last call held up), are asked to end
+// at once and wind down side by side. Slow by less than the stop's bound, all three end within
+// it (one after the other they would take three times as long); slow by more, the stop still
+// returns within its 2 s and each thread ends later on its own, giving back the reference on the
+// module it held through the stop.
+TEST_F(IconsTest, AStopWithEveryThreadSlowToEndReturnsWithinTwoSeconds) {
+  struct Case {
+    int endMs;
+    bool endedByTheStop;
+  } cases[] = {{1000, true}, {3000, false}};
+  const char* const ThreadEnds = "FreeLibraryAndExitThread(KVALE, 0)";
+  std::string source = root_ + "\\dropped.txt";
+  ASSERT_TRUE(writeFile(source, "dropped"));
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("each thread ends " + std::to_string(c.endMs) + " ms late");
+    removeTree(in("dropped.txt"));
+    startIcons("kValeCopyInBackground true\n");
+    SendMessageA(desktop(), WM_DROPFILES, (WPARAM)makeDrop({source}), 0);
+    ASSERT_TRUE(waitFor("the drop copied by the worker", [&] { return pathExists(in("dropped.txt")); },
+                        10000));
+    waitForIcons(2, 0);
+    ASSERT_TRUE(waitFor("the drop's, the wallpaper's and the icons' threads",
+                        [] { return trace::read().matching("CreateThread(<*>").size() == 3; }, 10000,
+                        [] { return trace::read().matching("CreateThread(<*>").dump(); }));
+    hooks::slowThreadEnds(c.endMs);
+    DWORD began = GetTickCount();
+    stop();
+    DWORD took = GetTickCount() - began;
+    std::cout << "[          ] threads " << c.endMs << " ms late: the stop took " << took << " ms\n";
+    EXPECT_LT(took, 2250u);
+    size_t endedAtReturn = trace::read().matching(ThreadEnds).size();
+    std::string seen;
+    hooks::moduleThreadsIdle(&seen);
+    if (c.endedByTheStop) {
+      EXPECT_EQ("no thread of the module runs\n", seen);
+      EXPECT_EQ(3u, endedAtReturn) << trace::read().matching("FreeLibrary<*>").dump();
+    } else {
+      EXPECT_NE("no thread of the module runs\n", seen) << "every thread ended within the stop";
+      EXPECT_EQ(0u, endedAtReturn) << trace::read().matching("FreeLibrary<*>").dump();
+      EXPECT_TRUE(waitFor("every thread of the module ended after the stop", [&] {
+        hooks::moduleThreadsIdle(&seen);
+        return seen == "no thread of the module runs\n";
+      }, 10000, [&] { return seen; }));
+      EXPECT_EQ(3u, trace::read().matching(ThreadEnds).size())
+          << trace::read().matching("FreeLibrary<*>").dump();
+    }
+    hooks::slowThreadEnds(0);
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 std::atomic<int> slowReadMs{0};
 std::atomic<int> slowFolderStepMs{0};
 std::atomic<int> slowWakeMs{0};
+std::atomic<int> slowThreadEndMs{0};
 
 decltype(&CreateThread) realCreateThread;
 HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
@@ -39,6 +40,7 @@ HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
 
 decltype(&FreeLibraryAndExitThread) realFreeLibraryAndExitThread;
 void WINAPI hookFreeLibraryAndExitThread(HMODULE module, DWORD code) {
+  if (slowThreadEndMs > 0) Sleep(slowThreadEndMs);  // still running, its reference held
   Call call("FreeLibraryAndExitThread");
   watchThreadEnds();
   call.doneNoResult(join({ptr(module), num(code)}));  // it does not return
@@ -286,6 +288,7 @@ LRESULT WINAPI hookDispatchMessageW(const MSG* msg) {
 void slowReads(int ms) { slowReadMs = ms; }
 void slowFolderSteps(int ms) { slowFolderStepMs = ms; }
 void slowWakes(int ms) { slowWakeMs = ms; }
+void slowThreadEnds(int ms) { slowThreadEndMs = ms; }
 
 #define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
 
