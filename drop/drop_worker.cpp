@@ -2,9 +2,9 @@
 
 #include <stdlib.h>
 
-#include "drop/drop_box.h"
 #include "drop/drop_item.h"
 #include "module/module_thread.h"
+#include "module/thread_boxes.h"
 
 enum { JobItemsMax = 1 << 20, StopPollMs = 20 };
 
@@ -90,7 +90,8 @@ static void runJob(DropWorker* worker, DropJob* job) {
 
 static DWORD WINAPI workerMain(LPVOID param) {
   DropWorker* worker = (DropWorker*)param;
-  answerBoxesOnStop(&worker->stopping);
+  ThreadBoxes boxes;
+  answerBoxesOnStop(&boxes, &worker->stopping);
   while (!worker->stopping) {
     DropJob* job = takeJob(worker);
     if (job == NULL) {
@@ -100,6 +101,7 @@ static DWORD WINAPI workerMain(LPVOID param) {
     runJob(worker, job);
     free(job);
   }
+  answerBoxesOnStop(&boxes, NULL);  // the flag may go with the worker
   HMODULE self = worker->thread.self;
   letGo(worker);
   endModuleThread(self);
@@ -183,7 +185,8 @@ void askDropWorkerToStop() {
   if (worker == NULL) return;
   TheWorker = NULL;
   StoppingWorker = worker;
-  // The worker sees the flag between pieces, and a box of its own answers itself (drop_box):
+  // The worker sees the flag between pieces, and a box of its own answers itself
+  // (module/thread_boxes.h):
   // this thread never touches the worker's windows, which the worker may be taking down.
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);

@@ -12,6 +12,7 @@
 #include "icons/icon_shell.h"
 #include "icons/icon_watch.h"
 #include "module/module_thread.h"
+#include "module/thread_boxes.h"
 
 namespace {
 
@@ -104,7 +105,13 @@ void runRequest(IconWorker* worker) {
   worker->action = NULL;
   LeaveCriticalSection(&store->lock);
   if (action == NULL) return;
-  runIconAction(store, action, worker->owner);
+  // A box or dialog it shows (the rename's message, the shell's confirmation or a dialog of a
+  // menu command) is closed as a Cancel by the stop, and none comes up after it.
+  BoxWatch watch;
+  if (beginBoxWatch(&watch)) {
+    runIconAction(store, action, worker->owner);
+    endBoxWatch(&watch);
+  }
   freeIconAction(action);
 }
 
@@ -507,6 +514,8 @@ void watchRound(IconWorker* worker) {
 DWORD WINAPI iconsMain(LPVOID param) {
   IconWorker* worker = (IconWorker*)param;
   IconStore* store = worker->store;
+  ThreadBoxes boxes;
+  answerBoxesOnStop(&boxes, &worker->stopping);
   HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   hiddenItemsShown(&worker->showHidden, &worker->showSystem);
   WCHAR folders[IconMaxFolders][IconFolderPathSize];
@@ -543,6 +552,7 @@ DWORD WINAPI iconsMain(LPVOID param) {
   worker->action = NULL;
   LeaveCriticalSection(&store->lock);
   if (SUCCEEDED(com)) CoUninitialize();
+  answerBoxesOnStop(&boxes, NULL);  // the flag goes with the worker
   HMODULE self = worker->thread.self;
   HANDLE wake = worker->wake;
   IconStore* kept = worker->store;

@@ -3,7 +3,6 @@
 
 #include "desktop/desktop_picture.h"
 #include "desktop/desktop_window.h"
-#include "drop/drop_box.h"
 #include "drop/drop_hold.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
@@ -14,6 +13,7 @@
 #include "module/dpi_context.h"
 #include "module/module_state.h"
 #include "module/module_thread.h"
+#include "module/thread_boxes.h"
 #include "module/settings.h"
 #include "mouse/binding_table.h"
 #include "mouse/wheel_dispatch.h"
@@ -33,9 +33,9 @@ static void showStartError(const char* text) {
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
-    openDropBoxSlot();
+    openThreadBoxSlot();
   } else if (reason == DLL_PROCESS_DETACH) {
-    closeDropBoxSlot();
+    closeThreadBoxSlot();
   }
   return TRUE;
 }

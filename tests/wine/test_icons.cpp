@@ -705,6 +705,61 @@ TEST_F(IconKeysTest, F2RenamesInPlaceAndATakenNameChangesNothing) {
   EXPECT_EQ("b", readFile(in("b.txt"), "missing"));
 }
 
+// A box up on the icons' thread at the stop, a real one each: the shell's message for a rename
+// to a name that is taken, and the shell's own question before a Shift+Delete. The thread closes
+// it itself as a Cancel (OK where it has only that), the stop returns within its 2 s, the thread
+// ends, and the files are as they were.
+TEST_F(IconKeysTest, AStopWithABoxUpOnTheIconsThreadClosesItAndEndsTheThread) {
+  struct Case {
+    const char* what;
+    bool rename;  // else Shift+Delete
+    const char* returned;  // the call of the icons' thread that showed the box, as it returned
+  } cases[] = {
+      {"the rename's message", true, "MessageBoxW(<*>) = 1"},
+      {"the shell's question before a delete", false, "SHFileOperationW(3, <*>, NULL, 0x0) = <*>"},
+  };
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startIcons();
+    waitForIcons(2, 0);
+    hooks::allowRealMessageBoxes(true);
+    click(iconCentre("a.txt"));
+    if (c.rename) {
+      key(VK_F2);
+      HWND edit = FindWindowExA(desktop(), NULL, "Edit", NULL);
+      ASSERT_NE(nullptr, edit) << "no edit box over the label";
+      SetWindowTextW(edit, L"b.txt");
+      SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+      holdKeys({VK_SHIFT});
+      key(VK_DELETE);
+      holdKeys({});
+    }
+    HWND box = NULL;
+    ASSERT_TRUE(waitFor("a box of the icons' thread", [&] {
+      box = FindWindowW(L"#32770", NULL);
+      return box != NULL && IsWindowVisible(box) &&
+             GetWindowThreadProcessId(box, NULL) != GetCurrentThreadId();
+    }, 10000, [] { return trace::read().only({"MessageBox", "SHFileOperationW"}).dump(); }));
+    DWORD began = GetTickCount();
+    stop();
+    DWORD took = GetTickCount() - began;
+    std::cout << "[          ] " << c.what << ": the stop took " << took << " ms\n";
+    EXPECT_LT(took, 2250u);
+    std::string seen;
+    EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
+        << "every thread of the module ended by the stop's return; saw:\n" << seen;
+    EXPECT_FALSE(IsWindow(box)) << "the box is still up";
+    EXPECT_EQ(1u, trace::read().matching(c.returned).size())
+        << trace::read().only({"MessageBox", "SHFileOperationW"}).dump();
+    EXPECT_EQ("a", readFile(in("a.txt"), "missing"));
+    EXPECT_EQ("b", readFile(in("b.txt"), "missing"));
+    hooks::allowRealMessageBoxes(false);
+  }
+}
+
 TEST_F(IconKeysTest, DeleteRecyclesShiftDeleteDeletesAndCtrlCPutsTheShellsFormats) {
   ASSERT_TRUE(writeFile(in("a.txt"), "a"));
   ASSERT_TRUE(writeFile(in("b.txt"), "b"));
