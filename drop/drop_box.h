@@ -1,20 +1,10 @@
 // The drop's message boxes. On the host's thread a box waits for the user. On the worker's
-// thread it must not hold up the stop: no box comes up once the stop has come, and a box already
-// up is answered by the worker's own thread, No when it asks, else OK. A timer of that thread
-// looks at the stop flag while the box waits in its own message loop, so that the host's thread
-// never walks, asks or posts to the worker's windows.
+// thread it must not hold up the stop (module/thread_boxes.h): no box comes up once the stop has
+// come, and a box already up is answered by the worker's own thread, No when it asks, else OK.
 #ifndef KVALE_DROP_DROP_BOX_H
 #define KVALE_DROP_DROP_BOX_H
 
 #include <windows.h>
-
-// Once the library is loaded and as it goes: the thread slot that tells a worker's thread from
-// the others.
-void openDropBoxSlot();
-void closeDropBoxSlot();
-
-// On a worker's thread, first thing: the flag its boxes answer to.
-void answerBoxesOnStop(volatile LONG* stopping);
 
 // MessageBoxA or MessageBoxW without an owner, as the drop shows its boxes; on a worker's
 // thread once the stop has come, the answer the stop gives (IDNO or IDOK) without a box.

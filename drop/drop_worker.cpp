@@ -2,9 +2,9 @@
 
 #include <stdlib.h>
 
-#include "drop/drop_box.h"
 #include "drop/drop_item.h"
 #include "module/module_thread.h"
+#include "module/thread_boxes.h"
 
 enum { JobItemsMax = 1 << 20, StopPollMs = 20 };
 
@@ -40,6 +40,8 @@ struct DropWorker {
 
 // The running start's worker; null until the first background drop and after the stop.
 static DropWorker* TheWorker;
+// The worker asked to stop, until the stop's wait for it.
+static DropWorker* StoppingWorker;
 
 static void freeJobs(DropJob* job) {
   while (job != NULL) {
@@ -88,7 +90,8 @@ static void runJob(DropWorker* worker, DropJob* job) {
 
 static DWORD WINAPI workerMain(LPVOID param) {
   DropWorker* worker = (DropWorker*)param;
-  answerBoxesOnStop(&worker->stopping);
+  ThreadBoxes boxes;
+  answerBoxesOnStop(&boxes, &worker->stopping);
   while (!worker->stopping) {
     DropJob* job = takeJob(worker);
     if (job == NULL) {
@@ -98,6 +101,7 @@ static DWORD WINAPI workerMain(LPVOID param) {
     runJob(worker, job);
     free(job);
   }
+  answerBoxesOnStop(&boxes, NULL);  // the flag may go with the worker
   HMODULE self = worker->thread.self;
   letGo(worker);
   endModuleThread(self);
@@ -176,16 +180,24 @@ BOOL queueDropForWorker(HDROP drop, DropAction action) {
   return TRUE;
 }
 
-void stopDropWorker() {
+void askDropWorkerToStop() {
   DropWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
-  // The worker sees the flag between pieces, and a box of its own answers itself (drop_box):
+  StoppingWorker = worker;
+  // The worker sees the flag between pieces, and a box of its own answers itself
+  // (module/thread_boxes.h):
   // this thread never touches the worker's windows, which the worker may be taking down.
   InterlockedExchange(&worker->stopping, 1);
   SetEvent(worker->wake);
+}
+
+void waitForDropWorker(DWORD deadline) {
+  DropWorker* worker = StoppingWorker;
+  if (worker == NULL) return;
+  StoppingWorker = NULL;
   // Messages sent to this thread are handled meanwhile: the worker's box or window may be
   // waiting on one (an activation change) before it can end.
-  waitModuleThread(&worker->thread, WorkerStopBoundMs, StopPollMs, NULL);
+  waitModuleThread(&worker->thread, deadline, StopPollMs, NULL);
   letGo(worker);
 }

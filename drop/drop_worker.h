@@ -8,8 +8,6 @@
 
 #include "drop/drop_item.h"
 
-enum { WorkerStopBoundMs = 2000 };
-
 // On the host's thread: takes the drop's names, releases the drop and hands the names to the
 // worker (started on the first drop). False, with the drop untouched, when the names could not
 // be kept or no worker could be had: the caller copies it itself then.
@@ -21,10 +19,12 @@ BOOL queueDropForWorker(HDROP drop, DropAction action = ActionCopy);
 BOOL queueWorkForWorker(void (*run)(DropControl* control, void* context),
                         void (*forget)(void* context), void* context);
 
-// The stop: ends the copy in flight, has an open box of the worker's answered with No (or OK)
-// by the worker itself, forgets the drops still waiting, and returns once the worker has ended,
-// or after WorkerStopBoundMs at most. A worker that outlives it holds its own reference on the module,
-// so no code is pulled from under it.
-void stopDropWorker();
+// The stop, in two halves so that the module's threads wind down side by side
+// (module/module_thread.h). The first asks: the copy in flight ends, an open box of the worker's
+// is answered with No (or OK) by the worker itself, the drops still waiting are forgotten. The
+// second returns once the worker has ended, or at the stop's deadline. A worker that outlives it
+// holds its own reference on the module, so no code is pulled from under it.
+void askDropWorkerToStop();
+void waitForDropWorker(DWORD deadline);
 
 #endif

@@ -307,13 +307,18 @@ void startIcons() {
   if (rewrite) layoutChanged();
 }
 
-void stopIcons() {
-  IconView* view = &TheIconView;
-  if (!view->running) return;
+void askIconsToStop() {
+  if (!TheIconView.running) return;
   stopIconKeys();
   stopIconPaste();
   stopIconTip();
-  stopIconWorker();
+  askIconWorkerToStop();
+}
+
+void finishIconsStop(DWORD deadline) {
+  IconView* view = &TheIconView;
+  if (!view->running) return;
+  waitForIconWorker(deadline);
   saveLayout();  // the last change, within its second or not
   freeView(view);
 }

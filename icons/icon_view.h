@@ -8,7 +8,11 @@
 
 // After the settings: nothing at all unless kValeIcons is on.
 void startIcons();
-void stopIcons();
+// The stop, in two halves (module/module_thread.h): the first ends the rename's edit box and
+// asks the icons' thread to end, the second waits for it until the stop's deadline, saves the
+// layout and frees the view.
+void askIconsToStop();
+void finishIconsStop(DWORD deadline);
 BOOL iconsRunning();
 
 // After a display change or a new scale: the grids made anew, every icon placed again.

@@ -14,13 +14,11 @@
 #include "icons/icon_shell.h"
 #include "icons/icon_watch.h"
 #include "module/module_thread.h"
+#include "module/thread_boxes.h"
 
 namespace {
 
-// The stop's wait for the thread: its share of the module's 2 s, leaving the rest of the icons'
-// stop (the layout's save, the view's free, the window's destruction) room on a loaded machine.
 enum {
-  StopBoundMs = 1500,
   StopPollMs = 20,
   BatchItems = 64,
   NameUnits = MAX_PATH,
@@ -59,6 +57,9 @@ struct IconWorker {
 };
 
 IconWorker* TheWorker;
+// The thread asked to stop, until the stop's wait for it: a copy, as the thread frees the worker
+// as it ends.
+ModuleThread StoppingThread;
 
 void post(IconWorker* worker) {
   IconStore* store = worker->store;
@@ -146,7 +147,13 @@ void runRequest(IconWorker* worker) {
   worker->action = NULL;
   LeaveCriticalSection(&store->lock);
   if (action == NULL) return;
-  runIconAction(store, action, worker->owner);
+  // A box or dialog it shows (the rename's message, the shell's confirmation or a dialog of a
+  // menu command) is closed as a Cancel by the stop, and none comes up after it.
+  BoxWatch watch;
+  if (beginBoxWatch(&watch)) {
+    runIconAction(store, action, worker->owner);
+    endBoxWatch(&watch);
+  }
   if (action->kind == IconActionCopy && action->cut && action->clipboardSequence != 0) {
     EnterCriticalSection(&store->lock);
     if (worker->window != NULL) {
@@ -622,6 +629,8 @@ void watchRound(IconWorker* worker) {
 DWORD WINAPI iconsMain(LPVOID param) {
   IconWorker* worker = (IconWorker*)param;
   IconStore* store = worker->store;
+  ThreadBoxes boxes;
+  answerBoxesOnStop(&boxes, &worker->stopping);
   HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   hiddenItemsShown(&worker->showHidden, &worker->showSystem);
   WCHAR folders[IconMaxFolders][IconFolderPathSize];
@@ -658,6 +667,7 @@ DWORD WINAPI iconsMain(LPVOID param) {
   worker->action = NULL;
   LeaveCriticalSection(&store->lock);
   if (SUCCEEDED(com)) CoUninitialize();
+  answerBoxesOnStop(&boxes, NULL);  // the flag goes with the worker
   HMODULE self = worker->thread.self;
   HANDLE wake = worker->wake;
   IconStore* kept = worker->store;
@@ -756,12 +766,12 @@ void rereadIconFolders() {
   SetEvent(TheWorker->wake);
 }
 
-void stopIconWorker() {
+void askIconWorkerToStop() {
   IconWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
   IconStore* store = worker->store;
-  ModuleThread thread = worker->thread;  // the thread frees the worker as it ends
+  StoppingThread = worker->thread;  // the thread frees the worker as it ends
   EnterCriticalSection(&store->lock);
   worker->window = NULL;
   HWND owner = worker->owner;  // the worker is freed only after the lock is left
@@ -770,5 +780,9 @@ void stopIconWorker() {
   LeaveCriticalSection(&store->lock);
   // The shell's menu open on the thread is a modal loop of its own: it ends, choosing nothing.
   if (owner != NULL) PostMessageA(owner, WM_CANCELMODE, 0, 0);
-  waitModuleThread(&thread, StopBoundMs, StopPollMs, NULL);
+}
+
+void waitForIconWorker(DWORD deadline) {
+  if (StoppingThread.thread == NULL) return;
+  waitModuleThread(&StoppingThread, deadline, StopPollMs, NULL);  // clears the handle
 }

@@ -30,7 +30,10 @@ void requestIconTip(int slot, DWORD id, int folder, const WCHAR* fileName);
 BOOL takeIconTip(int* slot, DWORD* id, WCHAR* text);
 // F5: every folder read again.
 void rereadIconFolders();
-// Ends the thread within 2 s; nothing is posted after it returns.
-void stopIconWorker();
+// The stop, in two halves (module/module_thread.h): the first asks the thread to end (nothing is
+// posted after it returns) and cancels the shell's menu open on it, the second waits for the
+// thread until the stop's deadline.
+void askIconWorkerToStop();
+void waitForIconWorker(DWORD deadline);
 
 #endif

@@ -3,7 +3,6 @@
 
 #include "desktop/desktop_picture.h"
 #include "desktop/desktop_window.h"
-#include "drop/drop_box.h"
 #include "drop/drop_hold.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
@@ -15,6 +14,8 @@
 #include "module/desktop_create.h"
 #include "module/dpi_context.h"
 #include "module/module_state.h"
+#include "module/module_thread.h"
+#include "module/thread_boxes.h"
 #include "module/settings.h"
 #include "mouse/binding_table.h"
 #include "mouse/wheel_dispatch.h"
@@ -34,9 +35,9 @@ static void showStartError(const char* text) {
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(instance);
-    openDropBoxSlot();
+    openThreadBoxSlot();
   } else if (reason == DLL_PROCESS_DETACH) {
-    closeDropBoxSlot();
+    closeThreadBoxSlot();
   }
   return TRUE;
 }
@@ -102,10 +103,16 @@ extern "C" __declspec(dllexport) int __cdecl quitModule(HINSTANCE moduleInstance
   noteModuleRunning(FALSE);
   cancelIconsDrag();  // a drag of icons out ends at its next look, once this stop has returned
   revokeOleDrops();
-  stopDropWorker();
+  // One deadline for all the module's threads: each is asked to end first, then each is waited
+  // for with what remains, so that they wind down side by side and the stop stays within 2 s.
+  DWORD deadline = moduleStopDeadline();
+  askDropWorkerToStop();
+  askWallpaperToStop();
+  askIconsToStop();
+  waitForDropWorker(deadline);
   stopOleDrops();
-  stopWallpaper();
-  stopIcons();
+  finishWallpaperStop(deadline);
+  finishIconsStop(deadline);
   dropDesktopPicture();
   if (TheSettings.clearWorkAreaOnExit) clearWorkArea();
   for (int source = 0; source < BindingSourceCount; ++source) {

@@ -23,15 +23,18 @@ void endModuleThread(HMODULE self) {
   FreeLibraryAndExitThread(self, 0);
 }
 
-BOOL waitModuleThread(ModuleThread* thread, DWORD boundMs, DWORD pollMs,
+DWORD moduleStopDeadline() { return GetTickCount() + ModuleThreadsStopMs; }
+
+BOOL waitModuleThread(ModuleThread* thread, DWORD deadline, DWORD pollMs,
                       void (*eachRound)(DWORD threadId)) {
   BOOL ended = FALSE;
-  DWORD began = GetTickCount();
   for (;;) {
     if (eachRound != NULL) eachRound(thread->threadId);
-    DWORD waited = GetTickCount() - began;
-    if (waited >= boundMs) break;
-    DWORD got = MsgWaitForMultipleObjects(1, &thread->thread, FALSE, pollMs, QS_SENDMESSAGE);
+    // Counted as a signed difference, so that the tick count's wrap changes nothing. A thread
+    // asked late in the stop is still looked at once, without waiting.
+    LONG left = (LONG)(deadline - GetTickCount());
+    DWORD wait = left <= 0 ? 0 : (DWORD)left < pollMs ? (DWORD)left : pollMs;
+    DWORD got = MsgWaitForMultipleObjects(1, &thread->thread, FALSE, wait, QS_SENDMESSAGE);
     if (got == WAIT_OBJECT_0) {
       ended = TRUE;
       break;
@@ -40,6 +43,7 @@ BOOL waitModuleThread(ModuleThread* thread, DWORD boundMs, DWORD pollMs,
       MSG msg;
       PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
+    if (left <= 0) break;
   }
   CloseHandle(thread->thread);
   thread->thread = NULL;

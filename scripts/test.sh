@@ -159,7 +159,10 @@ running_in_logs() {
 
 # The bodies of the steps.
 step_build() {  # ARCH
-  run_step --quiet "$1 build" "build/$1.log" 1800 bash scripts/build.sh "$1" -DKVALE_TEST_FILES=
+  # On the longest path: each with every processor's build jobs (the two keep them all busy
+  # while both run, and the one left does when the other has ended).
+  KVALE_JOBS=$cores run_step --quiet "$1 build" "build/$1.log" 1800 bash scripts/build.sh "$1" \
+    -DKVALE_TEST_FILES=
 }
 step_native_build() {
   run_step --quiet "native build" build/native.log 1800 bash scripts/build.sh native
@@ -208,16 +211,16 @@ step_packaging() {  # here|elsewhere
   SOURCE_DATE_EPOCH=$package_epoch run_checks package "build/package-$1.log" 1800 \
     tests/package/package_test.sh --make "$1"
 }
-step_archive_run() {
-  CASE_LOGS=$root/build/archive-test/wineprefix/drive_c/users
-  run_checks "test archive" build/archive-test-run.log 900 tests/archive/archive_test.sh --run \
-    "$root/$tests_archive"
+step_archive_run() {  # x86|x64
+  CASE_LOGS=$root/build/archive-test/$1/wineprefix/drive_c/users
+  run_checks "test archive $1" "build/archive-test-run-$1.log" 900 tests/archive/archive_test.sh \
+    --run "$1" "$root/$tests_archive"
 }
+# The test archive from the two builds' trees: a copy of their programs, seconds.
 step_test_archive() {
   rm -f "$tests_archive"
-  # On the longest path (its run comes next): every processor's build jobs, ahead of the builds.
-  SOURCE_DATE_EPOCH=$package_epoch KVALE_JOBS=$cores run_step --quiet "test archive packaging" \
-    build/package-tests.log 1800 bash scripts/package_tests.sh "$(dirname "$tests_archive")"
+  SOURCE_DATE_EPOCH=$package_epoch run_step --quiet "test archive packaging" \
+    build/package-tests.log 300 bash scripts/package_tests.sh --trees build "$(dirname "$tests_archive")"
 }
 step_package() {
   export KVALE_WINE_PREFIX_TAG=package
@@ -235,10 +238,10 @@ step_template_check() {
 # processor, or `busy` for a step that keeps every processor busy on its own (a build): such
 # steps run at a lower priority (nice 10) beside the others, so that what runs under Wine, which
 # mostly waits and then must answer in time, gets a processor when it wakes; at most three of
-# them run at a time. The builds everything waits for run at a higher priority (nice_of: the
-# test archive's 0, the two builds' 5) until the first step under Wine starts, and at nice 10
-# from then on. The order of the calls is
-# the order in which steps start.
+# them run at a time. The two builds, which nearly every other step waits for, run at the
+# normal priority (nice_of) until the first step under Wine that needs them starts (they have
+# ended by then), the other busy steps at nice 10 throughout. The order of the calls is the
+# order in which steps start.
 ids=()
 declare -A weight_of needs_of label_of command_of nice_of holds_of
 step() {
@@ -251,28 +254,32 @@ step() {
   command_of[$id]=$(printf '%q ' "$@")
 }
 busy_max=3
-# Each of them with about half the processors' build jobs: three at a time keep them all busy.
+# Each of them with about half the processors' build jobs (the two builds excepted): three at a
+# time keep them all busy.
 export KVALE_JOBS=$((cores / 2 + 1))
 all=$((cores * 10))
 wine_needs=build-i686,build-x86_64,template
 wine_steps=
 
-# The builds first, then the packagings (which build on their own): the test archive of the
-# first is run under Wine, which takes minutes.
+# The builds first: the tests under Wine, the test archive and the packaging here all take
+# their programs from these two trees (built once, with every test), so they are the head of
+# the longest path.
+builds=build-i686,build-x86_64
 for arch in i686 x86_64; do
   step "build-$arch" busy "" "$arch build" step_build "$arch"
-  nice_of[build-$arch]=5
+  nice_of[build-$arch]=0
 done
-# The test archive first, beside the builds: its whole run under Wine is the longest step. The
-# packaging here then finds its test programs built.
 version=$(tr -d ' \t\r\n' <VERSION)
 tests_archive=build/package-test/dist-tests/kvale-tests-$version.zip
 if [ -f tests/archive/archive_test.sh ]; then
-  step test-archive busy "" "test archive packaging" step_test_archive
-  nice_of[test-archive]=0
+  step test-archive 10 "$builds" "test archive packaging" step_test_archive
 fi
+# The packaging here builds only the native checker (for the example's picture); the one in
+# another folder builds five trees from nothing, the longest of the busy steps, so it takes the
+# third of them from the start. Their checks come after the steps under Wine.
 if [ -f tests/package/package_test.sh ]; then
-  step package-here busy "~test-archive" "package here" step_packaging here
+  step package-here busy "$builds" "package here" step_packaging here
+  step package-elsewhere busy "" "package elsewhere" step_packaging elsewhere
 fi
 # The template prefix is mostly wineboot waiting.
 step template 10 "" "wine template set-up" step_template
@@ -281,16 +288,26 @@ for script in tests/scripts/*.sh; do
   name=$(basename "$script" .sh)
   step "script-$name" 10 "" "$name" run_step "$name" "build/$name.log" 120 bash "$script"
 done
-# The test archive (made by the packaging here), unpacked and run as on a Windows of one's own:
-# the whole run first, as soon as the archive is there (it takes minutes), the rest after it and
-# the builds.
+# The test archive, unpacked and run as on a Windows of one's own: the whole run first, as soon
+# as the archive is there, each architecture's half a step of its own (minutes each, the
+# longest steps under Wine), the rest after them.
 if [ -f tests/archive/archive_test.sh ]; then
-  step archive-run 10 "template,test-archive" "test archive run" step_archive_run
-  holds_of[archive-run]=disk
-  step archive 10 "$wine_needs,~archive-run" "test archive" run_checks "test archive" \
-    build/archive-test.log 600 tests/archive/archive_test.sh --check
-  wine_steps+=",~archive-run,~archive"
+  for folder in x86 x64; do
+    step "archive-run-$folder" 10 "template,test-archive" "test archive run $folder" \
+      step_archive_run $folder
+    holds_of[archive-run-$folder]=disk
+  done
+  step archive 10 "$wine_needs,~archive-run-x86,~archive-run-x64" "test archive" run_checks \
+    "test archive" build/archive-test.log 600 tests/archive/archive_test.sh --check
+  wine_steps+=",~archive-run-x86,~archive-run-x64,~archive"
+  archive_runs=1
 fi
+# The other steps that hold the disk come after the test archive's two halves, which take it
+# first (its checks then run beside them): step ID needs them ended too.
+after_archive_run() {
+  [ -n "${archive_runs:-}" ] || return 0
+  needs_of[$1]+=",~archive-run-x86,~archive-run-x64"
+}
 # The longest steps under Wine first. The cases that copy files of a gibibyte and more (the
 # background copies, the progress window's files) run apart from the shards, one architecture
 # at a time (they hold the `disk`), and not during the test archive's run, which has them too:
@@ -302,6 +319,7 @@ for arch in i686 x86_64; do
     kvale_tests.exe tests-big "$arch big copies" "build/$arch/tests-big.log" results-big.xml 300 \
     GTEST_FILTER="$big"
   holds_of[$arch-tests-big]=disk
+  after_archive_run "$arch-tests-big"
   wine_steps+=",~$arch-tests-big"
 done
 for arch in i686 x86_64; do
@@ -337,16 +355,17 @@ for script in tests/extra.d/*.sh; do
   for arch in i686 x86_64; do
     step "$arch-$name" 10 "$wine_needs" "$arch $name" step_extra "$arch" "$script"
     # A copy of a gibibyte, broken off.
-    [ "$name" = drop_background ] && holds_of[$arch-$name]=disk
+    if [ "$name" = drop_background ]; then
+      holds_of[$arch-$name]=disk
+      after_archive_run "$arch-$name"
+    fi
     wine_steps+=",~$arch-$name"
   done
 done
 step build-native busy "" "native build" step_native_build
 step native-tests busy build-native "native tests" step_native_tests
-# The release archive: packaged again in another folder, the two compared, unpacked and checked
-# under Wine.
+# The release archive: the two packagings compared, unpacked and checked under Wine.
 if [ -f tests/package/package_test.sh ]; then
-  step package-elsewhere busy "" "package elsewhere" step_packaging elsewhere
   step package 10 "$wine_needs,~package-here,~package-elsewhere" "package" step_package
   wine_steps+=",~package"
 fi
@@ -438,14 +457,14 @@ reap() {
     n=0 f=1
     fail "${label_of[$id]}: the step ended without its counts ($steps_dir/$id.out)"
   fi
-  times+=("$took ${cpu:-?} ${label_of[$id]}")
+  times+=("$took ${cpu:-?} $((started_of[$id] - run_started)) ${label_of[$id]}")
   if [ "$f" = 0 ]; then state_of[$id]=passed; else state_of[$id]=failed; fi
 }
 
 # The processes of the running busy steps, from the first step under Wine on, at nice 10.
 calmed=0
 calm_busy_steps() {
-  local pid pids
+  local pid pids p
   [ $calmed = 0 ] || return 0
   calmed=1
   for pid in "${!pid_step[@]}"; do
@@ -456,6 +475,8 @@ calm_busy_steps() {
             print top }')
     # shellcheck disable=SC2086
     renice -n 10 -p $pids >/dev/null 2>&1
+    # And the scheduling group of each session among them (kvale_limited).
+    for p in $pids; do echo 10 >"/proc/$p/autogroup"; done 2>/dev/null
   done
 }
 
@@ -508,10 +529,10 @@ done
 for id in "${ids[@]}"; do
   [ "${state_of[$id]}" = waiting ] && fail "${label_of[$id]}: never started"
 done
-say "the 10 slowest steps (time, processor time):"
+say "the 10 slowest steps (time, processor time, start after the first step):"
 printf '%s\n' "${times[@]}" | sort -rn | head -n 10 |
-  while read -r ms cpu label; do
-    say "$(printf '%6d.%d s %6s s' $((ms / 1000)) $((ms % 1000 / 100)) "$cpu")  $label"
+  while read -r ms cpu at label; do
+    say "$(printf '%6d.%d s %6s s %6d s' $((ms / 1000)) $((ms % 1000 / 100)) "$cpu" $((at / 1000)))  $label"
   done
 printf '%s\n' "${times[@]}" | sort -rn >"$steps_dir/times"
 say "$(awk '{ if ($2 != "?") t += $2 } END { printf "%d", t }' "$steps_dir/times") s of processor time in all, $(( ($(now_ms) - run_started) / 1000 )) s from the first step to the last"

@@ -340,9 +340,18 @@ KVALE_LIMITED_TIMER=
 # KVALE_STEP_PREFIXES get SIGTERM at once; whatever of them still runs a second later gets
 # SIGKILL. Its status is the command's, 124 when the limit ended it.
 kvale_limited() {
-  local seconds=$1 rc=0 ended=
+  local seconds=$1 rc=0 niceness ended=
   shift
-  setsid "$@" &
+  niceness=$(nice)
+  if [ "$niceness" = 0 ]; then
+    setsid "$@" &
+  else
+    # A session of its own is a scheduling group of its own where the kernel groups by session
+    # (autogroup), and such a group's share goes by the group's own nice value, not by its
+    # processes': the group gets this shell's niceness, else a nice step would take as much of
+    # the processors as any other.
+    setsid sh -c 'echo "$0" >/proc/self/autogroup 2>/dev/null; exec "$@"' "$niceness" "$@" &
+  fi
   KVALE_LIMITED_PID=$!
   sleep "$seconds" &
   KVALE_LIMITED_TIMER=$!

@@ -38,6 +38,7 @@ struct MonitorWallpaper {
 
 MonitorWallpaper Monitors[MaxNumberedMonitors + 1];
 BOOL WallpaperRunning;
+BOOL WallpaperStopping;  // asked to stop, the thread not yet waited for
 BOOL BangAdded;
 LONG Generations;
 unsigned ShuffleSeed;
@@ -313,9 +314,10 @@ void startWallpaper() {
   BangAdded = AddBangCommand("!KVALEWALLPAPER", wallpaperBang);
 }
 
-void stopWallpaper() {
+void askWallpaperToStop() {
   if (!WallpaperRunning) return;
   WallpaperRunning = FALSE;
+  WallpaperStopping = TRUE;
   if (BangAdded) RemoveBangCommand("!KVALEWALLPAPER");
   BangAdded = FALSE;
   for (int number = 1; number <= MaxNumberedMonitors; ++number) {
@@ -323,7 +325,13 @@ void stopWallpaper() {
     if (m->timerOn) KillTimer(DesktopWindow, SlideTimerBase + number);
     m->timerOn = FALSE;
   }
-  stopWallpaperWorker();
+  askWallpaperWorkerToStop();
+}
+
+void finishWallpaperStop(DWORD deadline) {
+  if (!WallpaperStopping) return;
+  WallpaperStopping = FALSE;
+  waitForWallpaperWorker(deadline);
   for (int number = 1; number <= MaxNumberedMonitors; ++number) {
     MonitorWallpaper* m = &Monitors[number];
     dropPicture(m);

@@ -14,8 +14,11 @@
 // After the settings: lists the monitors, asks for every picture and starts the slideshows;
 // registers the bang.
 void startWallpaper();
-// At the stop, before the window goes: the timers, the thread (2 s at most), the cache, the bang.
-void stopWallpaper();
+// At the stop, before the window goes, in two halves (module/module_thread.h): the first takes
+// the bang and the timers and asks the thread to end, the second waits for the thread until the
+// stop's deadline and drops the cache.
+void askWallpaperToStop();
+void finishWallpaperStop(DWORD deadline);
 
 // What the erase step asks. In use: a wallpaper key names a path (else PaintDesktop as ever).
 BOOL wallpaperInUse();

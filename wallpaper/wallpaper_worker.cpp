@@ -8,7 +8,7 @@
 
 namespace {
 
-enum { StopBoundMs = 2000, StopPollMs = 20 };
+enum { StopPollMs = 20 };
 
 struct MonitorSlot {
   LONG wanted;      // the newest request's number; the work in flight is cancelled when it moves
@@ -31,6 +31,7 @@ struct WallpaperWorker {
 };
 
 WallpaperWorker* TheWorker;
+WallpaperWorker* StoppingWorker;  // asked to stop, until the stop's wait for it
 
 struct InFlight {
   WallpaperWorker* worker;
@@ -199,15 +200,22 @@ BOOL takeWallpaperResult(int number, LONG generation, WallpaperResult* result) {
   return taken;
 }
 
-void stopWallpaperWorker() {
+void askWallpaperWorkerToStop() {
   WallpaperWorker* worker = TheWorker;
   if (worker == NULL) return;
   TheWorker = NULL;
+  StoppingWorker = worker;
   EnterCriticalSection(&worker->lock);
   worker->window = NULL;
   InterlockedExchange(&worker->stopping, 1);
   LeaveCriticalSection(&worker->lock);
   SetEvent(worker->wake);
-  waitModuleThread(&worker->thread, StopBoundMs, StopPollMs, NULL);
+}
+
+void waitForWallpaperWorker(DWORD deadline) {
+  WallpaperWorker* worker = StoppingWorker;
+  if (worker == NULL) return;
+  StoppingWorker = NULL;
+  waitModuleThread(&worker->thread, deadline, StopPollMs, NULL);
   letGo(worker);
 }

@@ -31,9 +31,10 @@ struct WallpaperResult {
 // when it is that request's; false when it was replaced since.
 BOOL takeWallpaperResult(int number, LONG generation, WallpaperResult* result);
 
-// The stop: cancels the work in flight, forgets the requests and waits for the thread, at most
-// the drop's 2 s. A thread that outlives it holds its own reference on the module and frees what
-// it shares once it ends.
-void stopWallpaperWorker();
+// The stop, in two halves (module/module_thread.h): the first cancels the work in flight and
+// forgets the requests, the second waits for the thread until the stop's deadline. A thread that
+// outlives it holds its own reference on the module and frees what it shares once it ends.
+void askWallpaperWorkerToStop();
+void waitForWallpaperWorker(DWORD deadline);
 
 #endif

@@ -10,10 +10,13 @@
 #
 #   archive_test.sh [ARCHIVE]   after the i686 and x86_64 builds of scripts/build.sh; without
 #                               ARCHIVE, the one package_test.sh made, else one made here
-#   archive_test.sh --run [ARCHIVE]
-#                               the whole run alone, which needs no build tree (minutes: the test
-#                               command starts it as soon as the archive is made)
-#   archive_test.sh --check     the rest, after the builds, on what the whole run left
+#   archive_test.sh --run x86|x64 [ARCHIVE]
+#                               the whole run of one architecture alone (`run-tests.cmd x86`, or
+#                               x64), in a folder and a prefix of its own, which needs no build
+#                               tree (minutes: the test command starts the two as soon as the
+#                               archive is made)
+#   archive_test.sh --check     the rest, after the builds, on what the two runs of --run left:
+#                               between them, every program of both architectures
 #
 # Prints `PASS name` or `FAIL name` for each check, then exits nonzero when one failed.
 set -u
@@ -39,11 +42,20 @@ same() {
 }
 
 mode=all
-case "${1:-}" in --run | --check) mode=$1; shift ;; esac
+only=
+case "${1:-}" in
+  --run)
+    mode=--run
+    only=${2:-}
+    case "$only" in x86 | x64) ;; *) echo "usage: archive_test.sh --run x86|x64 [ARCHIVE]" >&2; exit 2 ;; esac
+    shift 2 ;;
+  --check) mode=--check; shift ;;
+esac
 version=$(tr -d ' \t\r\n' <VERSION)
 archive=${1:-$root/build/package-test/dist-here/kvale-tests-$version.zip}
 if [ $mode != --check ] && [ ! -f "$archive" ]; then
   archive=$work/dist/kvale-tests-$version.zip
+  mkdir -p "$work"
   if ! bash scripts/package.sh --dist "$work/dist" >"$work.package.log" 2>&1; then
     tail -n 20 "$work.package.log"
     fail "package.sh ($work.package.log)"
@@ -54,41 +66,57 @@ fi
 # Every file under a folder with its hash, in a fixed order.
 tree_state() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
 
-unpacked=$work/unpacked
-if [ $mode = --check ]; then
-  [ -f "$work/run.txt" ] && [ -f "$work/before.state" ] ||
-    { fail "no whole run to check: archive_test.sh --run first"; exit 1; }
-  before=$(cat "$work/before.state")
-else
-  echo "archive $archive"
-  rm -rf "$work/unpacked" "$work/run.txt" "$work/before.state"
-  mkdir -p "$work/unpacked"
-  python3 -m zipfile -e "$archive" "$unpacked"
-  before=$(tree_state "$unpacked")
-  echo "$before" >"$work/before.state"
-fi
+# The whole run, in $work/RUN: `whole` for run-tests.cmd as the user starts it, x86 or x64 for
+# one architecture's half. Each has its unpacked archive (unpacked/), its prefix, what
+# run-tests.cmd printed (run.txt), the unpacked files' state before (before.state), the logs
+# folder as run-tests.cmd named it (logs.windows), %TEMP% there (temp.windows) and a copy of the
+# logs (logs/).
+runs=(x86 x64)
+[ $mode = all ] && runs=(whole)
+[ $mode = --run ] && runs=("$only")
 
 kvale_display_up --private || { fail "Xvfb"; exit 1; }
-kvale_wine_env "$work" || { fail "wine prefix"; exit 1; }
 
-# --- the whole run, as the user starts it
+# --- the whole run, as the user starts it (or one architecture of it)
 if [ $mode != --check ]; then
+  dir=$work/${runs[0]}
+  rm -rf "$dir"
+  mkdir -p "$dir/unpacked"
+  echo "archive $archive"
+  python3 -m zipfile -e "$archive" "$dir/unpacked"
+  tree_state "$dir/unpacked" >"$dir/before.state"
+  kvale_wine_env "$dir" || { fail "wine prefix"; exit 1; }
+  argument=
+  [ $mode = --run ] && argument=" $only"
   started=$(date +%s)
-  (cd "$unpacked" && timeout 1200 wine cmd /c run-tests.cmd </dev/null >"$work/run.log" 2>"$work/run.err")
+  (cd "$dir/unpacked" && timeout 1200 wine cmd /c "run-tests.cmd$argument" </dev/null \
+     >"$dir/run.log" 2>"$dir/run.err")
   status=$?
-  tr -d '\r' <"$work/run.log" >"$work/run.txt"
-  echo "run-tests.cmd under Wine: $(($(date +%s) - started)) s"
-  cat "$work/run.txt"
-  same "run-tests.cmd exits 0" 0 "$status"
-  last=$(grep -v '^$' "$work/run.txt" | tail -n 1)
+  tr -d '\r' <"$dir/run.log" >"$dir/run.txt"
+  echo "run-tests.cmd$argument under Wine: $(($(date +%s) - started)) s"
+  cat "$dir/run.txt"
+  same "run-tests.cmd$argument exits 0" 0 "$status"
+  last=$(grep -v '^$' "$dir/run.txt" | tail -n 1)
   if [[ $last =~ ^[0-9]+\ passed,\ 0\ failed(,\ [0-9]+\ skipped)?$ ]] && [[ ! $last =~ ^0\  ]]; then
-    pass "the last line is the total: $last"
+    pass "the last line of run-tests.cmd$argument is the total: $last"
   else
-    fail "the last line is the total with nothing failed: '$last'"
+    fail "the last line of run-tests.cmd$argument is the total with nothing failed: '$last'"
   fi
+  # The logs, kept here (the short runs below make the folder anew).
+  sed -n 's/^kvale\.dll tests, logs in //p' "$dir/run.txt" | head -n 1 >"$dir/logs.windows"
+  wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r' >"$dir/temp.windows"
+  logs=$(winepath -u "$(cat "$dir/logs.windows")" 2>/dev/null)
+  logs=${logs%/}
+  [ -n "$logs" ] && [ -d "$logs" ] && cp -r "$logs" "$dir/logs"
+  wineserver -k >/dev/null 2>&1 || true
   [ $mode = --run ] && { [ "$failed" = 0 ]; exit; }
 fi
-last=$(grep -v '^$' "$work/run.txt" | tail -n 1)
+for run in "${runs[@]}"; do
+  [ -f "$work/$run/run.txt" ] && [ -f "$work/$run/before.state" ] ||
+    { fail "no whole run of $run to check: archive_test.sh --run $run first"; exit 1; }
+done
+kvale_wine_env "$work" || { fail "wine prefix"; exit 1; }
+unpacked=$work/${runs[0]}/unpacked
 
 # Each program of both architectures, and no other, ran and summed up; the total counts every
 # case listed.
@@ -102,9 +130,11 @@ same "the archive holds the test programs of the build trees" \
   "$(cd "$unpacked" && for f in x86/kvale_tests*.exe x64/kvale_tests*.exe; do echo "${f%.exe}"; done)"
 # The programs' names as run-tests.cmd prints them, in any order (the order a folder lists).
 printed_names() { printf '%s\n' "$@" | tr / '\\' | sed 's/$/.exe/' | sort; }
-summed_programs() { grep -E '^x(86|64)\\' "$1" | sort; }
+summed_programs() { grep -hE '^x(86|64)\\' "$@" | sort; }
+run_texts=()
+for run in "${runs[@]}"; do run_texts+=("$work/$run/run.txt"); done
 same "a summary for each program" "$(printed_names "${programs[@]}")" \
-  "$(summed_programs "$work/run.txt")"
+  "$(summed_programs "${run_texts[@]}")"
 
 # Each build-tree program's cases, SUITE.NAME a line, as `--gtest_list_tests` lists them.
 mkdir -p "$work/lists"
@@ -116,21 +146,26 @@ for program in "${programs[@]}"; do
     tr -d '\r' | awk '/^[^ ]/ { suite = $1; next } /^  / { print suite $1 }' | sort >"$list"
   cases=$((cases + $(wc -l <"$list")))
 done
-counted=
-if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
-  counted=$((BASH_REMATCH[1] + BASH_REMATCH[2] + ${BASH_REMATCH[4]:-0}))
-fi
+counted=0
+for run in "${runs[@]}"; do
+  last=$(grep -v '^$' "$work/$run/run.txt" | tail -n 1)
+  if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
+    counted=$((counted + BASH_REMATCH[1] + BASH_REMATCH[2] + ${BASH_REMATCH[4]:-0}))
+  fi
+done
 same "the total counts each case once" "$cases" "$counted"
 
-# --- the logs, under %TEMP%
-logs_windows=$(sed -n 's/^kvale\.dll tests, logs in //p' "$work/run.txt" | head -n 1)
-temp_windows=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-same "the logs are in %TEMP%\\kvale-tests" "$temp_windows\\kvale-tests" "$logs_windows"
+# --- the logs, under %TEMP%, each run's; every report is looked for in the logs of the run
+# that ran its architecture
+for run in "${runs[@]}"; do
+  same "the logs of run $run are in %TEMP%\\kvale-tests" "$(cat "$work/$run/temp.windows")\\kvale-tests" \
+    "$(cat "$work/$run/logs.windows")"
+done
+logs_windows=$(cat "$work/${runs[0]}/logs.windows")
 logs=$(winepath -u "$logs_windows" 2>/dev/null)
 logs=${logs%/}
-# Kept here, as the second run below makes the folder anew.
-rm -rf "$work/logs"
-[ -d "$logs" ] && cp -r "$logs" "$work/logs"
+# The logs of the run that ran the programs of FOLDER (x86 or x64).
+run_logs() { if [ "${runs[0]}" = whole ]; then echo "$work/whole/logs"; else echo "$work/$1/logs"; fi; }
 
 # --- the same cases as the build trees' programs: each report against the program's list
 # (`--gtest_list_tests`), name by name
@@ -145,7 +180,7 @@ for program in "${programs[@]}"; do
   folder=${program%%/*}
   name=${program#*/}
   arch=i686; [ "$folder" = x64 ] && arch=x86_64
-  report=$logs/$folder-$name.xml
+  report=$(run_logs "$folder")/$folder-$name.xml
   if [ ! -f "$report" ]; then
     fail "$program: no report $report"
     continue
@@ -265,6 +300,9 @@ fi
 same "on a 32-bit Windows run-tests.cmd exits 0" 0 "$status"
 
 # --- nothing written beside the unpacked files
-same "nothing written beside the unpacked files" "$before" "$(tree_state "$unpacked")"
+for run in "${runs[@]}"; do
+  same "nothing written beside the unpacked files of run $run" "$(cat "$work/$run/before.state")" \
+    "$(tree_state "$work/$run/unpacked")"
+done
 
 [ "$failed" = 0 ]

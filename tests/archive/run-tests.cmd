@@ -5,6 +5,8 @@ rem lsapi.dll beside it. Prints each program's summary and, last, one line
 rem "N passed, N failed" (", N skipped" where cases could not run here). Exits 1 when anything
 rem failed, 2 when the run could not start.
 rem
+rem "run-tests.cmd x86" or "run-tests.cmd x64" runs the programs of that folder alone.
+rem
 rem Logs and every file the tests make go under %TEMP%: the logs to %TEMP%\kvale-tests, made
 rem anew at each run. Nothing is written beside this file.
 rem
@@ -15,6 +17,14 @@ rem some Windows) costs a quarter of an hour and not the whole run. Such a progr
 rem failed under its name and its log is kept. KVALE_TEST_LIMIT, in seconds, sets another limit.
 setlocal EnableExtensions DisableDelayedExpansion
 set "here=%~dp0"
+set only=
+if "%~1"=="" goto :chosen
+if /i "%~1"=="x86" set only=x86
+if /i "%~1"=="x64" set only=x64
+if defined only goto :chosen
+echo run-tests: "%~1" is neither x86 nor x64; with no argument both run
+exit /b 2
+:chosen
 set limit=900
 if defined KVALE_TEST_LIMIT set "limit=%KVALE_TEST_LIMIT%"
 if not defined TEMP (
@@ -37,13 +47,15 @@ if /i "%PROCESSOR_ARCHITECTURE%"=="AMD64" set wide=yes
 if /i "%PROCESSOR_ARCHITEW6432%"=="AMD64" set wide=yes
 
 echo kvale.dll tests, logs in %logs%
-call :folder x86 x64
+if not "%only%"=="x64" call :folder x86 x64
+if "%only%"=="x86" goto :summed
 if "%wide%"=="yes" (
   call :folder x64 x86
 ) else (
   echo.
   echo x64: not run, this Windows is not a 64-bit x64 Windows
 )
+:summed
 
 echo.
 set "total=%passed% passed, %failed% failed"

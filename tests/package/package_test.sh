@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The release archive, end to end: scripts/package.sh is run here and in a copy of the sources in
-# another folder, and the two archives must be the same bytes, the two test archives too. The
+# The release archive, end to end: scripts/package.sh is run here, on the build trees that the
+# Wine tests run (`--trees build`: tests on), and from nothing in a copy of the sources in
+# another folder (its own trees, the release's with the tests left out), and the two archives
+# must be the same bytes, the two test archives too. The
 # archive is unpacked and checked: its entries, SHA256SUMS (the test archive's too, whose DLLs
 # must be the release's), each DLL's machine, exports, imports and version resource
 # (read under Wine through version.dll by kvale-package-probe.exe), the version answer of each
 # DLL in the stand-in host, the archive's checker on the archive's example, the links of the
-# archive's kvale.md, and the tree that `cmake --install` lays out for one architecture.
+# archive's kvale.md, and the tree that `cmake --install` lays out for one architecture (the
+# other folder's, tests left out).
 #
 #   package_test.sh     after the i686 and x86_64 builds of scripts/build.sh (probe, stand-in host)
 #   package_test.sh --make here|elsewhere
-#                       one of the two packagings alone (they need no build and nothing of each
-#                       other, so they can run side by side, and beside the builds)
+#                       one of the two packagings alone (here after the builds; elsewhere needs
+#                       no build and nothing of the other, so it runs beside them)
 #   package_test.sh --check
 #                       the checks of what the two packagings made (after the builds too);
 #                       with KVALE_TESTS_ARCHIVE_RUN set, also that this test archive is the
@@ -63,7 +66,8 @@ make_here() {
   local started
   rm -rf "$work/dist-here"
   started=$(date +%s)
-  if SOURCE_DATE_EPOCH=$epoch bash scripts/package.sh --dist "$work/dist-here" >"$work/package-here.log" 2>&1; then
+  if SOURCE_DATE_EPOCH=$epoch bash scripts/package.sh --trees "$root/build" --dist "$work/dist-here" \
+       >"$work/package-here.log" 2>&1; then
     pass "package.sh here ($(elapsed "$started") s)"
   else
     tail -n 20 "$work/package-here.log"
@@ -72,8 +76,9 @@ make_here() {
 }
 # The copy holds the files git knows here (committed or not, ignored ones left out), and builds
 # from nothing: its own build trees, a longer path, no git history (the same commit date).
+copy=$work/elsewhere/a/longer/path/kvale-sources
 make_elsewhere() {
-  local started copy=$work/elsewhere/a/longer/path/kvale-sources
+  local started
   rm -rf "$work/elsewhere" "$work/dist-elsewhere"
   mkdir -p "$copy"
   git ls-files -z --cached --others --exclude-standard |
@@ -180,8 +185,8 @@ for folder in x86 x64; do
          printf '%s %s ' "$key" "$(fact "string $key")"; done | sed 's/ $//')"
   check "$folder/kvale.dll has a description" grep -q '^string FileDescription .' "$facts"
 done
-# The builds for the tests and for the archive differ only in their folder and in the tests
-# left out, so the DLLs that the Wine tests ran are these very bytes.
+# The archive here is made from the trees the Wine tests ran (the one of the other folder, the
+# same bytes, from trees without the tests): the DLLs that the Wine tests ran are these bytes.
 for folder in x86 x64; do
   arch=i686; [ $folder = x64 ] && arch=x86_64
   check "$folder/kvale.dll is the DLL the tests of build/$arch ran" \
@@ -241,9 +246,10 @@ PY
 )
 same "kvale.md shows what kvale-check.exe prints for example/kvale.rc" yes "$shown"
 
-# --- cmake --install for one architecture: the archive's tree for that architecture
+# --- cmake --install for one architecture: the archive's tree for that architecture, from the
+# other folder's release tree (tests left out)
 installed=$work/installed-x64
-if cmake --install "$root/build/package-x86_64" --prefix "$installed" >"$work/install.log" 2>&1; then
+if cmake --install "$copy/build/package-x86_64" --prefix "$installed" >"$work/install.log" 2>&1; then
   same "cmake --install lays out the tree of one architecture" \
     "example/kvale-wallpaper-2.png example/kvale-wallpaper.png example/kvale.rc example/layout.svg kvale-check.exe kvale.md x64/kvale.dll" \
     "$(cd "$installed" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"

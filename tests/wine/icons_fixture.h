@@ -94,6 +94,7 @@ class IconsTest : public ModuleTest {
 
   void TearDown() override {
     hooks::slowFileLooks(0);
+    hooks::slowThreadEnds(0);
     ModuleTest::TearDown();
     removeTree(root_);
   }

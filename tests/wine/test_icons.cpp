@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -168,6 +170,59 @@ TEST_F(IconsTest, AStopWhileAThousandNewFilesAreFollowedEndsTheIconsThread) {
   std::string seen;
   EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
       << "every thread of the module ended by the stop's return; saw:\n" << seen;
+}
+
+
+// The stop takes one deadline for all the module's threads: the drop's worker, the wallpaper's
+// and the icons' threads, each slow to end here (each one's last call held up), are asked to end
+// at once and wind down side by side. Slow by less than the stop's bound, all three end within
+// it (one after the other they would take three times as long); slow by more, the stop still
+// returns within its 2 s and each thread ends later on its own, giving back the reference on the
+// module it held through the stop.
+TEST_F(IconsTest, AStopWithEveryThreadSlowToEndReturnsWithinTwoSeconds) {
+  struct Case {
+    int endMs;
+    bool endedByTheStop;
+  } cases[] = {{1000, true}, {3000, false}};
+  const char* const ThreadEnds = "FreeLibraryAndExitThread(KVALE, 0)";
+  std::string source = root_ + "\\dropped.txt";
+  ASSERT_TRUE(writeFile(source, "dropped"));
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("each thread ends " + std::to_string(c.endMs) + " ms late");
+    removeTree(in("dropped.txt"));
+    startIcons("kValeCopyInBackground true\n");
+    SendMessageA(desktop(), WM_DROPFILES, (WPARAM)makeDrop({source}), 0);
+    ASSERT_TRUE(waitFor("the drop copied by the worker", [&] { return pathExists(in("dropped.txt")); },
+                        10000));
+    waitForIcons(2, 0);
+    ASSERT_TRUE(waitFor("the drop's, the wallpaper's and the icons' threads",
+                        [] { return trace::read().matching("CreateThread(<*>").size() == 3; }, 10000,
+                        [] { return trace::read().matching("CreateThread(<*>").dump(); }));
+    hooks::slowThreadEnds(c.endMs);
+    DWORD began = GetTickCount();
+    stop();
+    DWORD took = GetTickCount() - began;
+    std::cout << "[          ] threads " << c.endMs << " ms late: the stop took " << took << " ms\n";
+    EXPECT_LT(took, 2250u);
+    size_t endedAtReturn = trace::read().matching(ThreadEnds).size();
+    std::string seen;
+    hooks::moduleThreadsIdle(&seen);
+    if (c.endedByTheStop) {
+      EXPECT_EQ("no thread of the module runs\n", seen);
+      EXPECT_EQ(3u, endedAtReturn) << trace::read().matching("FreeLibrary<*>").dump();
+    } else {
+      EXPECT_NE("no thread of the module runs\n", seen) << "every thread ended within the stop";
+      EXPECT_EQ(0u, endedAtReturn) << trace::read().matching("FreeLibrary<*>").dump();
+      EXPECT_TRUE(waitFor("every thread of the module ended after the stop", [&] {
+        hooks::moduleThreadsIdle(&seen);
+        return seen == "no thread of the module runs\n";
+      }, 10000, [&] { return seen; }));
+      EXPECT_EQ(3u, trace::read().matching(ThreadEnds).size())
+          << trace::read().matching("FreeLibrary<*>").dump();
+    }
+    hooks::slowThreadEnds(0);
+  }
 }
 
 }  // namespace
@@ -403,6 +458,61 @@ TEST_F(IconKeysTest, F2RenamesInPlaceAndATakenNameChangesNothing) {
       << trace::read().only({"MessageBox", "SHFileOperationW"}).dump();
   EXPECT_EQ("a", readFile(in("c.txt"), "missing"));
   EXPECT_EQ("b", readFile(in("b.txt"), "missing"));
+}
+
+// A box up on the icons' thread at the stop, a real one each: the shell's message for a rename
+// to a name that is taken, and the shell's own question before a Shift+Delete. The thread closes
+// it itself as a Cancel (OK where it has only that), the stop returns within its 2 s, the thread
+// ends, and the files are as they were.
+TEST_F(IconKeysTest, AStopWithABoxUpOnTheIconsThreadClosesItAndEndsTheThread) {
+  struct Case {
+    const char* what;
+    bool rename;  // else Shift+Delete
+    const char* returned;  // the call of the icons' thread that showed the box, as it returned
+  } cases[] = {
+      {"the rename's message", true, "MessageBoxW(<*>) = 1"},
+      {"the shell's question before a delete", false, "SHFileOperationW(3, <*>, NULL, 0x0) = <*>"},
+  };
+  ASSERT_TRUE(writeFile(in("a.txt"), "a"));
+  ASSERT_TRUE(writeFile(in("b.txt"), "b"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startIcons();
+    waitForIcons(2, 0);
+    hooks::allowRealMessageBoxes(true);
+    click(iconCentre("a.txt"));
+    if (c.rename) {
+      key(VK_F2);
+      HWND edit = FindWindowExA(desktop(), NULL, "Edit", NULL);
+      ASSERT_NE(nullptr, edit) << "no edit box over the label";
+      SetWindowTextW(edit, L"b.txt");
+      SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+      holdKeys({VK_SHIFT});
+      key(VK_DELETE);
+      holdKeys({});
+    }
+    HWND box = NULL;
+    ASSERT_TRUE(waitFor("a box of the icons' thread", [&] {
+      box = FindWindowW(L"#32770", NULL);
+      return box != NULL && IsWindowVisible(box) &&
+             GetWindowThreadProcessId(box, NULL) != GetCurrentThreadId();
+    }, 10000, [] { return trace::read().only({"MessageBox", "SHFileOperationW"}).dump(); }));
+    DWORD began = GetTickCount();
+    stop();
+    DWORD took = GetTickCount() - began;
+    std::cout << "[          ] " << c.what << ": the stop took " << took << " ms\n";
+    EXPECT_LT(took, 2250u);
+    std::string seen;
+    EXPECT_TRUE(hooks::moduleThreadsIdle(&seen))
+        << "every thread of the module ended by the stop's return; saw:\n" << seen;
+    EXPECT_FALSE(IsWindow(box)) << "the box is still up";
+    EXPECT_EQ(1u, trace::read().matching(c.returned).size())
+        << trace::read().only({"MessageBox", "SHFileOperationW"}).dump();
+    EXPECT_EQ("a", readFile(in("a.txt"), "missing"));
+    EXPECT_EQ("b", readFile(in("b.txt"), "missing"));
+    hooks::allowRealMessageBoxes(false);
+  }
 }
 
 TEST_F(IconKeysTest, DeleteRecyclesShiftDeleteDeletesAndCtrlCPutsTheShellsFormats) {

@@ -112,6 +112,10 @@ void slowFolderSteps(int ms);
 // Each WaitForSingleObject of the module returns this long after its real wait did (0: at
 // once), as a thread woken on a loaded machine runs again only later.
 void slowWakes(int ms);
+// Each thread of the module, at its last call (FreeLibraryAndExitThread, which gives back the
+// thread's reference on the module), waits this long first (0: not at all), as a thread slow to
+// wind down: for a stop whose threads all end late at once.
+void slowThreadEnds(int ms);
 // Each GetFileAttributesW of the module waits this long first (0: not at all), as a loaded
 // machine or a slow disk answers: for a thread with a long run of such calls before it.
 void slowFileLooks(int ms);

@@ -20,6 +20,7 @@ namespace {
 std::atomic<int> slowReadMs{0};
 std::atomic<int> slowFolderStepMs{0};
 std::atomic<int> slowWakeMs{0};
+std::atomic<int> slowThreadEndMs{0};
 
 decltype(&CreateThread) realCreateThread;
 HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
@@ -39,6 +40,7 @@ HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
 
 decltype(&FreeLibraryAndExitThread) realFreeLibraryAndExitThread;
 void WINAPI hookFreeLibraryAndExitThread(HMODULE module, DWORD code) {
+  if (slowThreadEndMs > 0) Sleep(slowThreadEndMs);  // still running, its reference held
   Call call("FreeLibraryAndExitThread");
   watchThreadEnds();
   call.doneNoResult(join({ptr(module), num(code)}));  // it does not return
@@ -228,6 +230,35 @@ HWND WINAPI hookGetDlgItem(HWND dialog, int id) {
   return result;
 }
 
+// The watch a module thread keeps on its own dialogs while it may show a box: the hook going in
+// and out is written out, each event passed on is not (every window the thread makes).
+decltype(&SetWindowsHookExW) realSetWindowsHookExW;
+HHOOK WINAPI hookSetWindowsHookExW(int kind, HOOKPROC proc, HINSTANCE instance, DWORD thread) {
+  Call call("SetWindowsHookExW");
+  HHOOK result = call.scripted ? (HHOOK)call.result()
+                               : realSetWindowsHookExW(kind, proc, instance, thread);
+  call.done(join({num(kind), ptr((void*)proc), ptr(instance),
+                  thread == GetCurrentThreadId() ? "THIS_THREAD" : num(thread)}),
+            ptr(result));
+  return result;
+}
+
+decltype(&UnhookWindowsHookEx) realUnhookWindowsHookEx;
+BOOL WINAPI hookUnhookWindowsHookEx(HHOOK hook) {
+  Call call("UnhookWindowsHookEx");
+  BOOL result = call.scripted ? (BOOL)call.result() : realUnhookWindowsHookEx(hook);
+  call.done(ptr(hook), num(result));
+  return result;
+}
+
+decltype(&CallNextHookEx) realCallNextHookEx;
+LRESULT WINAPI hookCallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  Call call("CallNextHookEx", false);
+  LRESULT result = call.scripted ? (LRESULT)call.result() : realCallNextHookEx(hook, code, wParam, lParam);
+  call.done("", "");
+  return result;
+}
+
 decltype(&CreateDialogIndirectParamW) realCreateDialogIndirectParamW;
 HWND WINAPI hookCreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialogTemplate,
                                            HWND parent, DLGPROC proc, LPARAM param) {
@@ -286,6 +317,7 @@ LRESULT WINAPI hookDispatchMessageW(const MSG* msg) {
 void slowReads(int ms) { slowReadMs = ms; }
 void slowFolderSteps(int ms) { slowFolderStepMs = ms; }
 void slowWakes(int ms) { slowWakeMs = ms; }
+void slowThreadEnds(int ms) { slowThreadEndMs = ms; }
 
 #define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
 
@@ -312,6 +344,9 @@ void addWorkerHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", MsgWaitForMultipleObjects),
       HOOK("user32.dll", EnumThreadWindows),
       HOOK("user32.dll", GetDlgItem),
+      HOOK("user32.dll", SetWindowsHookExW),
+      HOOK("user32.dll", UnhookWindowsHookEx),
+      HOOK("user32.dll", CallNextHookEx),
       HOOK("user32.dll", CreateDialogIndirectParamW),
       HOOK("user32.dll", SetDlgItemTextW),
       HOOK("user32.dll", PeekMessageW),
