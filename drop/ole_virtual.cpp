@@ -8,6 +8,7 @@
 
 #include "drop/drop_control.h"
 #include "drop/drop_item.h"
+#include "drop/drop_place.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
 #include "drop/ole_data.h"
@@ -334,6 +335,18 @@ static void forgetJob(void* context) {
   free(job);
 }
 
+// Before anything is written: the names the items will have in the desktop folder, those it
+// would refuse left out.
+static void tellItemNames(const VirtualJob* job) {
+  for (UINT i = 0; i < job->count; ++i) {
+    WCHAR destination[DropPathSize];
+    if (buildVirtualDestination((const DropChar*)job->folder, (const DropChar*)job->items[i].name,
+                                (DropChar*)destination, DropPathSize) == VirtualNameOk) {
+      tellDroppedName(job->items[i].name);
+    }
+  }
+}
+
 BOOL dropVirtualFiles(IDataObject* data) {
   const WCHAR* refusal;
   VirtualJob* job = readDescriptor(data, &refusal);
@@ -346,6 +359,7 @@ BOOL dropVirtualFiles(IDataObject* data) {
     showOleDropError(NULL, L"Operation Failed!", NULL);
     return FALSE;
   }
+  tellItemNames(job);
   if (CopyInBackground &&
       SUCCEEDED(CoMarshalInterThreadInterfaceInStream(IdDataObject, (IUnknown*)data,
                                                       &job->marshaled))) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "desktop/desktop_picture.h"
+#include "icons/icon_drop_place.h"
 #include "icons/icon_grid.h"
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
@@ -122,6 +123,7 @@ void takeChanges() {
     item->changed = FALSE;
     if (!item->placed) {
       IconPlaceItem place = placeItemOf(item);
+      aimAtIconDropPlace(item, &place);  // a dropped file: the cell held for it
       if (placeOneIcon(view->placement, view->layouts, &place)) {
         placedOne = TRUE;
         item->placed = TRUE;
@@ -263,6 +265,7 @@ void layoutChanged() {
 void startIcons() {
   IconView* view = &TheIconView;
   ZeroMemory(view, sizeof *view);
+  clearIconDropPlaces();
   if (!TheIconSettings.on) return;
   const IconSettings& s = TheIconSettings;
   openIconScales();
@@ -308,6 +311,7 @@ void stopIcons() {
   if (!view->running) return;
   stopIconKeys();
   stopIconWorker();
+  clearIconDropPlaces();
   saveLayout();  // the last change, within its second or not
   freeView(view);
 }
@@ -323,6 +327,7 @@ void followIconsDisplayChange() {
   int count = layoutIconMonitors(view, monitors, sizes, &sizeCount, &fonts);
   IconPlaceOptions options = {TheIconSettings.freePlacement, TheIconSettings.autoArrange};
   beginIconPlacement(view->placement, view->layouts, monitors, count, &options);
+  clearIconDropPlaces();  // the cells held for drops are free again
   IconStore* store = view->store;
   EnterCriticalSection(&store->lock);
   BOOL newSizes = setIconPictureSizes(store, sizes, sizeCount);
@@ -369,6 +374,7 @@ BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
     saveLayout();
     return TRUE;
   }
+  if (msg == WM_TIMER && iconDropPlaceTimer(wParam)) return TRUE;
   if ((msg >= WM_LBUTTONDOWN && msg <= WM_RBUTTONDBLCLK) || msg == WM_MOUSEMOVE) {
     return iconsMouseMessage(msg, wParam, lParam);
   }
