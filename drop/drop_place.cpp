@@ -9,7 +9,7 @@ void tellDroppedPaths(HDROP drop, const WCHAR* suffix) {
   if (!iconDropPlacing()) return;
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0);
   size_t suffixUnits = suffix != NULL ? wcslen(suffix) : 0;
-  for (UINT index = 0; index < count; ++index) {
+  for (UINT index = 0; index < count && iconDropPlacing(); ++index) {
     DropChar source[DropPathSize];
     if (readDropItem(drop, index, source) != ItemRead) continue;
     const WCHAR* name = (const WCHAR*)dropFileName(source);

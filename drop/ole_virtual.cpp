@@ -15,6 +15,7 @@
 #include "drop/ole_final.h"
 #include "drop/ole_ids.h"
 #include "drop/ole_names.h"
+#include "icons/icon_drop_place.h"
 
 enum { HostPieceSize = 64 * 1024 };
 
@@ -338,7 +339,7 @@ static void forgetJob(void* context) {
 // Before anything is written: the names the items will have in the desktop folder, those it
 // would refuse left out.
 static void tellItemNames(const VirtualJob* job) {
-  for (UINT i = 0; i < job->count; ++i) {
+  for (UINT i = 0; i < job->count && iconDropPlacing(); ++i) {
     WCHAR destination[DropPathSize];
     if (buildVirtualDestination((const DropChar*)job->folder, (const DropChar*)job->items[i].name,
                                 (DropChar*)destination, DropPathSize) == VirtualNameOk) {

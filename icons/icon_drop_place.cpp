@@ -80,11 +80,14 @@ void addIconDropName(const WCHAR* name) {
   if (holder != 0 && forgetIconDrop(&Held, unitsOf(name), length, &cell)) {
     letGoIconCell(placement, &cell);  // held for an earlier drop: this drop's point wins
   }
+  // No free cell there, or the table is full: this name and the rest of the drop are placed as
+  // new items, and the drop engine need not tell them.
   if (!iconDropCell(placement, Places.point.x, Places.point.y, Places.haveLast ? &Places.last : NULL,
-                    &cell)) {
-    return;  // no free cell there: placed as a new item
+                    &cell) ||
+      !addIconDrop(&Held, unitsOf(name), length, Places.drop, &cell, GetTickCount())) {
+    Places.open = FALSE;
+    return;
   }
-  if (!addIconDrop(&Held, unitsOf(name), length, Places.drop, &cell, GetTickCount())) return;
   holdIconCell(placement, &cell);
   Places.last = cell;
   Places.haveLast = TRUE;

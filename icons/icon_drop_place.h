@@ -21,7 +21,8 @@ void addIconDropName(const WCHAR* name);
 void endIconDropPlaces();
 // True when a drop would be placed (the icons run, not auto arranged): whether to find the point.
 BOOL iconDropPlacesWanted();
-// True between begin and end of a placed drop: whether to read its names.
+// True between begin and end of a placed drop while it takes names: whether to read them (a drop
+// whose cells or table ran out takes no more).
 BOOL iconDropPlacing();
 
 // The view's side, on the host's thread.

@@ -187,6 +187,8 @@ TEST_F(IconDropTest, AWindowDropsFilesAppearUnderItsPointAndOnInColumnOrder) {
     // file open while it looks at it, and a replacement can then fail on its own).
     hooks::script("MessageBoxW", IDNO);
     SendMessageA(desktop(), WM_DROPFILES, (WPARAM)dropAt(paths, 450, 250), 0);
+    EXPECT_EQ(1u, trace::read().matching("DragQueryPoint(<*>, {450, 250}) = 1").size())
+        << trace::read().matching("Drag<*>").dump();
     ASSERT_TRUE(waitFor("every file copied", [&] {
       for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
         if (readFile(in(name), "") != name) return false;
