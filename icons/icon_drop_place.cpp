@@ -82,8 +82,8 @@ void addIconDropName(const WCHAR* name) {
   }
   // No free cell there, or the table is full: this name and the rest of the drop are placed as
   // new items, and the drop engine need not tell them.
-  if (!iconDropCell(placement, Places.point.x, Places.point.y, Places.haveLast ? &Places.last : NULL,
-                    &cell) ||
+  const IconPosition* after = Places.haveLast ? &Places.last : NULL;
+  if (!iconDropCell(placement, Places.point.x, Places.point.y, after, &cell) ||
       !addIconDrop(&Held, unitsOf(name), length, Places.drop, &cell, GetTickCount())) {
     Places.open = FALSE;
     return;

@@ -46,7 +46,8 @@ struct Desk {
     std::vector<IconPosition> cells;
     for (int i = 0; i < count; ++i) {
       IconPosition cell;
-      if (!iconDropCell(placement.get(), x, y, cells.empty() ? nullptr : &cells.back(), &cell)) break;
+      const IconPosition* after = cells.empty() ? nullptr : &cells.back();
+      if (!iconDropCell(placement.get(), x, y, after, &cell)) break;
       EXPECT_TRUE(holdIconCell(placement.get(), &cell)) << "a cell chosen was not free";
       cells.push_back(cell);
     }
@@ -158,8 +159,8 @@ struct Table {
   // The column held for the name, taken; -1 when not held.
   int take(const std::u16string& name, uint32_t now) {
     IconPosition cell;
-    if (!takeIconDrop(table.get(), name.data(), static_cast<int>(name.size()), now, &cell)) return -1;
-    return cell.column;
+    int length = static_cast<int>(name.size());
+    return takeIconDrop(table.get(), name.data(), length, now, &cell) ? cell.column : -1;
   }
   // The columns of the entries whose life is over at `now`, taken.
   std::vector<int> expired(uint32_t now) {

@@ -1,11 +1,11 @@
 // Files dropped on the desktop with the icons on appear where they were let go: a WM_DROPFILES
 // drop at its DragQueryPoint and an OLE drop at its point (files, a program's file), on the
 // host's thread and through the worker. The drop's files take the cell under the point and the
-// next free ones after it in column order; an icon there already keeps its place, and a file
-// of a name shown already gets no cell (its icon stays where it is); a file that appears meanwhile (another program's)
-// goes past the held cells; the cells are kept in the layout file as if the user had put the
-// icons there. A drop onto a folder's icon holds no cell. Cells of 100 x 100 from the top-left,
-// the icon centred at the top of its cell.
+// next free ones after it in column order; an icon there already keeps its place, and a file of
+// a name shown already gets no cell (its icon stays where it is); a file that appears meanwhile
+// (another program's) goes past the held cells; the cells are kept in the layout file as if the
+// user had put the icons there. A drop onto a folder's icon holds no cell. Cells of 100 x 100
+// from the top-left, the icon centred at the top of its cell.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -80,9 +80,8 @@ class IconDropTest : public ModuleTest {
         if (line.text.rfind(drawer + label, 0) == 0) from = strlen(drawer) + label.size();
       }
       int left = 0, top = 0;
-      if (from == std::string::npos || sscanf(line.text.c_str() + from, "%d, %d", &left, &top) != 2) {
-        continue;
-      }
+      if (from == std::string::npos) continue;
+      if (sscanf(line.text.c_str() + from, "%d, %d", &left, &top) != 2) continue;
       left -= 2;
       top -= IconTop + IconSize + 2;
       at = {left % Cell == 0 ? left / Cell : -1, top % Cell == 0 ? top / Cell : -1};
@@ -99,7 +98,8 @@ class IconDropTest : public ModuleTest {
     for (int y = top + 4; y < top + IconSize - 4 && !seen; y += 4) {
       for (int x = left + 4; x < left + IconSize - 4 && !seen; x += 4) {
         COLORREF c = GetPixel(dc, x, y);
-        seen = c != CLR_INVALID && c != RGB(Background >> 16, (Background >> 8) & 255, Background & 255);
+        seen = c != CLR_INVALID &&
+               c != RGB(Background >> 16, (Background >> 8) & 255, Background & 255);
       }
     }
     ReleaseDC(desktop(), dc);
@@ -196,7 +196,9 @@ TEST_F(IconDropTest, AWindowDropsFilesAppearUnderItsPointAndOnInColumnOrder) {
       return trace::read().matching("MessageBoxW(<*>").size() == 1;
     }, 30000, [&] {
       std::string seen;
-      for (const std::string& name : folderNames(desk_)) seen += name + "=" + readFile(in(name), "?") + " ";
+      for (const std::string& name : folderNames(desk_)) {
+        seen += name + "=" + readFile(in(name), "?") + " ";
+      }
       return seen + "\n" + trace::read().matching("MessageBox<*>").dump();
     }));
     EXPECT_EQ("old", readFile(in("shown.txt"), "missing"));
@@ -257,8 +259,8 @@ TEST_F(IconDropTest, OleDropsPlaceFilesAndAProgramsFileAtTheirPoint) {
     EXPECT_EQ((DWORD)DROPEFFECT_COPY, oleDrop(memory, {150, 550}));
     memory->Release();
     ASSERT_TRUE(waitFor("every file written", [&] {
-      return readFile(in("photo.jpg"), "") == "a photo" && readFile(in("scan.pdf"), "") == "a scan" &&
-             readFile(in("note.txt"), "") == "a note" &&
+      return readFile(in("photo.jpg"), "") == "a photo" &&
+             readFile(in("scan.pdf"), "") == "a scan" && readFile(in("note.txt"), "") == "a note" &&
              readFile(in("album\\inside.txt"), "") == "inside";
     }, 30000));
     expectAt({{"photo.jpg", {5, 3}}, {"scan.pdf", {5, 4}}, {"standing.txt", {6, 3}},

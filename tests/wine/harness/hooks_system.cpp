@@ -180,7 +180,8 @@ decltype(&DragQueryPoint) realDragQueryPoint;
 BOOL WINAPI hookDragQueryPoint(HDROP drop, POINT* point) {
   Call call("DragQueryPoint");
   BOOL result = call.scripted ? (BOOL)call.result() : realDragQueryPoint(drop, point);
-  std::string pointText = point != nullptr ? "{" + num(point->x) + ", " + num(point->y) + "}" : "NULL";
+  std::string pointText =
+      point != nullptr ? "{" + num(point->x) + ", " + num(point->y) + "}" : "NULL";
   call.done(join({ptr(drop), pointText}), num(result));
   return result;
 }
