@@ -73,6 +73,9 @@ void post(IconWorker* worker) {
 BOOL leftOut(IconWorker* worker, const WCHAR* name, DWORD attributes) {
   if (lstrcmpiW(name, L"desktop.ini") == 0) return TRUE;
   if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return TRUE;
+  // No file's own name holds a colon: "name:stream" is a file's named stream (a downloaded
+  // file's mark of the web), which Wine keeps as a file beside it.
+  if (wcschr(name, L':') != NULL) return TRUE;
   BOOL hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   BOOL system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
   if (hidden && system) return !worker->showSystem;
