@@ -133,7 +133,7 @@ LRESULT CALLBACK desktopWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (classifyMouseMessage(msg, wParam)) return 0;
       break;
     case WM_DROPFILES:
-      copyDroppedFiles((HDROP)wParam);
+      takeWindowDrop((HDROP)wParam);
       return 0;
     case MessageTilt:
       // Unbound, the sideways scroll goes on to the default handling as it always did.

@@ -2,8 +2,10 @@
 
 #include "drop/drop_hold.h"
 #include "drop/drop_item.h"
+#include "drop/drop_place.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
+#include "icons/icon_drop_place.h"
 
 // On the host's thread, item after item, each read and then copied; true when all were.
 static BOOL copyHere(HDROP drop, DropAction action) {
@@ -23,6 +25,7 @@ static BOOL copyHere(HDROP drop, DropAction action) {
 }
 
 DropFilesResult dropFiles(HDROP drop, DropAction action) {
+  tellDroppedPaths(drop, NULL);  // before the worker takes the drop, or the first copy
   HMODULE held = holdModuleForDrop();
   DropFilesResult result = DropFilesQueued;
   // Should the worker not take it, the drop is copied here as without the setting.
@@ -34,3 +37,11 @@ DropFilesResult dropFiles(HDROP drop, DropAction action) {
 }
 
 void copyDroppedFiles(HDROP drop) { dropFiles(drop, ActionCopy); }
+
+void takeWindowDrop(HDROP drop) {
+  POINT point;
+  BOOL placed = iconDropPlacesWanted() && DragQueryPoint(drop, &point);
+  if (placed) beginIconDropPlaces(point);
+  dropFiles(drop, ActionCopy);
+  if (placed) endIconDropPlaces();
+}

@@ -9,6 +9,9 @@
 
 // Copies each dropped item in order, asking before an overwrite, then releases the drop.
 void copyDroppedFiles(HDROP drop);
+// The same for a drop on the desktop window (WM_DROPFILES): with the icons on, each file's icon
+// then appears under the drop's point (DragQueryPoint, in the window's client area).
+void takeWindowDrop(HDROP drop);
 
 // The same with a move as well (an OLE drop): on the host's thread, or queued for the worker
 // with kValeCopyInBackground. The result tells which.

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "drop/drop_item.h"
+#include "drop/drop_place.h"
 #include "drop/ole_data.h"
 #include "drop/ole_final.h"
 #include "drop/ole_ids.h"
@@ -68,6 +69,7 @@ BOOL linkDroppedFiles(HDROP drop) {
   UINT made = 0;
   WCHAR folder[DropPathSize];
   BOOL folderRead = readDropFolder((DropChar*)folder);
+  if (folderRead) tellDroppedPaths(drop, L".lnk");
   for (UINT index = 0; index < count; ++index) {
     WCHAR source[DropPathSize];
     DropItemState state = readDropItem(drop, index, (DropChar*)source);
@@ -113,6 +115,7 @@ BOOL dropLinkFile(IDataObject* data) {
     showOleDropError(NULL, L"The path of a dropped item is too long!", leaf);
     return FALSE;
   }
+  tellDroppedName(leaf);
   static char text[LinkAddressMax * 12 + 64];  // every unit as %XX%XX%XX at most; host thread only
   size_t size = buildShortcutText((const DropChar*)address, count, text, sizeof text);
   WCHAR temp[MAX_PATH];

@@ -16,6 +16,7 @@
 #include "drop/ole_virtual.h"
 #include "icons/icon_drag.h"
 #include "icons/icon_drop.h"
+#include "icons/icon_drop_place.h"
 #include "icons/icon_view_state.h"
 #include "module/ole_apartment.h"
 
@@ -220,7 +221,15 @@ static HRESULT STDMETHODCALLTYPE drop(IDropTarget*, IDataObject* data, DWORD key
     if (Target.rightButton && Target.kind != KindNone && data != NULL && chosen != EffectNone) {
       chosen = askDropEffect(Target.window, point, menuEffects(Target.kind, allowed), chosen);
     }
+    // Onto the desktop itself: the new files' icons appear under the point.
+    BOOL placed = !onIcon && chosen != EffectNone && data != NULL && iconDropPlacesWanted();
+    if (placed) {
+      POINT p = asPoint(point);
+      ScreenToClient(Target.window, &p);
+      beginIconDropPlaces(p);
+    }
     *effect = chosen != EffectNone && data != NULL ? doDrop(data, chosen) : (DWORD)EffectNone;
+    if (placed) endIconDropPlaces();
     aimDropsAt(NULL);
   }
   leaveAim(FALSE);

@@ -8,12 +8,14 @@
 
 #include "drop/drop_control.h"
 #include "drop/drop_item.h"
+#include "drop/drop_place.h"
 #include "drop/drop_settings.h"
 #include "drop/drop_worker.h"
 #include "drop/ole_data.h"
 #include "drop/ole_final.h"
 #include "drop/ole_ids.h"
 #include "drop/ole_names.h"
+#include "icons/icon_drop_place.h"
 
 enum { HostPieceSize = 64 * 1024 };
 
@@ -334,6 +336,18 @@ static void forgetJob(void* context) {
   free(job);
 }
 
+// Before anything is written: the names the items will have in the desktop folder, those it
+// would refuse left out.
+static void tellItemNames(const VirtualJob* job) {
+  for (UINT i = 0; i < job->count && iconDropPlacing(); ++i) {
+    WCHAR destination[DropPathSize];
+    if (buildVirtualDestination((const DropChar*)job->folder, (const DropChar*)job->items[i].name,
+                                (DropChar*)destination, DropPathSize) == VirtualNameOk) {
+      tellDroppedName(job->items[i].name);
+    }
+  }
+}
+
 BOOL dropVirtualFiles(IDataObject* data) {
   const WCHAR* refusal;
   VirtualJob* job = readDescriptor(data, &refusal);
@@ -346,6 +360,7 @@ BOOL dropVirtualFiles(IDataObject* data) {
     showOleDropError(NULL, L"Operation Failed!", NULL);
     return FALSE;
   }
+  tellItemNames(job);
   if (CopyInBackground &&
       SUCCEEDED(CoMarshalInterThreadInterfaceInStream(IdDataObject, (IUnknown*)data,
                                                       &job->marshaled))) {

@@ -158,25 +158,23 @@ int keptPosition(const IconPlacement* p, const IconLayoutStore* store, const Ico
 }
 
 // The cell under a drop point, or the nearest free one on that monitor.
-int dropPosition(const IconPlacement* p, const IconPlaceItem* item, IconPosition* position) {
-  int m = monitorAt(p, item->dropX, item->dropY);
+int dropPosition(const IconPlacement* p, int x, int y, IconPosition* position) {
+  int m = monitorAt(p, x, y);
   if (m < 0) return 0;
   int column, row;
   const IconGrid& grid = gridOf(p, m);
-  if (iconCellAt(&grid, item->dropX, item->dropY, &column, &row) &&
-      !isIconCellTaken(&p->taken[m], column, row)) {
+  if (iconCellAt(&grid, x, y, &column, &row) && !isIconCellTaken(&p->taken[m], column, row)) {
     IconPosition found = {m, column, row, 0, 0};
     *position = found;
     return 1;
   }
-  return nearestFreeOn(p, m, item->dropX - grid.cellWidth / 2, item->dropY - grid.cellHeight / 2,
-                       position);
+  return nearestFreeOn(p, m, x - grid.cellWidth / 2, y - grid.cellHeight / 2, position);
 }
 
 int placeRest(IconPlacement* p, IconLayoutStore* store, IconPlaceItem* item, int preferred,
               int known) {
   IconPosition position;
-  if (item->dropped && dropPosition(p, item, &position)) {
+  if (item->dropped && dropPosition(p, item->dropX, item->dropY, &position)) {
     take(p, store, item, position, IconPlaceDropped);
     return 1;
   }
@@ -290,6 +288,39 @@ int placeOneIcon(IconPlacement* p, IconLayoutStore* store, IconPlaceItem* item) 
     return 1;
   }
   return placeRest(p, store, item, preferred, known);
+}
+
+int iconDropCell(const IconPlacement* p, int x, int y, const IconPosition* after,
+                 IconPosition* cell) {
+  if (p->monitorCount == 0) return 0;
+  if (after == 0) return dropPosition(p, x, y, cell);
+  if (!cellFits(p, *after)) return 0;
+  int m = after->monitor, column, row;
+  const IconGrid& grid = gridOf(p, m);
+  if (!firstFreeIconCell(&p->taken[m], after->column * grid.rows + after->row + 1, &column, &row)) {
+    return 0;
+  }
+  IconPosition found = {m, column, row, 0, 0};
+  *cell = found;
+  return 1;
+}
+
+int holdIconCell(IconPlacement* p, const IconPosition* cell) {
+  if (!cellFree(p, *cell)) return 0;
+  return markIconCell(&p->taken[cell->monitor], cell->column, cell->row);
+}
+
+void letGoIconCell(IconPlacement* p, const IconPosition* cell) {
+  if (cellFits(p, *cell)) freeIconCell(&p->taken[cell->monitor], cell->column, cell->row);
+}
+
+int iconCellCentre(const IconPlacement* p, const IconPosition* cell, int* x, int* y) {
+  if (!cellFits(p, *cell)) return 0;
+  WorkRect rect;
+  iconCellRect(&gridOf(p, cell->monitor), cell->column, cell->row, &rect);
+  *x = rect.left + (rect.right - rect.left) / 2;
+  *y = rect.top + (rect.bottom - rect.top) / 2;
+  return 1;
 }
 
 int moveIcon(IconPlacement* p, IconLayoutStore* store, IconPlaceItem* item, int x, int y) {

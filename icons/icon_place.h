@@ -75,6 +75,21 @@ int placeIcons(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* 
 // records it. Gives 1 when placed.
 int placeOneIcon(IconPlacement* placement, IconLayoutStore* store, IconPlaceItem* item);
 
+// The cells of a drop's files, chosen when the drop comes, before its files appear: the first
+// (after null) is the free cell under the window's point (x, y), or the free one nearest to it
+// on the monitor under the point (or nearest to it); each next one (after the cell chosen last)
+// the next free cell after that one in column order on its monitor. 0 when there is none (that
+// monitor is full from there on, or no monitor has cells).
+int iconDropCell(const IconPlacement* placement, int x, int y, const IconPosition* after,
+                 IconPosition* cell);
+// A cell held for a file that has not appeared yet counts as taken: no other item is placed
+// there. holdIconCell gives 0 when the cell is not free; letGoIconCell frees it again.
+int holdIconCell(IconPlacement* placement, const IconPosition* cell);
+void letGoIconCell(IconPlacement* placement, const IconPosition* cell);
+// The centre of a cell, the window's pixels (a drop point that gives that cell); 0 when the
+// cell does not exist.
+int iconCellCentre(const IconPlacement* placement, const IconPosition* cell, int* x, int* y);
+
 // The user let an icon go with its box's top-left at (x, y), the window's pixels: it goes to the
 // monitor whose work area holds the box's centre (or the nearest one), to the free cell whose
 // top-left is nearest to (x, y) (the first in column order among equally near ones), or, with

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "desktop/desktop_picture.h"
+#include "icons/icon_drop_place.h"
 #include "icons/icon_grid.h"
 #include "icons/icon_layout_file.h"
 #include "icons/icon_note.h"
@@ -125,6 +126,7 @@ void takeChanges() {
     item->changed = FALSE;
     if (!item->placed) {
       IconPlaceItem place = placeItemOf(item);
+      aimAtIconDropPlace(item, &place);  // a dropped file: the cell held for it
       if (placeOneIcon(view->placement, view->layouts, &place)) {
         placedOne = TRUE;
         item->placed = TRUE;
@@ -266,6 +268,7 @@ void layoutChanged() {
 void startIcons() {
   IconView* view = &TheIconView;
   ZeroMemory(view, sizeof *view);
+  clearIconDropPlaces();
   if (!TheIconSettings.on) return;
   const IconSettings& s = TheIconSettings;
   openIconScales();
@@ -319,6 +322,7 @@ void finishIconsStop(DWORD deadline) {
   IconView* view = &TheIconView;
   if (!view->running) return;
   waitForIconWorker(deadline);
+  clearIconDropPlaces();
   saveLayout();  // the last change, within its second or not
   freeView(view);
 }
@@ -334,6 +338,7 @@ void followIconsDisplayChange() {
   int count = layoutIconMonitors(view, monitors, sizes, &sizeCount, &fonts);
   IconPlaceOptions options = {TheIconSettings.freePlacement, TheIconSettings.autoArrange};
   beginIconPlacement(view->placement, view->layouts, monitors, count, &options);
+  clearIconDropPlaces();  // the cells held for drops are free again
   IconStore* store = view->store;
   EnterCriticalSection(&store->lock);
   BOOL newSizes = setIconPictureSizes(store, sizes, sizeCount);
@@ -382,6 +387,7 @@ BOOL iconsWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* r
   }
   if (iconTipMessage(msg, lParam)) return TRUE;
   if (iconsClipboardMessage(msg, wParam)) return TRUE;
+  if (msg == WM_TIMER && iconDropPlaceTimer(wParam)) return TRUE;
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
       msg == WM_XBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK) {
     hideIconTip();  // a press of any button takes the tip away

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
+#include <wctype.h>
 
 #include "icons/icon_actions.h"
 #include "icons/icon_ini.h"
@@ -70,9 +71,22 @@ void post(IconWorker* worker) {
   LeaveCriticalSection(&store->lock);
 }
 
+// The drop's own temporary files ("kvl" and up to four hex digits, ".tmp", as GetTempFileNameW
+// names them): a copy in flight, renamed to its final name when whole.
+BOOL dropTemporary(const WCHAR* name) {
+  if (wcsncmp(name, L"kvl", 3) != 0) return FALSE;
+  int digits = 0;
+  while (iswxdigit(name[3 + digits]) && digits < 5) ++digits;
+  return digits >= 1 && digits <= 4 && lstrcmpiW(name + 3 + digits, L".tmp") == 0;
+}
+
 BOOL leftOut(IconWorker* worker, const WCHAR* name, DWORD attributes) {
   if (lstrcmpiW(name, L"desktop.ini") == 0) return TRUE;
   if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return TRUE;
+  // No file's own name holds a colon: "name:stream" is a file's named stream (a downloaded
+  // file's mark of the web), which Wine keeps as a file beside it.
+  if (wcschr(name, L':') != NULL) return TRUE;
+  if (dropTemporary(name)) return TRUE;
   BOOL hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   BOOL system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
   if (hidden && system) return !worker->showSystem;

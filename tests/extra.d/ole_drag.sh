@@ -4,7 +4,8 @@
 # moves onto the module's window in steps and the button is let go there, with Shift, Ctrl or
 # Alt held or not. The stand-in host runs the module with kValeDragDrop, first on the host's
 # thread, then, after a recycle, with kValeCopyInBackground; last with kValeIcons alone (which
-# turns OLE drops on too), where a folder's icon takes a drop into that folder.
+# turns OLE drops on too), where a folder's icon takes a drop into that folder and a file dropped
+# beside it appears under the drop point.
 #
 #   ole_drag.sh BUILD_ROOT     e.g. build/x86_64, holding bin/kvale-host.exe, kvale.dll and
 #                              drag_source.exe
@@ -317,6 +318,9 @@ drag 1 "" memory beside.txt "beside the icon"
 finish 30
 expect_file beside.txt "beside the icon"
 [ ! -e "$desk/inbox/beside.txt" ] || fail "the drop beside the icon went into the folder"
+# Its icon appears under the drop point, cell 6, 4, and is kept there within a second.
+until_true 5 grep -qx "item 0 6 4 0 0 beside.txt" "$work/layout.txt" ||
+  fail "the dropped file's icon is not kept at cell 6, 4 under the drop point: $(grep -a beside "$work/layout.txt" || true)"
 expect_clean
 
 # press_and_carry X Y POINTS...: the button goes down on the icon at (X, Y) and the pointer

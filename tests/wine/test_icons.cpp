@@ -26,6 +26,10 @@ TEST_F(IconsTest, ShowsEachItemWithItsPictureAndLabelAndLeavesOutHiddenOnes) {
   ASSERT_TRUE(writeFile(in("hidden.txt"), "h"));
   SetFileAttributesW(wideText(in("hidden.txt")).c_str(), FILE_ATTRIBUTE_HIDDEN);
   ASSERT_TRUE(writeFile(in("desktop.ini"), "[.ShellClassInfo]\r\n"));
+  // A file's named stream (a downloaded file's mark): Wine keeps it as a file beside it.
+  ASSERT_TRUE(writeFile(in("b.txt:Zone.Identifier"), "[ZoneTransfer]\r\nZoneId=3\r\n"));
+  // A drop's copy in flight, under the temporary name it has until it is whole.
+  ASSERT_TRUE(writeFile(in("kvl1A2F.tmp"), "half"));
   startIcons();
   waitForIcons(4, 1);
   // The shortcut is shown as the shell names it, without ".lnk"; what is left out is never drawn.
@@ -34,6 +38,8 @@ TEST_F(IconsTest, ShowsEachItemWithItsPictureAndLabelAndLeavesOutHiddenOnes) {
   EXPECT_EQ(0u, labels.matching("<*>(L\"red.lnk\", <*>").size()) << labels.dump();
   EXPECT_EQ(0u, labels.matching("<*>(L\"hidden<*>").size()) << labels.dump();
   EXPECT_EQ(0u, labels.matching("<*>(L\"desktop<*>").size()) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>Zone.Identifier<*>").size()) << labels.dump();
+  EXPECT_EQ(0u, labels.matching("<*>(L\"kvl1A2F<*>").size()) << labels.dump();
   // Listing, names and pictures all came from the icons' thread.
   EXPECT_EQ(std::vector<std::string>{}, hooks::shellCallsOnThread(GetCurrentThreadId()));
   EXPECT_GT(trace::read().matching("SHGetFileInfoW(<*>").size(), 0u);

@@ -176,6 +176,16 @@ UINT WINAPI hookDragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT size)
   return result;
 }
 
+decltype(&DragQueryPoint) realDragQueryPoint;
+BOOL WINAPI hookDragQueryPoint(HDROP drop, POINT* point) {
+  Call call("DragQueryPoint");
+  BOOL result = call.scripted ? (BOOL)call.result() : realDragQueryPoint(drop, point);
+  std::string pointText =
+      point != nullptr ? "{" + num(point->x) + ", " + num(point->y) + "}" : "NULL";
+  call.done(join({ptr(drop), pointText}), num(result));
+  return result;
+}
+
 decltype(&DragFinish) realDragFinish;
 void WINAPI hookDragFinish(HDROP drop) {
   Call call("DragFinish");
@@ -206,6 +216,7 @@ void addSystemHooks(std::vector<HookEntry>* table) {
       HOOK("user32.dll", CharUpperBuffW),
       HOOK("shell32.dll", DragAcceptFiles),
       HOOK("shell32.dll", DragQueryFileW),
+      HOOK("shell32.dll", DragQueryPoint),
       HOOK("shell32.dll", DragFinish),
   };
   table->insert(table->end(), entries, entries + sizeof entries / sizeof entries[0]);
