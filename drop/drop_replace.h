@@ -23,8 +23,8 @@ BOOL copyToNewName(DropControl* control, LPCWSTR source, LPCWSTR destination);
 BOOL moveOverHeldFile(DropControl* control, LPCWSTR temp, LPCWSTR destination);
 
 // Copies source into a temporary file of `folder` (the destination's folder), then moves it over
-// destination (moveOverHeldFile). True when the destination now holds the copy; false otherwise, with the
-// destination byte for byte as it was and no temporary file left.
+// destination (moveOverHeldFile). True when the destination now holds the copy; false
+// otherwise, with the destination byte for byte as it was and no temporary file left.
 BOOL replaceWithCopy(DropControl* control, LPCWSTR source, LPCWSTR destination,
                      LPCWSTR folder);
 
