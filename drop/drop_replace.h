@@ -16,9 +16,15 @@
 // when copied; false otherwise, with the destination as it was.
 BOOL copyToNewName(DropControl* control, LPCWSTR source, LPCWSTR destination);
 
+// Moves temp over destination (MoveFileExW, replacing it). A sharing or access error (the old
+// file open for a moment elsewhere) is tried again: on the worker (control not null) up to 20
+// tries 50 ms apart, ended early with ERROR_REQUEST_ABORTED by Cancel or the stop; on the host's
+// thread 3 tries 20 ms apart. False with the last error when it did not move.
+BOOL moveOverHeldFile(DropControl* control, LPCWSTR temp, LPCWSTR destination);
+
 // Copies source into a temporary file of `folder` (the destination's folder), then moves it over
-// destination. True when the destination now holds the copy; false otherwise, with the
-// destination byte for byte as it was and no temporary file left.
+// destination (moveOverHeldFile). True when the destination now holds the copy; false
+// otherwise, with the destination byte for byte as it was and no temporary file left.
 BOOL replaceWithCopy(DropControl* control, LPCWSTR source, LPCWSTR destination,
                      LPCWSTR folder);
 

@@ -57,7 +57,8 @@ class DropSafe : public ModuleTest {
 }  // namespace
 
 // Each step of the overwrite failing: no temporary file, the copy into it, the move over the old
-// file. Each ends in the failure box with the old file as it was and nothing else in the folder.
+// file (with an error no wait mends: a file held elsewhere is tried again, test_drop_held.cpp).
+// Each ends in the failure box with the old file as it was and nothing else in the folder.
 TEST_F(DropSafe, FailedReplaceStepsKeepTheOldFile) {
   std::string from = src_ + "\\same.txt";
   std::string to = desk_ + "\\same.txt";
@@ -73,7 +74,7 @@ TEST_F(DropSafe, FailedReplaceStepsKeepTheOldFile) {
       {"the copy fails", "CopyFileW", 1, ERROR_DISK_FULL,
        {"GetTempFileNameW(<*>) = <*>", "CopyFileW(" + w(from) + ", <*>, 0) = 0",
         "DeleteFileW(<*>) = 1"}},
-      {"the move fails", "MoveFileExW", 0, ERROR_ACCESS_DENIED,
+      {"the move fails", "MoveFileExW", 0, ERROR_WRITE_PROTECT,
        {"GetTempFileNameW(<*>) = <*>", "CopyFileW(" + w(from) + ", <*>, 0) = 1",
         "MoveFileExW(<*>, " + w(to) + ", 0x9) = 0", "DeleteFileW(<*>) = 1"}},
   };

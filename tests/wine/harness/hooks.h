@@ -119,6 +119,9 @@ void slowThreadEnds(int ms);
 // Each GetFileAttributesW of the module waits this long first (0: not at all), as a loaded
 // machine or a slow disk answers: for a thread with a long run of such calls before it.
 void slowFileLooks(int ms);
+// Each MoveFileExW of the module waits this long first (0: not at all), as a rename onto a file
+// another program holds takes its time: for a stop or Cancel among the tries of a move.
+void slowMoves(int ms);
 
 // --- the module's threads (those it made with CreateThread), told from the worker hooks
 // True when every one that still runs is idle: in WaitForSingleObject on an event, having come

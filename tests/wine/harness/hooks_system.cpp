@@ -88,8 +88,11 @@ UINT WINAPI hookGetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LP
   return result;
 }
 
+std::atomic<int> slowMoveMs{0};
+
 decltype(&MoveFileExW) realMoveFileExW;
 BOOL WINAPI hookMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (slowMoveMs > 0) Sleep(slowMoveMs);
   Call call("MoveFileExW");
   BOOL result = call.scripted ? (BOOL)call.result() : realMoveFileExW(from, to, flags);
   call.done(join({fmt::wstr(from), fmt::wstr(to), hex(flags)}), num(result));
@@ -198,6 +201,7 @@ void WINAPI hookDragFinish(HDROP drop) {
 #define HOOK(dll, name) {dll, #name, (void*)hook##name, (void**)&real##name}
 
 void slowFileLooks(int ms) { slowFileLookMs = ms; }
+void slowMoves(int ms) { slowMoveMs = ms; }
 
 void addSystemHooks(std::vector<HookEntry>* table) {
   const HookEntry entries[] = {
