@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include "drop/drop_box.h"
+#include "drop/drop_replace.h"
 #include "drop/drop_streams.h"
 #include "drop/ole_ids.h"
 
@@ -58,10 +59,12 @@ BOOL putUnderFinalName(DropControl* control, LPCWSTR temp, LPCWSTR final) {
       yes = dropBoxW(L"File already exists. Overwrite?", final,
                         MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNO) == IDYES;
     }
-    if (yes && !itemEnded(control) && renameTemporary(temp, final, MOVEFILE_REPLACE_EXISTING)) {
+    // The old file may be open for a moment elsewhere (the icons' look at it, a scanner).
+    if (yes && !itemEnded(control) && moveOverHeldFile(control, temp, final)) {
+      moveStreamsLeft(temp, final);
       return TRUE;
     }
-    if (yes) showOleDropError(control, L"Operation Failed!", final);
+    if (yes && !itemEnded(control)) showOleDropError(control, L"Operation Failed!", final);
   } else {
     showOleDropError(control, L"Operation Failed!", final);
   }

@@ -440,6 +440,20 @@ TEST_P(OleDrops, AnExistingNameIsAskedAbout) {
   }
 }
 
+// The old file open elsewhere for a moment when Yes replaces it (the icons' look at it, a
+// scanner): the replace is tried again and the new contents are there, with no box.
+TEST_P(OleDrops, AnExistingNameHeldForAMomentIsStillReplaced) {
+  std::string path = desk_ + "\\report.txt";
+  ASSERT_TRUE(writeFile(path, "the old report"));
+  hooks::script("MessageBoxW", IDYES);
+  hooks::script("MoveFileExW", 0, 1, ERROR_ALREADY_EXISTS);  // the name is taken: the question
+  hooks::script("MoveFileExW", 0, 1, ERROR_SHARING_VIOLATION);  // the replace, held once
+  dropOffers({ole::descriptorOffer({sized(L"report.txt", 10)}), contentsOf(0, "new report")});
+  EXPECT_EQ(1u, trace::read().matching("MessageBoxW(<*>").size()) << boxes();
+  EXPECT_EQ("new report", readFile(path, NoFile));
+  EXPECT_TRUE(tempNames(desk_).empty()) << ::testing::PrintToString(tempNames(desk_));
+}
+
 struct LinkCase {
   const char* name;
   std::vector<ole::Offer> offers;
