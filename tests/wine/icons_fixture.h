@@ -18,6 +18,7 @@
 #include "harness/module_test.h"
 #include "harness/process_threads.h"
 #include "harness/test_files.h"
+#include "window_pixels.h"
 #include "icon_files.h"
 
 namespace {
@@ -115,31 +116,7 @@ class IconsTest : public ModuleTest {
   // The window as a paint from the cache draws it now.
   Screen painted() {
     Screen s;
-    HWND desk = desktop();
-    RECT client;
-    GetClientRect(desk, &client);
-    s.width = client.right;
-    s.height = client.bottom;
-    RedrawWindow(desk, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    HDC dc = GetDC(desk);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = s.width;
-    info.bmiHeader.biHeight = -s.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = NULL;
-    HBITMAP bitmap = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    HDC copy = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(copy, bitmap);
-    BitBlt(copy, 0, 0, s.width, s.height, dc, 0, 0, SRCCOPY);
-    GdiFlush();
-    s.pixels.assign((const uint32_t*)bits, (const uint32_t*)bits + s.width * s.height);
-    for (uint32_t& p : s.pixels) p &= 0xFFFFFF;
-    SelectObject(copy, old);
-    DeleteDC(copy);
-    DeleteObject(bitmap);
-    ReleaseDC(desk, dc);
+    s.pixels = paintedPixels(desktop(), &s.width, &s.height);
     return s;
   }
 
