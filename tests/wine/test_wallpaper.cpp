@@ -5,7 +5,6 @@
 // image is being decoded. Without the keys nothing of this runs: test_start_stop.cpp holds the
 // traces of a start without them.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <math.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "harness/module_test.h"
+#include "harness/process_threads.h"
 #include "harness/test_files.h"
 #include "standin/lsapi/standin_api.h"
 #include "wallpaper_formats.h"
@@ -49,20 +49,6 @@ std::string hex6(uint32_t c) {
   return text;
 }
 
-int threadsOfThisProcess() {
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  if (Thread32First(snap, &entry)) {
-    do {
-      if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    } while (Thread32Next(snap, &entry));
-  }
-  CloseHandle(snap);
-  return count;
-}
-
 // From hooks::moduleThreadsIdle's account: every thread of the module is gone or leaving.
 bool noModuleCodeRuns(const std::string& threads) {
   for (size_t at = 0; at < threads.size();) {
@@ -76,35 +62,6 @@ bool noModuleCodeRuns(const std::string& threads) {
     at = end + 1;
   }
   return true;
-}
-
-// Each thread of this process with the module its start address lies in, for a failure that
-// finds a thread more than before.
-std::string threadStarts() {
-  typedef LONG(WINAPI * Query)(HANDLE, int, PVOID, ULONG, PULONG);
-  Query query = (Query)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread");
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  std::string text;
-  if (Thread32First(snap, &entry)) {
-    do {
-      if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
-      HANDLE t = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
-      void* start = nullptr;
-      if (t && query) query(t, 9, &start, sizeof start, NULL);
-      if (t) CloseHandle(t);
-      HMODULE m = NULL;
-      char name[MAX_PATH] = "?";
-      if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, (LPCSTR)start, &m))
-        GetModuleFileNameA(m, name, sizeof name);
-      char line[512];
-      snprintf(line, sizeof line, "thread %lu start %p in %s\n", entry.th32ThreadID, start, name);
-      text += line;
-    } while (Thread32Next(snap, &entry));
-  }
-  CloseHandle(snap);
-  return text;
 }
 
 class WallpaperTest : public ModuleTest {
@@ -975,7 +932,7 @@ TEST_F(WallpaperTest, AStopDuringALargeDecodeEndsInTimeWithNoThreadLeft) {
   ASSERT_TRUE(writeImage(image, ImageFormat::Jpeg, 10000, 10000,
                          [](int x, int y) { return quadrant(x, y, 10000, 10000); }, &error))
       << error;
-  int threadsBefore = threadsOfThisProcess();
+  std::vector<DWORD> threadsBefore = processThreadIds();
   configure("kValeWallpaper \"" + image + "\"\n");
   ASSERT_EQ(0, start());
   // The decode is under way once the thread has opened the image, read its size and looks for
@@ -996,20 +953,20 @@ TEST_F(WallpaperTest, AStopDuringALargeDecodeEndsInTimeWithNoThreadLeft) {
   hooks::moduleThreadsIdle(&threads);
   EXPECT_TRUE(noModuleCodeRuns(threads)) << "after a stop of " << took << " ms:\n" << threads;
   EXPECT_TRUE(waitFor("the process's threads back to those before the start",
-                      [&] { return threadsOfThisProcess() <= threadsBefore; }, 10000, [&] {
+                      [&] { return threadsSince(threadsBefore).empty(); }, 10000, [&] {
                         std::string now;
                         hooks::moduleThreadsIdle(&now);
-                        return std::to_string(threadsOfThisProcess()) + " threads, " +
-                               std::to_string(threadsBefore) + " before; at the stop's end:\n" +
+                        return "new since the start: " + threadStarts(threadsSince(threadsBefore)) +
+                               "; at the stop's end:\n" +
                                threads + "now:\n" + now + "stop took " + std::to_string(took) +
-                               " ms, now " + std::to_string(GetTickCount() - began) + " ms after it\n" + threadStarts();
+                               " ms, now " + std::to_string(GetTickCount() - began) + " ms after it\n";
                       }));
   EXPECT_EQ(0, hooks::liveGdiObjects());
 }
 
 TEST_F(WallpaperTest, HundredStartsAndStopsWithDecodesInFlightLeaveNothing) {
   std::string image = quadrants("mid.jpg", ImageFormat::Jpeg, 2400, 1800);
-  int threadsBefore = threadsOfThisProcess();
+  std::vector<DWORD> threadsBefore = processThreadIds();
   int blocksBefore = hooks::liveBlocks();
   configure("kValeWallpaper \"" + image + "\"\n");
   for (int round = 0; round < 100; ++round) {
@@ -1018,11 +975,11 @@ TEST_F(WallpaperTest, HundredStartsAndStopsWithDecodesInFlightLeaveNothing) {
     stop();
   }
   EXPECT_TRUE(waitFor("the process's threads back to those before the starts",
-                      [&] { return threadsOfThisProcess() <= threadsBefore; }, 10000, [&] {
+                      [&] { return threadsSince(threadsBefore).empty(); }, 10000, [&] {
                         std::string now;
                         hooks::moduleThreadsIdle(&now);
-                        return std::to_string(threadsOfThisProcess()) + " threads, " +
-                               std::to_string(threadsBefore) + " before; the module's:\n" + now + threadStarts();
+                        return "new since the starts: " + threadStarts(threadsSince(threadsBefore)) +
+                               "; the module's:\n" + now;
                       }));
   EXPECT_EQ(blocksBefore, hooks::liveBlocks());
   EXPECT_EQ(0, hooks::liveGdiObjects());
