@@ -226,9 +226,13 @@ class DropProgress : public ModuleTest {
     return path;
   }
 
-  // photos\partNN\fileNNNN.bin: 2000 files of 4 KiB in 20 folders.
-  std::string photos() {
-    std::string folder = src_ + "\\photos";
+  // photos\partNN\fileNNNN.bin: 2000 files of 4 KiB in 20 folders. Only read by the drops, so
+  // it is written once for the suite: writing and removing 2000 files takes seconds under Wine.
+  static std::string photos() {
+    if (!photosRoot_.empty()) return photosRoot_ + "\\photos";
+    std::string root;
+    EXPECT_TRUE(makeTempFolder("kvphoto", &root)) << root;
+    std::string folder = root + "\\photos";
     EXPECT_TRUE(makeFolder(folder));
     std::string data(4096, 'x');
     for (int part = 0; part < 20; ++part) {
@@ -238,7 +242,12 @@ class DropProgress : public ModuleTest {
         EXPECT_TRUE(writeFile(sub + "\\file" + std::to_string(1000 + file) + ".bin", data));
       }
     }
+    photosRoot_ = root;
     return folder;
+  }
+  static void TearDownTestSuite() {
+    if (!photosRoot_.empty()) removeTree(photosRoot_);
+    photosRoot_.clear();
   }
 
   // Waits (dispatching) for the progress window to show a line that matches.
@@ -254,10 +263,13 @@ class DropProgress : public ModuleTest {
     return found;
   }
 
+  static std::string photosRoot_;
   std::string root_, src_, desk_;
   HWND work_ = NULL;
   HWND later_ = NULL;  // a window of the test's that comes to the front during the copy
 };
+
+std::string DropProgress::photosRoot_;
 
 // Three files in one drop: each item's window names the file and the folder, says "item K of 3",
 // and its bar follows the megabytes shown; the rate and the time left come once measured. The
