@@ -174,10 +174,47 @@ int ModuleTest::start(const char* folder) {
   return result;
 }
 
+namespace {
+
+// Every stop of the process is timed: the module must end within 2 s, and a stop that nears it
+// is named as it happens, with the longest one at the end, whichever test made it.
+struct StopTimes {
+  unsigned count = 0;
+  DWORD longest = 0;
+  char longestIn[160] = "";
+  ~StopTimes() {
+    if (count == 0) return;
+    printf("[          ] %u stops, the longest %lu ms (%s)\n", count, (unsigned long)longest,
+           longestIn);
+    fflush(stdout);
+  }
+};
+StopTimes stopTimes;
+
+void noteStop(DWORD took) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  char name[160];
+  snprintf(name, sizeof name, "%s.%s", test != nullptr ? test->test_suite_name() : "?",
+           test != nullptr ? test->name() : "?");
+  ++stopTimes.count;
+  if (took >= stopTimes.longest) {
+    stopTimes.longest = took;
+    snprintf(stopTimes.longestIn, sizeof stopTimes.longestIn, "%s", name);
+  }
+  if (took >= 1000) {
+    printf("[          ] slow stop: %lu ms in %s\n", (unsigned long)took, name);
+    fflush(stdout);
+  }
+}
+
+}  // namespace
+
 void ModuleTest::stop() {
   if (!moduleStarted) return;
   moduleStarted = false;
+  DWORD began = GetTickCount();
   loaded().quit(loaded().kvale);
+  noteStop(GetTickCount() - began);
 }
 
 bool ModuleTest::started() const { return moduleStarted; }
