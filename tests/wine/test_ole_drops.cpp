@@ -199,13 +199,22 @@ class OleDropTest : public ModuleTest {
   }
 
   // A folder on another volume than the desktop folder (Z: is the root of the Linux side).
+  // A new folder of this test's own on another volume (the Unix /tmp, as Z:). A Windows process
+  // id is only unique within its prefix's server, and test programs of other prefixes run beside
+  // this one, so the folder is made only where none was: never one of theirs taken or removed.
   std::string otherVolumeFolder() {
-    char name[64];
-    wsprintfA(name, "Z:\\tmp\\kvole-%lu", GetCurrentProcessId());
-    other_ = name;
-    removeTree(other_);
-    EXPECT_TRUE(makeFolder(other_)) << other_;
-    return other_;
+    if (!other_.empty()) removeTree(other_);  // this test's earlier one
+    other_.clear();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      char name[96];
+      wsprintfA(name, "Z:\\tmp\\kvole-%lu-%lu-%d", GetCurrentProcessId(), GetTickCount(), attempt);
+      if (CreateDirectoryA(name, NULL)) {
+        other_ = name;
+        return other_;
+      }
+    }
+    ADD_FAILURE() << "no new folder could be made in Z:\\tmp (error " << GetLastError() << ")";
+    return std::string();
   }
 
   std::string root_, desk_, src_, other_;
@@ -661,7 +670,13 @@ TEST_F(OleDropTest, AMoveCancelledHalfwayKeepsTheSourceWhole) {
                                       !pathExists(after); }, 60000);
   hooks::slowReads(0);
   ASSERT_TRUE(moved) << "the next file was not moved: "
-                     << ::testing::PrintToString(folderNames(desk_));
+                     << ::testing::PrintToString(folderNames(desk_)) << ", boxes: [" << boxes()
+                     << "], the source " << (pathExists(after) ? "still there" : "gone") << "\n"
+                     << trace::read()
+                            .only({"PostMessageA", "MessageBoxA", "MessageBoxW", "CreateFileW",
+                                   "MoveFileExW", "DeleteFileW", "CopyFileW",
+                                   "DestroyWindow", "WaitForSingleObject", "SetEvent"})
+                            .dump();
   WIN32_FILE_ATTRIBUTE_DATA facts;
   ASSERT_TRUE(GetFileAttributesExW(wideText(big).c_str(), GetFileExInfoStandard, &facts));
   EXPECT_EQ(size, ((LONGLONG)facts.nFileSizeHigh << 32) | facts.nFileSizeLow);
