@@ -236,6 +236,7 @@ TEST_P(DropHeld, HeldFolderIsPutInPlaceOnALaterTryOrTheOldOneBack) {
     EXPECT_EQ((std::vector<std::string>{"photos"}), folderNames(desk_));
     EXPECT_TRACE(movesAndBoxes(), expected);
     EXPECT_EQ(0, hooks::pendingScripts());
+    hooks::clearScripts();  // none for the next case, even after a failure
   }
 }
 
@@ -248,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Threads, DropHeld, ::testing::Values(false, true),
 // second) while the moves keep failing, each slowed to 300 ms: the tries end early, without a
 // box, the old file or folder kept and nothing temporary left; the stop within 2 s. Held are a
 // file's final move, a folder's move of the old one aside, and its move of the new one in: after
-// that Cancel the old folder is put back (its own tries, which a Cancel does not end, meet no
-// held file: the scripts are cleared with the Cancel).
+// that Cancel the old folder is put back by tries that a Cancel does not end, which meet the
+// held moves left (20 fail in all) before the one that puts it back.
 enum class Held { File, OldFolder, NewFolder };
 struct Ending {
   const char* name;
@@ -257,10 +258,23 @@ struct Ending {
   Held held;
 };
 
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
 class DropHeldEnded : public HeldCopies, public ::testing::WithParamInterface<Ending> {
  protected:
   DropHeldEnded() : HeldCopies(true) {}
   size_t failedMoves() const { return trace::read().matching("MoveFileExW(<*>) = 0").size(); }
+  // A try of putting the old folder back from the name it was moved aside to (read from the
+  // trace of that move).
+  std::string putBack(int result) const {
+    std::string aside = "MoveFileExW(" + w(folderTo_) + ", ";
+    for (const std::string& line : trace::read().only({"MoveFileExW"}).texts()) {
+      if (line.compare(0, aside.size(), aside) != 0) continue;
+      std::string name = line.substr(aside.size(), line.find(", 0x8)") - aside.size());
+      return "MoveFileExW(" + name + ", " + w(folderTo_) + ", 0x8) = " + std::to_string(result);
+    }
+    return "(no move aside)";
+  }
 };
 
 TEST_P(DropHeldEnded, TriesEndAtTheStopOrCancel) {
@@ -296,16 +310,18 @@ TEST_P(DropHeldEnded, TriesEndAtTheStopOrCancel) {
                         [&] { return (progress = progressWindow()) != NULL; }, 30000,
                         [] { return trace::read().dump(); }));
     PostMessageA(progress, WM_COMMAND, IDCANCEL, 0);
-    if (ending.held == Held::NewFolder) hooks::clearScripts();
+    hooks::slowMoves(0);  // the put-back's tries need not be slow
     ASSERT_TRUE(waitForModuleThreadsIdle(30000)) << "the worker did not end the item";
     EXPECT_EQ(nullptr, progressWindow()) << "the item ended, its window still shown";
   }
   if (ending.held == Held::NewFolder) {
-    // The held move's tries, and at most one of the put-back's that came before the clearing.
-    EXPECT_LT(failedMoves(), 20u) << "every try was made:\n" << movesAndBoxes().dump();
+    // The put-back met held moves: the new one's tries were ended before all 20 were made.
+    EXPECT_GT(trace::read().matching(putBack(0).c_str()).size(), 0u)
+        << "every try was made:\n" << movesAndBoxes().dump();
     std::vector<std::string> moved = movesAndBoxes().texts();
-    EXPECT_TRUE(!moved.empty() && trace::lineMatches(folderMove("", folderTo_, 1), moved.back()))
+    EXPECT_TRUE(!moved.empty() && trace::lineMatches(putBack(1), moved.back()))
         << "the old one was not put back last:\n" << movesAndBoxes().dump();
+    EXPECT_EQ(0, hooks::pendingScripts());
   } else {
     EXPECT_GT(hooks::pendingScripts(), 0) << "every try was made: " << moves() << " moves";
     EXPECT_EQ(0u, trace::read().matching("MoveFileExW(<*>) = 1").size());

@@ -397,6 +397,7 @@ TEST_F(IconsTest, AHeldLayoutFileIsWrittenOnALaterTryOrLeftAsItWas) {
     }
     EXPECT_FALSE(pathExists(layout + ".new"));
     EXPECT_EQ(0, hooks::pendingScripts());
+    hooks::clearScripts();  // none for the next case, even after a failure
     stop();
   }
 }
