@@ -123,14 +123,19 @@ static void showFailure(const DropControl* control) {
 }
 
 // Puts the complete copy `temp` in place of `to`: an old one is moved aside first and removed
-// only once the new one is in place.
-static BOOL putInPlace(WCHAR* temp, const WCHAR* to, const WCHAR* folder, BOOL existed) {
-  if (!existed) return MoveFileExW(temp, to, MOVEFILE_WRITE_THROUGH);
+// only once the new one is in place. Each move is tried again while a file in either folder is
+// held open for a moment elsewhere, and ended early by Cancel or the stop; the old one is put
+// back whatever ended the second move, with tries that neither ends.
+static BOOL putInPlace(DropControl* control, WCHAR* temp, const WCHAR* to, const WCHAR* folder,
+                       BOOL existed) {
+  if (!existed) return moveFileUnder(control, temp, to, 0, TRUE);
   WCHAR aside[PathUnits];
   if (!makeTempFolder(folder, aside) || !RemoveDirectoryW(aside)) return FALSE;
-  if (!MoveFileExW(to, aside, MOVEFILE_WRITE_THROUGH)) return FALSE;
-  if (!MoveFileExW(temp, to, MOVEFILE_WRITE_THROUGH)) {
-    MoveFileExW(aside, to, MOVEFILE_WRITE_THROUGH);  // the old one back
+  if (!moveFileUnder(control, to, aside, 0, TRUE)) return FALSE;
+  if (!moveFileUnder(control, temp, to, 0, TRUE)) {
+    DWORD error = GetLastError();
+    moveFileUnder(control, aside, to, 0, FALSE);  // the old one back
+    SetLastError(error);
     return FALSE;
   }
   DWORD attributes = GetFileAttributesW(aside);
@@ -183,7 +188,7 @@ void copyDroppedFolder(const DropChar* sourceText, const DropChar* destinationTe
     showFailure(control);
     return;
   }
-  BOOL copied = copyTree(from, temp, control) && putInPlace(temp, to, folder, existed);
+  BOOL copied = copyTree(from, temp, control) && putInPlace(control, temp, to, folder, existed);
   if (!copied) {
     removeTree(temp);
     showFailure(control);

@@ -1,19 +1,15 @@
 #include "drop/drop_replace.h"
 
 #include "drop/drop_streams.h"
+#include "module/held_move.h"
 
 // Temporary files are named kvlXXXX.tmp by the system, unique in the folder.
 static const WCHAR TempPrefix[] = L"kvl";
 
-// The final move is tried again while another program has the old file open for a moment (the
-// icons' thread asking the shell about it, a virus scanner, an indexer): on the worker for up to
-// about a second, on the host's thread only briefly, so that the shell is never held.
-enum {
-  WorkerMoveTries = 20,
-  WorkerMovePauseMs = 50,
-  HostMoveTries = 3,
-  HostMovePauseMs = 20
-};
+// On the worker a move is tried for up to about a second while another program has a file
+// open for a moment (the icons' thread asking the shell about it, a virus scanner, an indexer);
+// on the host's thread only briefly (HostThreadMoves), so that the shell is never held.
+enum { WorkerMoveTries = 20, WorkerMovePauseMs = 50 };
 
 BOOL copyToNewName(DropControl* control, LPCWSTR source, LPCWSTR destination) {
   // Known before the copy: only a destination that was absent may be removed after a failure.
@@ -29,39 +25,29 @@ BOOL copyToNewName(DropControl* control, LPCWSTR source, LPCWSTR destination) {
   return FALSE;
 }
 
-// The errors of a file that someone else holds open for now.
-static BOOL heldByAnother(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
-}
-
 // True when the worker's item was ended; its progress window's messages (Cancel) are handled
 // first.
-static BOOL endedWhileWaiting(DropControl* control) {
-  if (control == NULL) return FALSE;
+static BOOL endedWhileWaiting(void* context) {
+  DropControl* control = (DropControl*)context;
   showItemProgress(control);
   return itemEnded(control);
 }
 
-BOOL moveOverHeldFile(DropControl* control, LPCWSTR temp, LPCWSTR destination) {
-  int tries = control != NULL ? WorkerMoveTries : HostMoveTries;
-  DWORD pauseMs = control != NULL ? WorkerMovePauseMs : HostMovePauseMs;
-  for (int tried = 1;; ++tried) {
-    // A rename within one folder replaces the old file whole or not at all; write-through, so
-    // the move is on the disk when it returns.
-    if (MoveFileExW(temp, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return TRUE;
-    }
-    DWORD error = GetLastError();
-    if (!heldByAnother(error) || tried >= tries) {
-      SetLastError(error);
-      return FALSE;
-    }
-    Sleep(pauseMs);
-    if (endedWhileWaiting(control)) break;
+BOOL moveFileUnder(DropControl* control, LPCWSTR from, LPCWSTR to, DWORD flags, BOOL endable) {
+  // Write-through, so that the move is on the disk when it returns.
+  flags |= MOVEFILE_WRITE_THROUGH;
+  if (control == NULL) return moveWhileHeld(from, to, flags, &HostThreadMoves);
+  HeldMoveRules rules = {WorkerMoveTries, WorkerMovePauseMs, NULL, NULL};
+  if (endable) {
+    rules.ended = endedWhileWaiting;
+    rules.context = control;
   }
-  SetLastError(ERROR_REQUEST_ABORTED);
-  return FALSE;
+  return moveWhileHeld(from, to, flags, &rules);
+}
+
+BOOL moveOverHeldFile(DropControl* control, LPCWSTR temp, LPCWSTR destination) {
+  // A rename within one folder replaces the old file whole or not at all.
+  return moveFileUnder(control, temp, destination, MOVEFILE_REPLACE_EXISTING, TRUE);
 }
 
 BOOL replaceWithCopy(DropControl* control, LPCWSTR source, LPCWSTR destination,

@@ -16,10 +16,14 @@
 // when copied; false otherwise, with the destination as it was.
 BOOL copyToNewName(DropControl* control, LPCWSTR source, LPCWSTR destination);
 
-// Moves temp over destination (MoveFileExW, replacing it). A sharing or access error (the old
-// file open for a moment elsewhere) is tried again: on the worker (control not null) up to 20
-// tries 50 ms apart, ended early with ERROR_REQUEST_ABORTED by Cancel or the stop; on the host's
-// thread 3 tries 20 ms apart. False with the last error when it did not move.
+// MoveFileExW(from, to, flags | MOVEFILE_WRITE_THROUGH), tried again while a file there is
+// held open for a moment elsewhere (moveWhileHeld): on the worker (control not null) up to 20
+// tries 50 ms apart, ended early with ERROR_REQUEST_ABORTED by Cancel or the stop unless
+// `endable` is false (a move that puts back what the user had); on the host's thread 3 tries
+// 20 ms apart. False with the last error when it did not move.
+BOOL moveFileUnder(DropControl* control, LPCWSTR from, LPCWSTR to, DWORD flags, BOOL endable);
+
+// Moves temp over destination: moveFileUnder with MOVEFILE_REPLACE_EXISTING, endable.
 BOOL moveOverHeldFile(DropControl* control, LPCWSTR temp, LPCWSTR destination);
 
 // Copies source into a temporary file of `folder` (the destination's folder), then moves it over

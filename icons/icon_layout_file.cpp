@@ -6,6 +6,7 @@
 
 #include "icons/icon_layout.h"
 #include "icons/icon_note.h"
+#include "module/held_move.h"
 
 namespace {
 
@@ -93,7 +94,11 @@ BOOL writeIconLayoutFile(const WCHAR* path, const IconLayoutStore* store) {
     DWORD put = 0;
     written = length > 0 && WriteFile(file, text, (DWORD)length, &put, NULL) && put == length;
     CloseHandle(file);
-    written = written && MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // Written on the host's thread (the save timer, the stop), so a layout file held open for a
+    // moment elsewhere (a virus scanner, an indexer, a backup) gets the host's brief tries.
+    written = written && moveWhileHeld(temporary, path,
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH,
+                                       &HostThreadMoves);
     if (!written) DeleteFileW(temporary);
   }
   free(text);

@@ -14,7 +14,8 @@ BOOL iconLayoutPath(const char* configured, WCHAR* path);
 // Reads the file into the store; a file that does not read leaves the store empty, says why in
 // the debug output and gives TRUE: it must be written anew.
 BOOL readIconLayoutFile(const WCHAR* path, IconLayoutStore* store);
-// Writes the store; false (and the reason noted) when it could not.
+// Writes the store (on the host's thread: the rename over the old file is tried again only
+// briefly while that file is held elsewhere); false (and the reason noted) when it could not.
 BOOL writeIconLayoutFile(const WCHAR* path, const IconLayoutStore* store);
 
 #endif

@@ -96,6 +96,7 @@ class IconsTest : public ModuleTest {
   void TearDown() override {
     hooks::slowFileLooks(0);
     hooks::slowThreadEnds(0);
+    hooks::slowMoves(0);
     ModuleTest::TearDown();
     removeTree(root_);
   }
@@ -182,6 +183,14 @@ class IconsTest : public ModuleTest {
 
   LRESULT mouse(UINT msg, WPARAM keys, POINT p) {
     return SendMessageA(desktop(), msg, keys, MAKELPARAM(p.x, p.y));
+  }
+
+  // Presses at `from`, moves past the drag rectangle and lets go at `to`.
+  void drag(POINT from, POINT to) {
+    mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
+    mouse(WM_MOUSEMOVE, MK_LBUTTON, {from.x + 40, from.y + 40});
+    mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
+    mouse(WM_LBUTTONUP, 0, to);
   }
 
   void click(POINT p, WPARAM keys = 0) {

@@ -20,27 +20,6 @@ const char QuestionText[] = "Folder already exists. Overwrite?";
 
 std::string w(const std::string& utf8) { return fmt::wstr(wideText(utf8).c_str()); }
 
-// Every file below `folder` by its path relative to it, with its bytes; folders end in "\".
-void listTree(const std::string& folder, const std::string& prefix,
-              std::map<std::string, std::string>* out) {
-  for (const std::string& name : folderNames(folder)) {
-    std::string path = folder + "\\" + name;
-    DWORD attributes = GetFileAttributesW(wideText(path).c_str());
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      (*out)[prefix + name + "\\"] = "";
-      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) listTree(path, prefix + name + "\\", out);
-    } else {
-      (*out)[prefix + name] = readFile(path, NoFile);
-    }
-  }
-}
-
-std::map<std::string, std::string> treeOf(const std::string& folder) {
-  std::map<std::string, std::string> tree;
-  listTree(folder, "", &tree);
-  return tree;
-}
-
 // Three levels: four folders named in four scripts, five below each, fifty files in each of
 // those (1 000 files), each holding its own path.
 void makeBigTree(const std::string& root) {

@@ -314,10 +314,7 @@ TEST_F(IconsTest, ADraggedIconSnapsToItsNewCellAndIsThereAfterARestart) {
   POINT from = iconCentre("red");
   ASSERT_EQ(0, from.x - Cell / 2);  // the first cell
   POINT to = {from.x + 3 * Cell + 20, from.y + 2 * Cell - 15};
-  mouse(WM_LBUTTONDOWN, MK_LBUTTON, from);
-  mouse(WM_MOUSEMOVE, MK_LBUTTON, {from.x + 40, from.y + 40});
-  mouse(WM_MOUSEMOVE, MK_LBUTTON, to);
-  mouse(WM_LBUTTONUP, 0, to);
+  drag(from, to);
   Census last;
   auto redAt = [&](int column, int row) {
     Screen s = painted();
@@ -334,6 +331,75 @@ TEST_F(IconsTest, ADraggedIconSnapsToItsNewCellAndIsThereAfterARestart) {
   stop();
   startIcons(keys);
   EXPECT_TRUE(pumpUntil([&] { return redAt(3, 2); })) << "the icon did not come back to cell 3, 2";
+}
+
+// The layout file held open for a moment elsewhere (a virus scanner, a backup) when a drag is
+// written, its rename of "FILE.new" over it scripted to fail as a held file fails: by the save
+// timer and by the stop, both on the host's thread, which tries three times 20 ms apart. Held
+// for two tries, the third puts the new cell in; held for all three, the file stays as it was
+// and no ".new" is left. The stop, its tries slowed to 300 ms each, still ends within 2 s.
+TEST_F(IconsTest, AHeldLayoutFileIsWrittenOnALaterTryOrLeftAsItWas) {
+  struct Case {
+    const char* what;
+    int held;  // failing tries
+    bool atTheStop;
+  } cases[] = {
+      {"held twice, by the timer", 2, false},
+      {"held throughout, by the timer", 3, false},
+      {"held twice, at the stop", 2, true},
+      {"held throughout, at the stop", 3, true},
+  };
+  const int Tries = 3;
+  std::string layout = root_ + "\\held\\icons.txt";
+  std::string keys = "kValeIconsLayoutFile \"" + layout + "\"\n";
+  std::string move = "MoveFileExW(" + fmt::wstr(wideText(layout + ".new").c_str()) + ", " +
+                     fmt::wstr(wideText(layout).c_str()) + ", 0x9) = ";
+  ASSERT_TRUE(writeShortcut(in("red.lnk"), root_, redIcon_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    removeTree(layout);
+    trace::clear();
+    startIcons(keys);
+    waitForIcons(1, 1);
+    // The first write, of the icon's first cell, comes unheld.
+    std::string before;
+    ASSERT_TRUE(waitFor("the first cell in the layout file", [&] {
+      before = readFile(layout, "");
+      return before.find("item 0 0 0 0 0 red\n") != std::string::npos &&
+             trace::read().matching((move + "1").c_str()).size() == 1;
+    }, 5000, [&] { return before; }));
+    POINT from = iconCentre("red");  // from the labels drawn
+    trace::clear();
+    hooks::script("MoveFileExW", 0, c.held, ERROR_SHARING_VIOLATION);
+    drag(from, {from.x + 3 * Cell + 20, from.y + 2 * Cell - 15});
+    if (c.atTheStop) {
+      hooks::slowMoves(300);
+      DWORD began = GetTickCount();
+      stop();  // before the timer could run: the stop writes the change
+      DWORD took = GetTickCount() - began;
+      hooks::slowMoves(0);
+      std::cout << "[          ] the stop took " << took << " ms\n";
+      EXPECT_LT(took, 2000u) << "the stop outran its bound";
+    } else {
+      EXPECT_TRUE(waitFor("the timer's tries", [&] {
+        return trace::read().matching("MoveFileExW(<*>").size() >= (size_t)Tries;
+      }, 5000, [] { return trace::read().matching("MoveFileExW(<*>").dump(); }));
+      pumpFor(200);  // no further try
+    }
+    std::vector<std::string> expected((size_t)c.held, move + "0");
+    if (c.held < Tries) expected.push_back(move + "1");
+    EXPECT_TRACE(trace::read().only({"MoveFileExW"}), expected);
+    std::string after = readFile(layout, "<no layout file>");
+    if (c.held < Tries) {
+      EXPECT_NE(std::string::npos, after.find("item 0 3 2 0 0 red\n")) << after;
+    } else {
+      EXPECT_EQ(before, after);
+    }
+    EXPECT_FALSE(pathExists(layout + ".new"));
+    EXPECT_EQ(0, hooks::pendingScripts());
+    hooks::clearScripts();  // none for the next case, even after a failure
+    stop();
+  }
 }
 
 TEST_F(IconsTest, ARightClickShowsTheShellsMenuOnTheIconsThread) {

@@ -103,6 +103,26 @@ std::vector<std::string> folderNames(const std::string& folder) {
   return names;
 }
 
+static void listTree(const std::string& folder, const std::string& prefix,
+                     std::map<std::string, std::string>* out) {
+  for (const std::string& name : folderNames(folder)) {
+    std::string path = folder + "\\" + name;
+    DWORD attributes = GetFileAttributesW(wideText(path).c_str());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      (*out)[prefix + name + "\\"] = "";
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) listTree(path, prefix + name + "\\", out);
+    } else {
+      (*out)[prefix + name] = readFile(path, "<no such file>");
+    }
+  }
+}
+
+std::map<std::string, std::string> treeOf(const std::string& folder) {
+  std::map<std::string, std::string> tree;
+  listTree(folder, "", &tree);
+  return tree;
+}
+
 HDROP makeDrop(const std::vector<std::string>& paths) {
   std::vector<std::wstring> wide;
   for (const std::string& path : paths) wide.push_back(wideText(path));

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ bool pathExists(const std::string& path);
 
 // Names in a folder, "." and ".." left out, in the order the system lists them.
 std::vector<std::string> folderNames(const std::string& folder);
+
+// Every file below `folder` by its path relative to it, with its bytes ("<no such file>" when
+// it cannot be read); folders end in "\" with no bytes; links are listed, not followed.
+std::map<std::string, std::string> treeOf(const std::string& folder);
 
 // A drop as the shell hands it over: movable global memory holding a DROPFILES header, then
 // each path with its terminator, then one more terminator (two for an empty list, so that a
