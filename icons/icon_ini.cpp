@@ -325,8 +325,13 @@ void visitNetwork(void* context, int, const IconChar* key, int keyLength, IconCh
   const IconChar* text = value;
   int length = valueLength;
   if (isResource) ++text, --length;
-  length = withoutIndex(text, length);
-  IconSourceKind kind = classifyIconSource(text, length, scan->isRemote, scan->context);
+  // With its ",index" taken off and as written: a reader that keeps the index in the location
+  // ("file://,0" names the host ",0") must not find the network where the scan did not.
+  IconSourceKind kind = classifyIconSource(text, withoutIndex(text, length), scan->isRemote,
+                                           scan->context);
+  if (!iconSourceReachesNetwork(kind)) {
+    kind = classifyIconSource(text, length, scan->isRemote, scan->context);
+  }
   if (!iconSourceReachesNetwork(kind)) return;
   if (isUrl && !isIcon && !isResource && kind == IconSourceUrl) {
     // A web address's icon is its handler's; only a file: URL names a file to take it from.

@@ -281,6 +281,8 @@ TEST(IconIniReachesNetwork, AnyIconLocationOnTheNetworkMakesTheItemUnsafe) {
       {"[.ShellClassInfo]\nLocalizedResourceName=@C:\\Windows\\system32\\shell32.dll,-21770\n", 0, 0,
        IconSourceNone},
       {"[.ShellClassInfo]\nURL=\\\\h\\s\\x\n", 0, 0, IconSourceNone},  // not a .url file
+      // Its index taken off, "file://" names no host; as written, the host is ",0".
+      {"[.ShellClassInfo]\nIconFile=file://,0\n", 0, 1, IconSourceUrl},
       {utf16le(u"[.ShellClassInfo]\r\nIconResource=\\\\h\\s\\x.dll,0\r\n"), 0, 1, IconSourceUnc},
       {"", 0, 0, IconSourceNone},
   };
