@@ -198,7 +198,6 @@ class OleDropTest : public ModuleTest {
     return effect;
   }
 
-  // A folder on another volume than the desktop folder (Z: is the root of the Linux side).
   // A new folder of this test's own on another volume (the Unix /tmp, as Z:). A Windows process
   // id is only unique within its prefix's server, and test programs of other prefixes run beside
   // this one, so the folder is made only where none was: never one of theirs taken or removed.
@@ -592,12 +591,10 @@ TEST_P(OleDrops, TheKeysChooseTheEffect) {
     std::string copy = desk_ + "\\photo.jpg", link = desk_ + "\\photo.jpg.lnk";
     // The worker's copy (and move) is done once it waits again; the drop itself waited only for
     // the data object, which a drop of files lets go of at once.
-    if (worker && std::string(c.made) == "copy") {
-      bool done = pumpUntil([&] {
-        return readFile(copy, NoFile) == "the photo" && (c.sourceStays || !pathExists(source));
-      }, 30000);
-      EXPECT_TRUE(done) << "the worker's copy of " << source << ": "
-                        << ::testing::PrintToString(folderNames(desk_));
+    // (A copy's bytes can be there while the worker still writes the rest of the item.)
+    if (worker) {
+      ASSERT_TRUE(waitForModuleThreadsIdle(30000)) << "the worker's copy of " << source << ": "
+                                                   << ::testing::PrintToString(folderNames(desk_));
     }
     EXPECT_EQ(c.sourceStays, pathExists(source));
     EXPECT_EQ(std::string(c.made) == "copy" ? "the photo" : NoFile, readFile(copy, NoFile));
@@ -713,10 +710,13 @@ TEST_P(OleDrops, AShellIdListIsTakenAsFiles) {
   ASSERT_TRUE(writeFile(src_ + "\\one.txt", "one"));
   ASSERT_TRUE(writeFile(src_ + "\\two.txt", "two"));
   EXPECT_EQ((DWORD)DROPEFFECT_COPY, dropOffers({idListOffer(src_, {"one.txt", "two.txt"})}));
-  bool copied = pumpUntil([&] {
-    return readFile(desk_ + "\\one.txt", NoFile) == "one" && readFile(desk_ + "\\two.txt", NoFile) == "two";
-  }, 30000);
-  EXPECT_TRUE(copied) << ::testing::PrintToString(folderNames(desk_));
+  // The files' bytes can be there while the worker still writes the rest of the item, which
+  // would keep the second file from being removed below.
+  if (GetParam()) {
+    ASSERT_TRUE(waitForModuleThreadsIdle(30000));
+  }
+  EXPECT_EQ("one", readFile(desk_ + "\\one.txt", NoFile));
+  EXPECT_EQ("two", readFile(desk_ + "\\two.txt", NoFile));
   removeTree(desk_ + "\\one.txt");
   removeTree(desk_ + "\\two.txt");
   UINT broken[] = {1, 12, 4000};  // one item, its parent at 12, the child far past the end
