@@ -56,6 +56,20 @@ TEST_F(IconsTest, AnIconFromTheNetworkGivesTheGenericOneAndNothingThereIsOpened)
   ASSERT_TRUE(writeIconFolder(in("folder-on-share"), share + "\\x.ico"));
   startIcons();
   waitForIcons(6, 1);
+  // An item can be painted with the generic picture before the icons' thread has judged it: the
+  // judgement's note is waited for too.
+  const char* const onTheNetwork[] = {"icon-on-share.lnk", "target-on-share.lnk", "share.url",
+                                      "webdav.url", "folder-on-share"};
+  auto judged = [](const char* name) {
+    return trace::read().matching(("OutputDebugStringA(\"kvale: icons: the icon of " +
+                                   std::string(name) + ": from the network<*>").c_str()).size();
+  };
+  EXPECT_TRUE(pumpUntil([&] {
+    for (const char* name : onTheNetwork) {
+      if (judged(name) == 0) return false;
+    }
+    return true;
+  }, 10000)) << trace::read().only({"OutputDebugStringA"}).dump();
   trace::View all = trace::read();
   // Nothing that opens, lists or asks about a path was given one on the share.
   for (const trace::Line& line : all.lines) {
@@ -71,13 +85,10 @@ TEST_F(IconsTest, AnIconFromTheNetworkGivesTheGenericOneAndNothingThereIsOpened)
   trace::View asked = all.matching("SHGetFileInfoW(<*>");
   EXPECT_EQ(1u, asked.matching(("SHGetFileInfoW(" + fmt::wstr(wideText(in("local.lnk")).c_str()) + "<*>").c_str()).size())
       << asked.dump();
-  for (const char* name : {"icon-on-share.lnk", "target-on-share.lnk", "share.url", "webdav.url",
-                           "folder-on-share"}) {
+  for (const char* name : onTheNetwork) {
     EXPECT_EQ(0u, asked.matching(("<*>" + std::string(name) + "<*>").c_str()).size())
         << name << "\n" << asked.dump();
-    EXPECT_EQ(1u, all.matching(("OutputDebugStringA(\"kvale: icons: the icon of " +
-                                std::string(name) + ": from the network<*>").c_str()).size())
-        << name;
+    EXPECT_EQ(1u, judged(name)) << name;
   }
 }
 
